@@ -1,0 +1,43 @@
+# The constants a launcher build is bound to. They are cache variables so an
+# operator's release build sets them on the command line; the defaults are the
+# development values.
+set(KORVAN_DEV_PUBLIC_KEY "46380eeaf67b73d0a8d46ceb1319214543aec9b5590412e9b924834970da0190")
+
+set(KORVAN_PATCH_BASE_URL "http://127.0.0.1:8477/patch/" CACHE STRING
+    "Base URL of the patch server (http:// or https://, ending in /patch/)")
+set(KORVAN_PATCH_PUBLIC_KEY "${KORVAN_DEV_PUBLIC_KEY}" CACHE STRING
+    "Ed25519 public key that signs manifest.txt, 64 lowercase hex digits")
+set(KORVAN_SUPPORT_URL "https://discord.gg/korvan" CACHE STRING
+    "Built-in support invitation link (https://)")
+set(KORVAN_DIRECTX_URL "https://www.microsoft.com/en-us/download/details.aspx?id=35" CACHE STRING
+    "Download page of the DirectX 9 end-user runtime")
+
+function(korvan_require_match name value regex what)
+  if(NOT value MATCHES "${regex}")
+    message(FATAL_ERROR "${name} is malformed: '${value}'. It must be ${what}.")
+  endif()
+endfunction()
+
+korvan_require_match(KORVAN_PATCH_BASE_URL "${KORVAN_PATCH_BASE_URL}"
+    "^https?://[^/ \"?#\\]+(/[^ \"?#\\]*)?/patch/$"
+    "an http:// or https:// URL without spaces, query or fragment, ending in /patch/")
+korvan_require_match(KORVAN_PATCH_PUBLIC_KEY "${KORVAN_PATCH_PUBLIC_KEY}"
+    "^[0-9a-f]+$" "64 lowercase hexadecimal digits")
+string(LENGTH "${KORVAN_PATCH_PUBLIC_KEY}" _korvan_key_len)
+if(NOT _korvan_key_len EQUAL 64)
+  message(FATAL_ERROR "KORVAN_PATCH_PUBLIC_KEY is malformed: it has ${_korvan_key_len} digits, it must have 64 lowercase hexadecimal digits.")
+endif()
+korvan_require_match(KORVAN_SUPPORT_URL "${KORVAN_SUPPORT_URL}"
+    "^https://[^ \"\\\\]+$" "an https:// URL without spaces, quotes or backslashes")
+korvan_require_match(KORVAN_DIRECTX_URL "${KORVAN_DIRECTX_URL}"
+    "^https?://[^ \"\\\\]+$" "an http:// or https:// URL without spaces, quotes or backslashes")
+
+if(KORVAN_PATCH_PUBLIC_KEY STREQUAL KORVAN_DEV_PUBLIC_KEY)
+  message(WARNING
+    "\n*** THIS LAUNCHER TRUSTS THE DEVELOPMENT TEST KEY ***\n"
+    "Its secret half is committed under tests/keys/, so anyone can sign a manifest\n"
+    "this build accepts. Never ship it: set -DKORVAN_PATCH_PUBLIC_KEY=<your key>.\n")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
+               ${CMAKE_BINARY_DIR}/generated/core/build_config.h @ONLY)

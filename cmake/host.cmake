@@ -1,0 +1,36 @@
+# Native side: the platform-free code, the publishing tool and their tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+
+add_library(korvan_pure STATIC ${KORVAN_PURE_SOURCES})
+target_include_directories(korvan_pure PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(korvan_pure PRIVATE ${KORVAN_WARNINGS})
+target_link_libraries(korvan_pure PUBLIC PkgConfig::SODIUM)
+
+file(GLOB KORVAN_PATCH_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/korvan_patch/*.cpp)
+if(KORVAN_PATCH_TOOL_SOURCES)
+  add_executable(korvan-patch ${KORVAN_PATCH_TOOL_SOURCES})
+  target_compile_options(korvan-patch PRIVATE ${KORVAN_WARNINGS})
+  target_link_libraries(korvan-patch PRIVATE korvan_pure)
+endif()
+
+file(GLOB KORVAN_HOST_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host_bench/*_bench.cpp)
+foreach(bench_src ${KORVAN_HOST_BENCHES})
+  get_filename_component(bench ${bench_src} NAME_WE)
+  add_executable(${bench} ${bench_src})
+  target_compile_options(${bench} PRIVATE ${KORVAN_WARNINGS})
+  target_link_libraries(${bench} PRIVATE korvan_pure)
+endforeach()
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB KORVAN_HOST_TESTS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/tests/pure/*.cpp ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
+add_executable(korvan_host_tests ${KORVAN_HOST_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+target_include_directories(korvan_host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(korvan_host_tests PRIVATE ${KORVAN_WARNINGS})
+target_compile_definitions(korvan_host_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                           KORVAN_HOST_BUILD_DIR="${CMAKE_BINARY_DIR}")
+target_link_libraries(korvan_host_tests PRIVATE korvan_pure GTest::gtest)
+gtest_discover_tests(korvan_host_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,6 @@
+# Sources that have no business with the platform: they build for Windows as
+# part of the launcher and natively for the publishing tool and fuzzing.
+# Keep windows.h out of every file listed here.
+set(KORVAN_PURE_SOURCES
+  src/core/ui_text_table.cpp
+)

@@ -1,0 +1,86 @@
+# The Windows launcher, its library and its tests (run under Wine).
+set(KORVAN_SODIUM_DIR "/var/cache/korvan-deps/libsodium-mingw64" CACHE PATH
+    "libsodium built for x86_64-w64-mingw32 (scripts/setup.sh makes it)")
+if(NOT EXISTS "${KORVAN_SODIUM_DIR}/lib/libsodium.a")
+  message(FATAL_ERROR "libsodium for Windows not found in ${KORVAN_SODIUM_DIR}: run scripts/setup.sh")
+endif()
+add_library(sodium_win STATIC IMPORTED)
+set_target_properties(sodium_win PROPERTIES
+  IMPORTED_LOCATION "${KORVAN_SODIUM_DIR}/lib/libsodium.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${KORVAN_SODIUM_DIR}/include"
+  INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+
+file(GLOB_RECURSE KORVAN_ALL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER KORVAN_ALL_SOURCES EXCLUDE REGEX "/src/core/main\\.cpp$")
+
+add_library(korvan STATIC ${KORVAN_ALL_SOURCES})
+target_include_directories(korvan PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated
+                                         ${CMAKE_SOURCE_DIR}/resources)
+target_compile_definitions(korvan PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+target_compile_options(korvan PRIVATE ${KORVAN_WARNINGS})
+target_link_libraries(korvan PUBLIC sodium_win gdiplus gdi32 user32 winhttp dwmapi shell32 shlwapi
+                                    ole32 uuid kernel32 advapi32)
+# Static runtime: the launcher must run from a bare game folder, with no mingw DLLs beside it.
+target_link_options(korvan INTERFACE -static -static-libgcc -static-libstdc++)
+
+set(KORVAN_RESOURCE_SCRIPT ${CMAKE_SOURCE_DIR}/resources/launcher.rc)
+set(launcher_sources src/core/main.cpp)
+if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
+  enable_language(RC)
+  set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I ${CMAKE_SOURCE_DIR}/resources")
+  list(APPEND launcher_sources ${KORVAN_RESOURCE_SCRIPT})
+endif()
+add_executable(KorvanLauncher WIN32 ${launcher_sources})
+target_compile_options(KorvanLauncher PRIVATE ${KORVAN_WARNINGS})
+target_link_libraries(KorvanLauncher PRIVATE korvan)
+target_link_options(KorvanLauncher PRIVATE -municode)
+
+# Small Windows programs the integration tests and the demo run under Wine.
+file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
+foreach(tool_src ${KORVAN_TEST_TOOLS})
+  get_filename_component(tool ${tool_src} NAME_WE)
+  add_executable(${tool} ${tool_src})
+  target_compile_options(${tool} PRIVATE ${KORVAN_WARNINGS})
+  target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE NOMINMAX)
+  target_link_options(${tool} PRIVATE -municode -static -static-libgcc -static-libstdc++)
+  target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
+endforeach()
+
+# Benchmarks are programs that print figures; they never run as tests.
+file(GLOB KORVAN_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*_bench.cpp)
+foreach(bench_src ${KORVAN_WIN_BENCHES})
+  get_filename_component(bench ${bench_src} NAME_WE)
+  add_executable(${bench} ${bench_src})
+  target_compile_options(${bench} PRIVATE ${KORVAN_WARNINGS})
+  target_link_libraries(${bench} PRIVATE korvan)
+  target_link_options(${bench} PRIVATE -municode)
+endforeach()
+
+enable_testing()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB KORVAN_UNIT_TESTS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp ${CMAKE_SOURCE_DIR}/tests/pure/*.cpp)
+add_executable(korvan_tests ${KORVAN_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cpp)
+target_include_directories(korvan_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(korvan_tests PRIVATE ${KORVAN_WARNINGS})
+target_compile_definitions(korvan_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(korvan_tests PRIVATE korvan gtest)
+# Discovery at test time, so building never needs Wine.
+gtest_discover_tests(korvan_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES TIMEOUT 120)
+
+# Integration tests: Python drives the real executables under Wine and Xvfb.
+file(GLOB KORVAN_INTEGRATION_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/test_*.py)
+foreach(py ${KORVAN_INTEGRATION_TESTS})
+  get_filename_component(name ${py} NAME_WE)
+  add_test(NAME integration.${name}
+           COMMAND python3 -m unittest -v ${name}
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
+  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
+endforeach()

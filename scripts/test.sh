@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Everything from a fresh clone: install what is missing, build, run every
+# test (native ones, then the Windows ones under Wine). Exit status is the tests'.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+bash scripts/build.sh
+source scripts/wine_env.sh
+trap korvan_wine_stop EXIT INT TERM
+korvan_wine_start "$root/build/windows"
+status=0
+ctest --test-dir build/host --output-on-failure -j"$(nproc)" || status=1
+ctest --test-dir build/windows --output-on-failure -j"$(nproc)" || status=1
+exit $status

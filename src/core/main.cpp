@@ -1,0 +1,7 @@
+#include <windows.h>
+
+#include "core/startup.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  return RunLauncher(instance, show_command);
+}

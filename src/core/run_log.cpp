@@ -1,0 +1,36 @@
+#include "core/run_log.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "core/paths.h"
+
+namespace {
+std::mutex log_mutex;
+}
+
+void RunLog(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(log_mutex);
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (n < 0) {
+    // A wide argument the narrowing conversion cannot represent makes the
+    // formatter give up; keep the line with the bare format so the event
+    // itself is not lost.
+    snprintf(message, sizeof message, "%s (unprintable argument)", format);
+  }
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const std::wstring path = PathJoin(ConfigDir(), L"launcher_log.txt");
+  FILE* file = _wfopen(path.c_str(), L"at");
+  if (!file) return;
+  fprintf(file, "%02d:%02d:%02d.%03d [%lu] %s\n", now.wHour, now.wMinute, now.wSecond,
+          now.wMilliseconds, GetCurrentProcessId(), message);
+  fclose(file);
+}

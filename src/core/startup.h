@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+// The window title, also the caption of every message box.
+inline constexpr wchar_t kWindowTitle[] = L"Korvan - Resurgent 2026";
+inline constexpr wchar_t kVersionLabel[] = L"v2.0";
+inline constexpr wchar_t kGameExecutable[] = L"Korvan.exe";
+inline constexpr wchar_t kSingleInstanceMutex[] = L"Korvan_Launcher_Single";
+inline constexpr wchar_t kWindowClassName[] = L"KorvanLauncher2";
+
+// The whole life of the launcher process; returns its exit code.
+int RunLauncher(HINSTANCE instance, int show_command);
+
+// Deletes the log when it is larger than this many bytes, before the first line.
+inline constexpr long long kRunLogLimit = 200000;
+void TrimRunLog();
+
+// The interface half of the process (window, message loop, shutdown).
+// Gets the single-instance mutex handle to close at shutdown.
+int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex);

@@ -1,0 +1,34 @@
+#include "update/worker_status.h"
+
+#include "core/run_log.h"
+#include "window/ui_state.h"
+
+WorkerStatus worker_status;
+std::mutex status_lock;
+
+void SetStatusText(const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(status_lock);
+  worker_status.status_text = text;
+}
+
+std::wstring GetStatusText() {
+  std::lock_guard<std::mutex> lock(status_lock);
+  return worker_status.status_text;
+}
+
+void SetPatchVersion(const std::wstring& version) {
+  std::lock_guard<std::mutex> lock(status_lock);
+  worker_status.patch_version = version;
+}
+
+std::wstring GetPatchVersion() {
+  std::lock_guard<std::mutex> lock(status_lock);
+  return worker_status.patch_version;
+}
+
+void FinishWorker(int code, int32_t final_phase, int files) {
+  RunLog("worker done: code %d phase %d files %d", code, static_cast<int>(final_phase), files);
+  worker_status.phase.exchange(final_phase);
+  worker_status.running.exchange(false);
+  PostMessageW(ui.main_window, WM_WORKER_DONE, static_cast<WPARAM>(code), static_cast<LPARAM>(files));
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The record the update worker and the interface share. Numbers and flags are
+// single atomic words; the two strings are reachable only through the
+// accessors, which take status_lock for the copy and nothing else.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+enum WorkerPhase : int32_t {
+  kPhaseConnect = 0,   // fetching the manifest and its signature
+  kPhaseCheck = 1,     // comparing local files with the manifest
+  kPhaseDownload = 2,  // downloading and installing what differs
+  kPhaseReady = 3,     // the folder matches the manifest
+  kPhaseOffline = 4,   // manifest or signature could not be fetched
+  kPhaseBadSig = 5,    // signature or manifest rejected; nothing changed
+  kPhaseFailed = 6,    // a file could not be written, downloaded intact or installed
+};
+
+// Posted (never sent) to the main window when a run ends.
+// wParam: completion code (kDone*); lParam: files installed in this run.
+inline constexpr UINT WM_WORKER_DONE = WM_APP + 2;
+
+enum WorkerDoneCode : int {
+  kDoneReady = 0,
+  kDoneOffline = 1,
+  kDoneBadSignature = 2,
+  kDoneFailed = 3,
+  kDoneRelaunch = 4,  // ready, and the launcher's own executable was replaced
+};
+
+struct WorkerStatus {
+  // writer: worker (each phase change), FinishWorker, screenshot mode; readers: painters, window
+  std::atomic<int32_t> phase{kPhaseConnect};
+  // writer: StartWorker sets, FinishWorker clears, screenshot mode; readers: painters, clicks, StartRepair
+  std::atomic<bool> running{false};
+  // writer: window destruction; readers: worker loops, HTTP transfer, hashing
+  std::atomic<bool> cancel_requested{false};
+  // writer: StartRepair; reader: the worker, once per run, which clears it
+  std::atomic<bool> repair_requested{false};
+  // writer: worker, screenshot mode; reader: status panel
+  std::atomic<uint32_t> current_file{0};
+  std::atomic<uint32_t> file_count{0};
+  // writer: worker, hashing, download blocks, screenshot mode; reader: status panel
+  std::atomic<uint64_t> bytes_done{0};
+  std::atomic<uint64_t> bytes_total{0};
+  // Guarded by status_lock; use the accessors below.
+  std::wstring status_text;
+  std::wstring patch_version;
+};
+
+extern WorkerStatus worker_status;
+extern std::mutex status_lock;
+
+void SetStatusText(const std::wstring& text);
+std::wstring GetStatusText();
+void SetPatchVersion(const std::wstring& version);
+std::wstring GetPatchVersion();
+
+// The one way a run ends with a report: logs "worker done: ...", stores the
+// final phase, clears running, then posts WM_WORKER_DONE to the main window,
+// so whoever sees running false or gets the message also sees the phase.
+void FinishWorker(int code, int32_t final_phase, int files);
