@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${KORVAN_JOBS:-$(nproc)}
 cmake -S . -B build/windows --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build build/windows -j"$jobs"
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
