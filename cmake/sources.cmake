@@ -4,4 +4,5 @@
 set(KORVAN_PURE_SOURCES
   src/core/ui_text_table.cpp
   src/render/hit_regions.cpp
+  src/window/input_rules.cpp
 )
