@@ -95,6 +95,8 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
   add_test(NAME integration.${name}
            COMMAND python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600
+  # One at a time: they share the single-instance launcher's mutex, the
+  # window class the tools look for, and the display's one mouse and keyboard.
+  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()
