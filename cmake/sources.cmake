@@ -3,4 +3,5 @@
 # Keep windows.h out of every file listed here.
 set(KORVAN_PURE_SOURCES
   src/core/ui_text_table.cpp
+  src/update/manifest.cpp
 )
