@@ -75,7 +75,7 @@ void WalkFolder(int folder_fd, const std::string& folder, std::vector<GameFile>*
                           " is a symbolic link; links are not published (copy the file or "
                           "folder it points to into the game folder instead)");
     } else if (S_ISREG(info.st_mode)) {
-      files->push_back({path, static_cast<uint64_t>(info.st_size)});
+      files->push_back({path, static_cast<uint64_t>(info.st_size), info.st_dev, info.st_ino});
     } else if (S_ISDIR(info.st_mode)) {
       const int child = openat(dirfd(holder.dir), item->d_name,
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

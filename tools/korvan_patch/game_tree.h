@@ -9,6 +9,8 @@
 struct GameFile {
   std::string path;   // relative, "/"-separated, bytes as the file system has them
   uint64_t size = 0;  // from the walk; the copy records what it actually read
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
 };
 
 // Lists every regular file below the open folder root_fd. Each symbolic link,

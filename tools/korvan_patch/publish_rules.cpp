@@ -109,7 +109,9 @@ std::vector<std::string> LetterCaseClashes(const std::vector<std::string>& paths
   for (const std::string& path : paths) {
     const std::string lower = LowerAscii(path);
     auto [file, inserted] = files.emplace(lower, &path);
-    if (!inserted) {
+    if (!inserted && *file->second == path) {
+      out.push_back(Quoted(path) + " is listed twice");
+    } else if (!inserted) {
       out.push_back(Quoted(*file->second) + " and " + Quoted(path) +
                     " differ only in letter case; on Windows they are the same file");
     }
