@@ -175,10 +175,9 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
       *error = "copying " + Quoted(file.path) + ": " + copy_error;
       return false;
     }
-    if (fsync(copy.fd) != 0) {
-      *error = "cannot flush files/" + Quoted(file.path) + " to disk: " + ErrnoText(errno);
-      return false;
-    }
+    // Start writing the copy out now, while the next files are hashed; the
+    // single syncfs after the copy waits for all of it (see FlushStaging).
+    sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (digest.sha256_hex == key.file_sha256) {
       *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
       return false;
@@ -207,10 +206,16 @@ bool LauncherAccepts(const std::string& manifest, const std::string& signature,
   return true;
 }
 
-bool SyncFolders(const std::string& files_root, const std::set<std::string>& folders,
-                 std::string* error) {
-  // Deepest first is not needed for durability; every folder just has to be
-  // flushed once after its last entry was made.
+// One fsync per copied file made publishing 20,000 small files three times
+// slower than hashing them. syncfs on the staging folder, opened before the
+// first copy, flushes the whole file system once and, since Linux 5.8,
+// reports any write-back error that happened after that opening.
+bool FlushStaging(int staging_fd, const std::string& files_root,
+                  const std::set<std::string>& folders, std::string* error) {
+  if (syncfs(staging_fd) != 0) {
+    *error = "cannot flush the copied files to disk: " + ErrnoText(errno);
+    return false;
+  }
   for (const std::string& folder : folders) {
     if (!SyncPath(files_root + "/" + folder)) {
       *error = "cannot flush folder files/" + Quoted(folder) + " to disk: " + ErrnoText(errno);
@@ -406,7 +411,7 @@ int RunPublish(int argc, char** argv) {
   }
   if (!WriteWholeFile(staging_dir.fd, "manifest.txt", manifest, &error) ||
       !WriteWholeFile(staging_dir.fd, "manifest.sig", signature, &error) ||
-      !SyncFolders(staging.path + "/files", folders, &error)) {
+      !FlushStaging(staging_dir.fd, staging.path + "/files", folders, &error)) {
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
   }
