@@ -335,6 +335,9 @@ int RunPublish(int argc, char** argv) {
   std::vector<GameFile> files;
   std::vector<std::string> problems;
   WalkGameTree(game.fd, &files, &problems);
+  // Byte order of the whole path, the order of the manifest's file lines.
+  std::sort(files.begin(), files.end(),
+            [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
   for (const std::string& problem : CheckGameFiles(files, key)) problems.push_back(problem);
   if (!problems.empty()) {
     for (const std::string& problem : problems) ToolError("%s", problem.c_str());
@@ -347,8 +350,6 @@ int RunPublish(int argc, char** argv) {
               Quoted(request.game_dir).c_str());
     return kExitFailed;
   }
-  std::sort(files.begin(), files.end(),
-            [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
   std::vector<std::string> paths;
   std::vector<uint64_t> sizes;
   uint64_t total_bytes = 0;
