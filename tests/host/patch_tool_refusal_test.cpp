@@ -49,6 +49,8 @@ const RefusalCase kRefusals[] = {
     {"241 bytes", {kLong240 + "b"}, Make::kFiles, "241 bytes long"},
     {"folder too long to hold anything", {std::string(200, 'a') + "/" + std::string(50, 'c') + "/x"},
      Make::kFiles, "path limit"},
+    {"number sign", {"a#b.txt"}, Make::kFiles, "contains '#'"},
+    {"percent sign", {"dir/100%41.txt"}, Make::kFiles, "contains '%'"},
     {"partial download", {"pack/x.pck.korpart"}, Make::kFiles, "\".korpart\""},
     {"partial download, upper case", {"x.KORPART"}, Make::kFiles, "\".korpart\""},
     {"letter case clash", {"Data/a.txt", "data/A.txt"}, Make::kFiles, "differ only in letter case"},
@@ -110,7 +112,7 @@ TEST(PatchToolRefusals, NamesCloseToTheRefusedOnesArePublished) {
   HostTempDir dir;
   const std::vector<std::string> names = {
       "COM10.txt", "console.log", "nullable", "auxiliary/x", "con_/y", "x.con", "lpt0",
-      "com1x.dat", ".hidden", "a..b", "-dash", "#hash", "file.korpart.bak", "korpart",
+      "com1x.dat", ".hidden", "a..b", "-dash", "[x]+y=z&w;v~u!t'@s$r,q", "file.korpart.bak", "korpart",
       kLong240, "sp ace/in side"};
   for (const std::string& name : names) ASSERT_TRUE(PutFile(dir / "game/" + name, name));
 

@@ -12,19 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#include "fd_holder.h"
 #include "tool_output.h"
 
 namespace {
-
-struct FdHolder {
-  int fd = -1;
-  FdHolder() = default;
-  FdHolder(const FdHolder&) = delete;
-  FdHolder& operator=(const FdHolder&) = delete;
-  ~FdHolder() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "command_args.h"
 #include "commands.h"
+#include "fd_holder.h"
 #include "file_digest.h"
 #include "game_tree.h"
 #include "interrupts.h"
@@ -49,26 +51,16 @@ const char kPublishHelp[] =
     "\n"
     "The patch is built in a staging folder beside PATCH_DIR and renamed into place\n"
     "only when it is complete and on disk. Nothing is written when a file name cannot\n"
-    "be published (not printable ASCII, a reserved character, a trailing dot or space,\n"
-    "over 240 bytes, a Windows device name such as nul.txt, a \".korpart\" leftover,\n"
-    "two names that differ only in letter case) or when GAME_DIR holds a symbolic\n"
-    "link or a special file; every such file is named.\n"
+    "be published (not printable ASCII, one of \\ : \" * < > ? | # %, a trailing dot or\n"
+    "space, over 240 bytes, a Windows device name such as nul.txt, a \".korpart\"\n"
+    "leftover, two names that differ only in letter case) or when GAME_DIR holds a\n"
+    "symbolic link or a special file; every such file is named.\n"
     "\n"
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
     "  --replace          replace a PATCH_DIR that already holds something\n"
     "  -h, --help         show this text\n";
-
-struct FdHolder {
-  int fd = -1;
-  FdHolder() = default;
-  FdHolder(const FdHolder&) = delete;
-  FdHolder& operator=(const FdHolder&) = delete;
-  ~FdHolder() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // Removes the staging folder on every path that does not install it.
 struct StagingHolder {
