@@ -51,7 +51,8 @@ void LaunchGame() {
   const std::wstring game = PathJoin(launcher_paths.base_dir, kGameExecutable);
   SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOASYNC;
+  // No shell error box of its own: the launcher tells the player itself, once.
+  start.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   start.hwnd = ui.main_window;
   start.lpVerb = L"open";
   start.lpFile = game.c_str();

@@ -157,12 +157,10 @@ class GameLaunchTest(unittest.TestCase):
         self.write("config/valdor.cfg", CONFIG_WITH_BLANKS)
         self.start_driver("fr")
         pid = self.driver.pid
-        # Wine's shell shows its own error box before the call returns (the
-        # start does not ask it to stay silent); Windows has one of its own too.
+        # Only the launcher's own box: the shell is asked not to show one of its own.
         first = wait_for(lambda: visible_windows(pid, TITLE) or visible_windows(pid, SYSTEM_ERROR_TITLE), 60)
         self.assertTrue(first, "no message box appeared")
-        if visible_windows(pid, SYSTEM_ERROR_TITLE):
-            self.answer(SYSTEM_ERROR_TITLE, ["Return"])
+        self.assertFalse(visible_windows(pid, SYSTEM_ERROR_TITLE), "the shell showed an error box of its own")
         self.answer(TITLE, ["Return"])
         self.assertEqual(self.finish_driver(), 1, "the main window was destroyed after a failed start")
         self.assertEqual(self.read("config/locale.cfg"), b"fr")
