@@ -1,0 +1,109 @@
+"""Helpers for tests that drive the real Windows programs under Wine and Xvfb.
+
+The test script sets WINEPREFIX, WINEDEBUG and DISPLAY and keeps a Wine
+server alive; these helpers only start programs, find their windows and give
+them real input through xdotool.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+BUILD_DIR = os.environ.get("KORVAN_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", "windows"))
+SOURCE_DIR = os.environ.get("KORVAN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+HOST_BUILD_DIR = os.environ.get("KORVAN_HOST_BUILD_DIR", os.path.join(SOURCE_DIR, "build", "host"))
+LAUNCHER = os.path.join(BUILD_DIR, "KorvanLauncher.exe")
+WINDOW_TITLE = "Korvan - Resurgent 2026"
+
+
+def tool(name):
+    return os.path.join(BUILD_DIR, name + ".exe")
+
+
+def wine_env(extra=None):
+    env = dict(os.environ)
+    env.setdefault("WINEDEBUG", "-all")
+    if extra:
+        env.update(extra)
+    return env
+
+
+def start(exe, args=(), cwd=None, env=None):
+    """Starts a Windows program under Wine; its output goes to pipes."""
+    return subprocess.Popen(["wine", exe, *args], cwd=cwd, env=wine_env(env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+
+
+def run(exe, args=(), cwd=None, env=None, timeout=60):
+    proc = start(exe, args, cwd, env)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        raise
+    return proc.returncode, out
+
+
+class GameFolder:
+    """A temporary game folder holding a copy of the launcher."""
+
+    def __init__(self, exe_name="KorvanLauncher.exe"):
+        self.path = tempfile.mkdtemp(prefix="korvan_game_")
+        self.exe = os.path.join(self.path, exe_name)
+        shutil.copy(LAUNCHER, self.exe)
+
+    def file(self, *parts):
+        return os.path.join(self.path, *parts)
+
+    def read(self, *parts, mode="rb"):
+        with open(self.file(*parts), mode) as f:
+            return f.read()
+
+    def write(self, rel, data):
+        p = self.file(*rel.split("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+
+    def log(self):
+        p = self.file("config", "launcher_log.txt")
+        return open(p, "rb").read().decode("latin-1") if os.path.exists(p) else ""
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True)
+
+
+def wait_for_window(name=WINDOW_TITLE, timeout=20.0, only_visible=True):
+    """Returns the X window id of the first window with this name, or None."""
+    end = time.time() + timeout
+    while time.time() < end:
+        args = ["search"] + (["--onlyvisible"] if only_visible else []) + ["--name", "^" + name + "$"]
+        r = xdotool(*args)
+        ids = r.stdout.split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.1)
+    return None
+
+
+def press_key(wid, key):
+    """Real keyboard input; there is no window manager, so focus, not activate."""
+    xdotool("windowfocus", "--sync", wid)
+    time.sleep(0.2)
+    xdotool("key", key)
+
+
+def wait_exit(proc, timeout=30):
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None

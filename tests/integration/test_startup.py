@@ -1,0 +1,119 @@
+"""The launcher process's start-up, run for real under Wine."""
+import os
+import re
+import time
+import unittest
+
+import korvan_harness as h
+
+START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) args: (.*)\r$")
+
+
+class StartUp(unittest.TestCase):
+    def setUp(self):
+        self.game = h.GameFolder()
+
+    def tearDown(self):
+        self.game.remove()
+
+    def run_launcher(self, *args):
+        code, _ = h.run(self.game.exe, args, cwd=self.game.path)
+        return code
+
+    def test_fresh_folder_gets_config_and_the_start_line(self):
+        # The working folder is not the game folder: the launcher must find its own.
+        code, _ = h.run(self.game.exe, ["--unknown", "x y"], cwd="/tmp")
+        self.assertEqual(code, 0)
+        self.assertTrue(os.path.isdir(self.game.file("config")))
+        lines = self.game.log().split("\n")
+        m = START_LINE.match(lines[0])
+        self.assertIsNotNone(m, lines[0])
+        self.assertIn("KorvanLauncher.exe", m.group(2))
+        self.assertIn('--unknown "x y"', m.group(2))
+        self.assertEqual(lines[1], "")
+
+    def test_leftover_backup_is_deleted(self):
+        self.game.write("KorvanLauncher.exe.old", b"previous launcher")
+        self.assertEqual(self.run_launcher(), 0)
+        self.assertFalse(os.path.exists(self.game.file("KorvanLauncher.exe.old")))
+        self.assertEqual(self.run_launcher(), 0)  # nothing to delete: still fine
+
+    def test_log_is_trimmed_only_beyond_200000_bytes(self):
+        for size, kept in ((200001, False), (200000, True)):
+            with self.subTest(size=size):
+                self.game.write("config/launcher_log.txt", b"x" * (size - 2) + b"\r\n")
+                self.assertEqual(self.run_launcher(), 0)
+                log = self.game.read("config", "launcher_log.txt")
+                if kept:
+                    self.assertEqual(log[:size], b"x" * (size - 2) + b"\r\n")
+                    self.assertRegex(log[size:].decode("latin-1"), r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start ")
+                else:
+                    self.assertRegex(log.decode("latin-1"), r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start [^\n]*\r\n$")
+
+    def test_screenshot_language_is_not_saved(self):
+        self.assertEqual(self.run_launcher("--shot", "out.png", "options", "en"), 0)
+        self.assertFalse(os.path.exists(self.game.file("config", "launcher_lang.txt")))
+
+
+class SingleInstance(unittest.TestCase):
+    def setUp(self):
+        self.game = h.GameFolder()
+
+    def tearDown(self):
+        self.game.remove()
+
+    def hold_mutex(self, milliseconds):
+        ready = self.game.file("holder_ready")
+        holder = h.start(h.tool("kt_hold_mutex"), ["Korvan_Launcher_Single", ready, str(milliseconds)])
+        end = time.time() + 20
+        while not os.path.exists(ready) and time.time() < end:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(ready), "mutex holder did not start")
+        return holder
+
+    def test_second_launcher_waits_then_tells_the_player(self):
+        self.game.write("config/launcher_lang.txt", b"pt\r\n")
+        holder = self.hold_mutex(60000)
+        try:
+            started = time.time()
+            launcher = h.start(self.game.exe, cwd=self.game.path)
+            code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "30000"])
+            self.assertEqual(code, 0, "no message box appeared")
+            self.assertGreaterEqual(time.time() - started, 5.5)
+            self.assertEqual(text.decode("utf-8").strip(), "O launcher já está aberto.")
+            wid = h.wait_for_window()
+            self.assertIsNotNone(wid)
+            h.press_key(wid, "Return")
+            self.assertEqual(h.wait_exit(launcher, 20), 0)
+        finally:
+            holder.kill()
+            holder.wait()
+        log = self.game.log()
+        self.assertIn("] mutex held by another launcher: waiting\r\n", log)
+        self.assertIn("] mutex wait result 258\r\n", log)
+
+    def test_message_follows_the_chosen_language(self):
+        self.game.write("config/launcher_lang.txt", b"en\r\n")
+        holder = self.hold_mutex(60000)
+        try:
+            launcher = h.start(self.game.exe, cwd=self.game.path)
+            code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "30000"])
+            self.assertEqual(text.decode("utf-8").strip(), "The launcher is already open.")
+            h.press_key(h.wait_for_window(), "Return")
+            self.assertEqual(h.wait_exit(launcher, 20), 0)
+        finally:
+            holder.kill()
+            holder.wait()
+
+    def test_launcher_proceeds_when_the_holder_ends(self):
+        holder = self.hold_mutex(1500)
+        code, _ = h.run(self.game.exe, cwd=self.game.path, timeout=30)
+        holder.wait()
+        self.assertEqual(code, 0)
+        log = self.game.log()
+        self.assertIn("mutex held by another launcher: waiting", log)
+        self.assertRegex(log, r"mutex wait result (0|128)\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
