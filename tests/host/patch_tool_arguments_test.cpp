@@ -49,7 +49,12 @@ const ErrorCase kErrors[] = {
     {"PATCH_DIR inside GAME_DIR", {"publish", "@game", "@game/patch", kKey}, 1, "separate folders"},
     {"GAME_DIR inside PATCH_DIR", {"publish", "@full/sub", "@full", kKey, "--replace"}, 1,
      "separate folders"},
-    {"PATCH_DIR parent missing", {"publish", "@game", "@nowhere/patch", kKey}, 1, "cannot be used"},
+    {"PATCH_DIR below a file", {"publish", "@game", "@plain.txt/sub/patch", kKey}, 1,
+     "cannot be used"},
+    {"PATCH_DIR below a missing \"..\"", {"publish", "@game", "@nowhere/../patch", kKey}, 1,
+     "cannot be used"},
+    {"refused name with a missing PATCH_DIR parent",
+     {"publish", "@badgame", "@new/www/patch", kKey}, 1, "nothing was written"},
     {"PATCH_DIR is a file", {"publish", "@game", "@plain.txt", kKey}, 1, "is not a folder"},
     {"PATCH_DIR is a link", {"publish", "@game", "@current", kKey, "--replace"}, 1,
      "symbolic link"},
@@ -110,6 +115,7 @@ void MakeFixture(const HostTempDir& dir) {
   ASSERT_TRUE(PutFile(dir / "keyed/k.secret", key));
   ASSERT_TRUE(PutFile(dir / "keygame/k.secret", key));
   ASSERT_TRUE(PutFile(dir / "copygame/backup/key.txt", key));
+  ASSERT_TRUE(PutFile(dir / "badgame/con.txt", "device"));
 }
 
 // Names and contents of everything below root.

@@ -72,7 +72,8 @@ TEST(PatchToolRoundTrip, LauncherAcceptsWhatIsPublishedAndVerifyNamesADamagedFil
   ASSERT_TRUE(GetFile(dir / "keys/patch_key.secret", &secret));
   ASSERT_EQ(secret.size(), 129u);
 
-  const ToolRun publish = RunPatchTool({"publish", dir / "game", dir / "patch", "--key",
+  // The folders above PATCH_DIR are made as needed.
+  const ToolRun publish = RunPatchTool({"publish", dir / "game", dir / "www/patch", "--key",
                                         dir / "keys/patch_key.secret", "--version",
                                         "2026.12.12-001"});
   ASSERT_EQ(publish.exit_code, 0) << publish.err;
@@ -98,16 +99,17 @@ TEST(PatchToolRoundTrip, LauncherAcceptsWhatIsPublishedAndVerifyNamesADamagedFil
   std::sort(expected_listing.begin(), expected_listing.end());
   expected_listing.erase(std::unique(expected_listing.begin(), expected_listing.end()),
                          expected_listing.end());
-  EXPECT_EQ(ListTree(dir / "patch"), expected_listing);
+  EXPECT_EQ(ListTree(dir / "www/patch"), expected_listing);
   std::vector<std::string> top;
   for (const std::string& entry : ListTree(dir.path)) {
     if (entry.find('/') == std::string::npos) top.push_back(entry);
   }
-  EXPECT_EQ(top, (std::vector<std::string>{"game", "keys", "patch"}));
+  EXPECT_EQ(top, (std::vector<std::string>{"game", "keys", "www"}));
+  EXPECT_EQ(ListTree(dir / "www").front(), "patch");
 
-  const std::string manifest = Manifest(dir / "patch");
+  const std::string manifest = Manifest(dir / "www/patch");
   std::string signature;
-  ASSERT_TRUE(GetFile(dir / "patch/manifest.sig", &signature));
+  ASSERT_TRUE(GetFile(dir / "www/patch/manifest.sig", &signature));
   ASSERT_EQ(signature.size(), 129u);
   EXPECT_EQ(signature.back(), '\n');
   EXPECT_TRUE(IsLowerHexDigest(signature.substr(0, 64)) && IsLowerHexDigest(signature.substr(64, 64)));
@@ -125,18 +127,18 @@ TEST(PatchToolRoundTrip, LauncherAcceptsWhatIsPublishedAndVerifyNamesADamagedFil
     EXPECT_EQ(parsed.entries[i].size, bytes.size()) << path;
     EXPECT_EQ(parsed.entries[i].hash, Sha256Hex(bytes)) << path;
     std::string copy;
-    ASSERT_TRUE(GetFile(dir / "patch/files/" + path, &copy)) << path;
+    ASSERT_TRUE(GetFile(dir / "www/patch/files/" + path, &copy)) << path;
     EXPECT_EQ(copy, bytes) << path;
   }
 
-  const ToolRun verify = RunPatchTool({"verify", dir / "patch", "--public-key", public_hex});
+  const ToolRun verify = RunPatchTool({"verify", dir / "www/patch", "--public-key", public_hex});
   EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
 
   // One changed byte, same size: only the digest can tell.
   std::string damaged = GameTree()[5].second;
   damaged[123456] ^= 0x01;
-  ASSERT_TRUE(PutFile(dir / "patch/files/data/maps/deep/level 1.map", damaged));
-  const ToolRun after = RunPatchTool({"verify", dir / "patch", "--public-key", public_hex});
+  ASSERT_TRUE(PutFile(dir / "www/patch/files/data/maps/deep/level 1.map", damaged));
+  const ToolRun after = RunPatchTool({"verify", dir / "www/patch", "--public-key", public_hex});
   EXPECT_EQ(after.exit_code, 1);
   EXPECT_NE(after.out.find("files/data/maps/deep/level 1.map\" has SHA-256"), std::string::npos)
       << after.out;

@@ -49,12 +49,13 @@ const char kPublishHelp[] =
     "  PATCH_DIR/manifest.sig   its Ed25519 signature, made with SECRET_FILE\n"
     "  PATCH_DIR/files/...      a copy of every file at its manifest path\n"
     "\n"
-    "The patch is built in a staging folder beside PATCH_DIR and renamed into place\n"
-    "only when it is complete and on disk. Nothing is written when a file name cannot\n"
-    "be published (not printable ASCII, one of \\ : \" * < > ? | # %, a trailing dot or\n"
-    "space, over 240 bytes, a Windows device name such as nul.txt, a \".korpart\"\n"
-    "leftover, two names that differ only in letter case) or when GAME_DIR holds a\n"
-    "symbolic link or a special file; every such file is named.\n"
+    "The patch is built in a staging folder beside PATCH_DIR (folders above it are\n"
+    "made as needed) and renamed into place only when it is complete and on disk.\n"
+    "Nothing is written when a file name cannot be published (not printable ASCII,\n"
+    "one of \\ : \" * < > ? | # %, a trailing dot or space, over 240 bytes, a Windows\n"
+    "device name such as nul.txt, a \".korpart\" leftover, two names that differ only\n"
+    "in letter case) or when GAME_DIR holds a symbolic link or a special file; every\n"
+    "such file is named.\n"
     "\n"
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
@@ -360,7 +361,7 @@ int RunPublish(int argc, char** argv) {
   // Step 3.
   CatchInterrupts();
   StagingHolder staging;
-  if (!MakeStagingFolder(target, &staging.path, &error)) {
+  if (!CreateMissingParents(target, &error) || !MakeStagingFolder(target, &staging.path, &error)) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }
