@@ -38,7 +38,7 @@ target_link_options(KorvanLauncher PRIVATE -municode)
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
-set(KORVAN_TOOLS_USING_LIBRARY kt_window_host)
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_window_host)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -51,6 +51,13 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   endif()
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
+
+# The game client's stand-in for the demo.
+add_executable(korvan_stand_in WIN32 ${CMAKE_SOURCE_DIR}/tools/demo/korvan_stand_in.cpp)
+target_compile_options(korvan_stand_in PRIVATE ${KORVAN_WARNINGS})
+target_compile_definitions(korvan_stand_in PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_options(korvan_stand_in PRIVATE -municode -static -static-libgcc -static-libstdc++)
+target_link_libraries(korvan_stand_in PRIVATE user32 shell32)
 
 # Benchmarks are programs that print figures; they never run as tests.
 file(GLOB KORVAN_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*_bench.cpp)
@@ -95,8 +102,8 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
   add_test(NAME integration.${name}
            COMMAND python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  # One at a time: they share the single-instance launcher's mutex, the
-  # window class the tools look for, and the display's one mouse and keyboard.
+  # One at a time: they share one display with its one mouse and keyboard,
+  # the single-instance launcher's mutex, and find windows by title or class.
   set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()

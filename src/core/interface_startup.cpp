@@ -6,6 +6,7 @@
 
 #include "core/run_log.h"
 #include "core/startup.h"
+#include "game/game_config.h"
 #include "render/fonts.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"

@@ -34,9 +34,5 @@ void LoadNews() {}
 int NewsCardCount() { return 0; }
 void LoadLinks() {}
 
-// Pending the game configuration and launch.
-void LoadGameOptions() {}
-void LaunchGame() {}
-
 // Pending the launcher self-update's relaunch.
 void Relaunch() {}
