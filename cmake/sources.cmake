@@ -2,6 +2,7 @@
 # part of the launcher and natively for the publishing tool and fuzzing.
 # Keep windows.h out of every file listed here.
 set(KORVAN_PURE_SOURCES
+  src/content/news_format.cpp
   src/core/ui_text_table.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp

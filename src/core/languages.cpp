@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "content/news.h"
 #include "core/paths.h"
 
 const Language kLanguages[kLanguageCount] = {
@@ -102,4 +103,6 @@ void SetLanguage(int index) {
     fprintf(file, "%s\n", kLanguages[index].code);
     fclose(file);
   }
+  // The news file has per-language variants of its fields.
+  LoadNews();
 }
