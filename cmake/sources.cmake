@@ -4,8 +4,10 @@
 set(KORVAN_PURE_SOURCES
   src/content/news_format.cpp
   src/core/ui_text_table.cpp
+  src/render/hit_regions.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/signature.cpp
+  src/window/input_rules.cpp
 )

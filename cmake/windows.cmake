@@ -36,6 +36,9 @@ target_link_libraries(KorvanLauncher PRIVATE korvan)
 target_link_options(KorvanLauncher PRIVATE -municode)
 
 # Small Windows programs the integration tests and the demo run under Wine.
+# Most stand on their own; the drivers listed here call into the launcher's
+# library to run one of its operations in isolation.
+set(KORVAN_TOOLS_USING_LIBRARY kt_window_host)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -43,6 +46,9 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   target_compile_options(${tool} PRIVATE ${KORVAN_WARNINGS})
   target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_options(${tool} PRIVATE -municode -static -static-libgcc -static-libstdc++)
+  if(tool IN_LIST KORVAN_TOOLS_USING_LIBRARY)
+    target_link_libraries(${tool} PRIVATE korvan)
+  endif()
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
 
@@ -72,7 +78,12 @@ include(GoogleTest)
 file(GLOB KORVAN_UNIT_TESTS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp ${CMAKE_SOURCE_DIR}/tests/pure/*.cpp)
 add_executable(korvan_tests ${KORVAN_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
-               ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cpp)
+               ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/gdi_canvas.cpp)
+# The embedded pictures too, so drawing tests load the real resources.
+if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
+  target_sources(korvan_tests PRIVATE ${KORVAN_RESOURCE_SCRIPT})
+endif()
 target_include_directories(korvan_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(korvan_tests PRIVATE ${KORVAN_WARNINGS})
 target_compile_definitions(korvan_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -6,7 +6,7 @@
 #include "content/text_file.h"
 #include "core/languages.h"
 #include "core/paths.h"
-#include "content/news_images_pending.h"
+#include "render/images.h"
 
 NewsList news_list;
 

@@ -7,24 +7,15 @@
 #include <vector>
 
 #include "content/news_format.h"
-#include "content/news_images_pending.h"
 #include "core/languages.h"
+#include "render/images.h"
+#include "support/gdi_canvas.h"
 #include "support/temp_dir.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
 
 namespace {
-
-void StartGdiplusOnce() {
-  static ULONG_PTR token = [] {
-    GdiplusStartupInput input;
-    ULONG_PTR t = 0;
-    GdiplusStartup(&t, &input, nullptr);
-    return t;
-  }();
-  (void)token;
-}
 
 bool FindEncoder(const wchar_t* mime, CLSID* clsid) {
   UINT count = 0, bytes = 0;
@@ -44,7 +35,7 @@ bool FindEncoder(const wchar_t* mime, CLSID* clsid) {
 // A picture of one colour, encoded as the MIME type says.
 std::string EncodedPicture(int width, int height, const wchar_t* mime = L"image/png",
                            Color colour = Color(255, 200, 40, 30)) {
-  StartGdiplusOnce();
+  EnsureGdiplus();
   Bitmap bitmap(width, height, PixelFormat32bppARGB);
   {
     Graphics g(&bitmap);
@@ -82,7 +73,7 @@ struct NewsScope {
   GameFolderScope game;
   std::unique_ptr<Bitmap> saved[3];
   NewsScope() {
-    StartGdiplusOnce();
+    EnsureGdiplus();
     CreateFolderTree(game.dir / L"launcher");
     for (int i = 0; i < 3; ++i) {
       saved[i] = std::move(news_images[i]);
@@ -298,7 +289,7 @@ TEST(LoadImageFile, ReadsAFileThatAnotherProgramHasOpenForWriting) {
 }
 
 TEST(NewsCard, MovingHandsOverTheOwnedPicture) {
-  StartGdiplusOnce();
+  EnsureGdiplus();
   NewsCard a;
   a.SetOwnedImage(std::make_unique<Bitmap>(3, 3, PixelFormat32bppARGB));
   Bitmap* picture = a.image;
