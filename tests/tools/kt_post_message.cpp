@@ -1,7 +1,8 @@
-// Posts one message to the top-level window with this title, as another
-// program (or the system, for WM_CLOSE) would.
-// Usage: kt_post_message TITLE MESSAGE WPARAM LPARAM   (numbers in decimal or 0x hex)
-// Exit status 0 when posted, 3 when no such window appeared within 10 s.
+// Posts one message to the top-level window of this window class, as another
+// program (or the system, for WM_CLOSE) would. The class, not the title: the
+// launcher's message boxes carry the window's title too.
+// Usage: kt_post_message CLASS MESSAGE WPARAM LPARAM   (numbers in decimal or 0x hex)
+// Exit status 0 when posted, 3 when no such window appeared within 20 s.
 #include <windows.h>
 
 #include <cwchar>
@@ -9,8 +10,8 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 5) return 2;
   HWND window = nullptr;
-  for (int i = 0; i < 100 && !window; ++i) {
-    window = FindWindowW(nullptr, argv[1]);
+  for (int i = 0; i < 200 && !window; ++i) {
+    window = FindWindowW(argv[1], nullptr);
     if (!window) Sleep(100);
   }
   if (!window) return 3;
