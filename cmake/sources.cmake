@@ -5,6 +5,7 @@ set(KORVAN_PURE_SOURCES
   src/content/news_format.cpp
   src/core/ui_text_table.cpp
   src/render/hit_regions.cpp
+  src/render/news_layout.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp

@@ -10,9 +10,6 @@
 
 // Pending the top bar.
 void PaintTopBar(Gdiplus::Graphics&) {}
-// Pending the news panel.
-void PaintNewsCarousel(Gdiplus::Graphics&) {}
-void PaintNewsDetail(Gdiplus::Graphics&) {}
 // Pending the status panel.
 void PaintStatusPanel(Gdiplus::Graphics&) {}
 // Pending the language menu.
