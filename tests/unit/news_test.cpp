@@ -173,6 +173,25 @@ TEST(LoadNews, SetLanguageReadsTheVariantsAgain) {
   EXPECT_EQ(news_list[0].title, L"Ol\u00E1");
 }
 
+TEST(LoadNews, LanguageWithFewerCardsBringsTheCarouselBackToTheFirstCard) {
+  NewsScope scope;
+  LanguageScope pt(0);
+  // The third card has a title in French only.
+  scope.WriteNews("KORVAN-NEWS 1\n[card]\ntitle=A\n[card]\ntitle=B\n[card]\ntitle.fr=C\n");
+  const int32_t saved = ui.current_card;
+  SetLanguage(3);
+  ASSERT_EQ(NewsCardCount(), 3);
+  ui.current_card = 1;
+  SetLanguage(1);  // still a listed card: it stays
+  EXPECT_EQ(ui.current_card, 1);
+  SetLanguage(3);
+  ui.current_card = 2;
+  SetLanguage(1);
+  ASSERT_EQ(NewsCardCount(), 2);
+  EXPECT_EQ(ui.current_card, 0);
+  ui.current_card = saved;
+}
+
 TEST(LoadNews, KeepsTwelveOfFifteenCards) {
   NewsScope scope;
   std::string file = "KORVAN-NEWS 1\n";
