@@ -38,7 +38,7 @@ target_link_options(KorvanLauncher PRIVATE -municode)
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
-set(KORVAN_TOOLS_USING_LIBRARY kt_window_host)
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_window_host)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -102,8 +102,8 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
   add_test(NAME integration.${name}
            COMMAND python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  # One at a time: they share the display, the window titles and the
-  # launcher's single-instance mutex.
-  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_desktop
+  # One at a time: they share one display with its one mouse and keyboard,
+  # the single-instance launcher's mutex, and find windows by title or class.
+  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()

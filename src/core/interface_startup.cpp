@@ -7,6 +7,7 @@
 #include "content/news.h"
 #include "core/run_log.h"
 #include "core/startup.h"
+#include "game/game_config.h"
 #include "render/fonts.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"

@@ -29,9 +29,5 @@ void StartRepair() {}
 // Pending the links.
 void LoadLinks() {}
 
-// Pending the game configuration and launch.
-void LoadGameOptions() {}
-void LaunchGame() {}
-
 // Pending the launcher self-update's relaunch.
 void Relaunch() {}

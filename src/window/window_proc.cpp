@@ -15,6 +15,7 @@
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
+#include "game/game_launch.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
 #include "update/self_update.h"

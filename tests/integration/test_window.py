@@ -37,7 +37,7 @@ class WindowHost:
     def __init__(self, *options):
         self.dir = tempfile.mkdtemp(prefix="korvan_host_")
         self.state_path = os.path.join(self.dir, "state.txt")
-        self.proc = h.start(h.tool("kt_window_host"), [self.dir, self.state_path, *options])
+        self.proc = h.start(h.tool("kt_window_host"), [to_wine_path(self.dir), to_wine_path(self.state_path), *options])
         self.wid = h.wait_for_window(HOST_TITLE)
         self.wait_for(lambda s: s["paints"] >= 2, "no frame painted")
 
@@ -163,6 +163,29 @@ class WindowInput(unittest.TestCase):
         h.press_key(host.wid, "Escape")  # nothing left open: nothing changes
         time.sleep(0.3)
         self.assertEqual(host.state()["lang"], 0)
+
+    def test_enter_starts_the_game_only_when_allowed(self):
+        # No Korvan.exe in the folder: a launch shows up as the locale file it
+        # writes and the message box that it cannot find the game.
+        locale = lambda host: os.path.join(host.dir, "config", "locale.cfg")
+        waiting = self.host("--phase", "0")  # still connecting
+        h.press_key(waiting.wid, "Return")
+        time.sleep(1.0)
+        self.assertFalse(os.path.exists(locale(waiting)))
+        waiting.close()
+
+        host = self.host("--phase", "3", "--options", "--lang")
+        h.press_key(host.wid, "Return")  # the options panel blocks it
+        time.sleep(1.0)
+        self.assertFalse(os.path.exists(locale(host)))
+        h.press_key(host.wid, "Escape")
+        host.wait_for(lambda s: s["options"] == 0 and s["lang"] == 1, "options closed")
+        h.press_key(host.wid, "Return")  # the language menu does not
+        code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "20000"])
+        self.assertEqual(code, 0, "no message box")
+        self.assertEqual(text.decode("utf-8").strip(), "Não encontrei o Korvan.exe nesta pasta.")
+        self.assertTrue(os.path.exists(locale(host)))
+        h.press_key(h.wait_for_window(h.WINDOW_TITLE), "Return")
 
     def test_every_tick_paints_a_frame(self):
         host = self.host()

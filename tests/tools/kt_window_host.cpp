@@ -6,6 +6,7 @@
 // Usage: kt_window_host GAME_DIR STATE_FILE [options]
 //   --region ID,X,Y,W,H   a hit region registered after each frame (repeatable)
 //   --dropdown ID --detail N --card N --options --lang   initial layers and card
+//   --phase N             the worker phase shown (no worker runs)
 // State file: one line "key=value ..." (see WriteState).
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
+#include "update/worker_status.h"
 #include "window/ui_state.h"
 #include "window/window_proc.h"
 
@@ -81,6 +83,8 @@ int wmain(int argc, wchar_t** argv) {
       ui.detail_card = _wtoi(value), ++i;
     } else if (option == L"--card") {
       ui.current_card = _wtoi(value), ++i;
+    } else if (option == L"--phase") {
+      worker_status.phase.store(_wtoi(value)), ++i;
     } else if (option == L"--options") {
       ui.options_open = true;
     } else if (option == L"--lang") {
