@@ -36,6 +36,9 @@ target_link_libraries(KorvanLauncher PRIVATE korvan)
 target_link_options(KorvanLauncher PRIVATE -municode)
 
 # Small Windows programs the integration tests and the demo run under Wine.
+# Most stand on their own; the drivers listed here call into the launcher's
+# library to run one of its operations in isolation.
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -43,6 +46,9 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   target_compile_options(${tool} PRIVATE ${KORVAN_WARNINGS})
   target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_options(${tool} PRIVATE -municode -static -static-libgcc -static-libstdc++)
+  if(tool IN_LIST KORVAN_TOOLS_USING_LIBRARY)
+    target_link_libraries(${tool} PRIVATE korvan)
+  endif()
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
 
