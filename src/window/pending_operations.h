@@ -7,8 +7,6 @@
 
 void LoadNews();          // rebuilds the news cards from launcher\news.txt
 int NewsCardCount();      // number of news cards now in the list
-void LoadLinks();         // rebuilds the link table from launcher\links.txt
-void LoadGameOptions();   // reads config\valdor.cfg and the screen resolutions
-void LaunchGame();        // DirectX check, locale, start of the game, window closed
+void StepCarousel(int direction);  // one news card left (-1) or right (+1)
 void OpenOptionsPanel();  // copies the live options into the panel and opens it
 void SetVolumeFromCursor(int slider_id, int x);  // slider 74 or 75 dragged to client x
