@@ -30,6 +30,7 @@ void StartRepair() {}
 // Pending the news feed.
 void LoadNews() {}
 int NewsCardCount() { return 0; }
+std::wstring NewsCardLink(int) { return {}; }
 
 // Pending the carousel of the window.
 void StepCarousel(int) {}

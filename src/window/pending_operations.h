@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // Operations the window calls that other changes bring: the news feed, the
 // links, the game options and launch, the options panel. Their bodies wait
 // in render/painters_pending.cpp. Whoever lands one moves its declaration to
@@ -7,6 +9,7 @@
 
 void LoadNews();          // rebuilds the news cards from launcher\news.txt
 int NewsCardCount();      // number of news cards now in the list
+std::wstring NewsCardLink(int index);  // the card's link, empty when it has none
 void StepCarousel(int direction);  // one news card left (-1) or right (+1)
 void OpenOptionsPanel();  // copies the live options into the panel and opens it
 void SetVolumeFromCursor(int slider_id, int x);  // slider 74 or 75 dragged to client x
