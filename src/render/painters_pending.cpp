@@ -13,8 +13,6 @@ void PaintTopBar(Gdiplus::Graphics&) {}
 // Pending the news panel.
 void PaintNewsCarousel(Gdiplus::Graphics&) {}
 void PaintNewsDetail(Gdiplus::Graphics&) {}
-// Pending the status panel.
-void PaintStatusPanel(Gdiplus::Graphics&) {}
 // Pending the language menu.
 void PaintLanguageMenu(Gdiplus::Graphics&) {}
 // Pending the options panel.
