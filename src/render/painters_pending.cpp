@@ -8,13 +8,9 @@
 #include "update/worker.h"
 #include "window/pending_operations.h"
 
-// Pending the top bar.
-void PaintTopBar(Gdiplus::Graphics&) {}
 // Pending the news panel.
 void PaintNewsCarousel(Gdiplus::Graphics&) {}
 void PaintNewsDetail(Gdiplus::Graphics&) {}
-// Pending the language menu.
-void PaintLanguageMenu(Gdiplus::Graphics&) {}
 // Pending the options panel.
 void PaintOptionsPanel(Gdiplus::Graphics&) {}
 void OpenOptionsPanel() {}
