@@ -26,8 +26,5 @@ void LoadNews() {}
 int NewsCardCount() { return 0; }
 std::wstring NewsCardLink(int) { return {}; }
 
-// Pending the carousel of the window.
-void StepCarousel(int) {}
-
 // Pending the launcher self-update's relaunch.
 void Relaunch() {}

@@ -9,6 +9,7 @@
 #include "game/options_panel.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
+#include "window/carousel.h"
 #include "window/pending_operations.h"
 #include "window/ui_state.h"
 

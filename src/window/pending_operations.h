@@ -10,6 +10,5 @@
 void LoadNews();          // rebuilds the news cards from launcher\news.txt
 int NewsCardCount();      // number of news cards now in the list
 std::wstring NewsCardLink(int index);  // the card's link, empty when it has none
-void StepCarousel(int direction);  // one news card left (-1) or right (+1)
 void OpenOptionsPanel();  // copies the live options into the panel and opens it
 void SetVolumeFromCursor(int slider_id, int x);  // slider 74 or 75 dragged to client x
