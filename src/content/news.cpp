@@ -119,4 +119,9 @@ void LoadNews() {
 
 int NewsCardCount() { return static_cast<int>(news_list.size()); }
 
+std::wstring NewsCardLink(int index) {
+  if (index < 0 || index >= NewsCardCount()) return std::wstring();
+  return news_list[static_cast<size_t>(index)].link;
+}
+
 void ReleaseNews() { news_list.clear(); }

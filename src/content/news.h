@@ -53,6 +53,9 @@ void LoadNews();
 // Number of cards now in news_list.
 int NewsCardCount();
 
+// The link of card `index`; empty when it has none or the index is not listed.
+std::wstring NewsCardLink(int index);
+
 // Empties the list and frees the pictures it owns; shutdown calls it while
 // GDI+ is still running.
 void ReleaseNews();

@@ -4,6 +4,7 @@
 
 #include <dwmapi.h>
 
+#include "content/links.h"
 #include "content/news.h"
 #include "core/run_log.h"
 #include "core/startup.h"
