@@ -2,13 +2,16 @@
 # part of the launcher and natively for the publishing tool and fuzzing.
 # Keep windows.h out of every file listed here.
 set(KORVAN_PURE_SOURCES
+  src/content/news_format.cpp
   src/core/ui_text_table.cpp
   src/game/game_config_format.cpp
   src/game/resolutions.cpp
+  src/render/hit_regions.cpp
+  src/render/news_layout.cpp
+  src/render/status_panel_model.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/signature.cpp
-  src/render/hit_regions.cpp
   src/window/input_rules.cpp
 )

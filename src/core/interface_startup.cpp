@@ -4,6 +4,8 @@
 
 #include <dwmapi.h>
 
+#include "content/links.h"
+#include "content/news.h"
 #include "core/run_log.h"
 #include "core/startup.h"
 #include "game/game_config.h"
@@ -86,6 +88,7 @@ int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
   // Everything GDI+ made goes before GDI+ itself, or the holders' destructors
   // would free it after the shutdown, at process exit.
   ReleaseBackBuffer();
+  ReleaseNews();
   ReleaseEmbeddedImages();
   ReleaseFonts();
   Gdiplus::GdiplusShutdown(gdiplus_token);

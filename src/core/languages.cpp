@@ -6,7 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "content/news.h"
 #include "core/paths.h"
+#include "window/ui_state.h"
 
 const Language kLanguages[kLanguageCount] = {
     {"pt", "f_pt", L"PT", L"Português"}, {"en", "f_en", L"EN", L"English"},
@@ -102,4 +104,10 @@ void SetLanguage(int index) {
     fprintf(file, "%s\n", kLanguages[index].code);
     fclose(file);
   }
+  // The news file has per-language variants of its fields, titles included,
+  // so the new language may list fewer cards. The centre card must stay a
+  // listed one, or opening it would show an empty detail view that still
+  // blocks Enter and the carousel.
+  LoadNews();
+  if (ui.current_card >= NewsCardCount()) ui.current_card = 0;
 }

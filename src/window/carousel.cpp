@@ -1,7 +1,7 @@
 #include "window/carousel.h"
 
+#include "content/news.h"
 #include "window/input_rules.h"
-#include "window/pending_operations.h"
 #include "window/ui_state.h"
 
 void StepCarousel(int direction) { StepCarouselWith(direction, NewsCardCount(), NowSeconds()); }

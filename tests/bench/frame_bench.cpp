@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "content/links.h"
+#include "content/news.h"
 #include "render/fonts.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
@@ -61,6 +63,7 @@ int wmain() {
   DeleteDC(target);
   ReleaseDC(nullptr, screen);
   ReleaseBackBuffer();
+  ReleaseNews();
   ReleaseEmbeddedImages();
   ReleaseFonts();
   Gdiplus::GdiplusShutdown(token);

@@ -7,6 +7,7 @@
 //   --region ID,X,Y,W,H   a hit region registered after each frame (repeatable)
 //   --dropdown ID --detail N --card N --options --lang   initial layers and card
 //   --phase N             the worker phase shown (no worker runs)
+//   --news                the embedded pictures and the news of GAME_DIR, as at start-up
 // State file: one line "key=value ..." (see WriteState).
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "content/news.h"
 #include "core/command_line.h"
 #include "core/paths.h"
 #include "render/fonts.h"
@@ -70,6 +72,7 @@ int wmain(int argc, wchar_t** argv) {
   launcher_paths.exe_path = PathJoin(argv[1], L"kt_window_host.exe");
   CreateFolderTree(ConfigDir());
   state_file = argv[2];
+  bool load_news = false;
   for (int i = 3; i < argc; ++i) {
     const std::wstring option = argv[i];
     const wchar_t* value = i + 1 < argc ? argv[i + 1] : L"";
@@ -89,6 +92,8 @@ int wmain(int argc, wchar_t** argv) {
       ui.options_open = true;
     } else if (option == L"--lang") {
       ui.language_menu_open = true;
+    } else if (option == L"--news") {
+      load_news = true;
     }
   }
   // Staged, as in a simulated screenshot run: the window starts no update.
@@ -98,6 +103,10 @@ int wmain(int argc, wchar_t** argv) {
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
   CreateFontFamilies();
+  if (load_news) {
+    LoadEmbeddedImages();
+    LoadNews();
+  }
   ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -121,6 +130,10 @@ int wmain(int argc, wchar_t** argv) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // The news reloaded on a completion message may own pictures: they go
+  // before GDI+ does.
+  ReleaseNews();
+  ReleaseEmbeddedImages();
   ReleaseFonts();
   Gdiplus::GdiplusShutdown(token);
   return 0;

@@ -1,0 +1,46 @@
+#pragma once
+// The format of launcher\news.txt as plain text rules: lines in, card fields
+// out. No platform headers, so the rules build and are tested natively too;
+// the pictures are loaded by news.cpp from the names found here.
+//
+//   KORVAN-NEWS 1            first line, exactly (after trimming)
+//   [card]                   opens a card; lines before the first are ignored
+//   title=Olá                key = value, split at the first "="
+//   title.en=Hello           a variant: applies only in English, only if not empty
+//   text=one\ntwo            "\n" becomes a line break
+//   link=https://...         kept only with an http(s) scheme
+//   image=news_01.jpg        a file of the folder launcher, name checked
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::wstring_view kNewsHeader = L"KORVAN-NEWS 1";
+inline constexpr size_t kMaxNewsCards = 12;
+inline constexpr size_t kMaxImageNameChars = 64;
+
+// What the file says about one card. image_name is the last accepted "image"
+// value: every accepted name replaces the card's picture, so only the last
+// one decides what the card shows.
+struct NewsCardFields {
+  std::wstring tag;
+  std::wstring title;  // never empty in a parse result
+  std::wstring date;
+  std::wstring text;   // may hold line breaks
+  std::wstring link;   // empty, or starts with "https://" or "http://"
+  std::wstring image_name;
+};
+
+// The cards a news file's lines give in the language with this code ("pt",
+// "en", ...): titled cards only, in file order, at most kMaxNewsCards. Empty
+// for a wrong or missing first line or when no card has a title.
+std::vector<NewsCardFields> ParseNewsLines(const std::vector<std::wstring>& lines,
+                                           std::string_view language_code);
+
+// 1 to 64 characters, each a letter or digit (Unicode classification of the
+// C runtime), "_", "-" or "."; no "..". Such a name has no separator, no
+// drive and no way up, so it always names a file of the folder itself.
+bool IsSafeImageName(const std::wstring& name);
+
+// Starts with "https://" or "http://", case-sensitively.
+bool IsWebLink(const std::wstring& value);

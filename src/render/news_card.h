@@ -1,0 +1,31 @@
+#pragma once
+// One news card as the carousel draws it, small (a side card) or featured
+// (the centre card), and the pieces the detail view shares with it.
+#include <cstdint>
+#include <string>
+
+#include "content/news.h"
+#include "render/gdiplus_api.h"
+#include "render/news_layout.h"
+
+// Draws the card into `rect` with every colour and the picture at `opacity`;
+// nothing at all at 0.02 or less. A small card registers `hit_id` over its
+// whole rectangle unless it is -1; a featured card always registers the
+// read-more button (24) and the body above it (25), whatever `hit_id` says.
+void PaintNewsCard(Gdiplus::Graphics& g, const NewsCard& card, const CardRect& rect, float opacity,
+                   bool featured, int32_t hit_id);
+
+// The picture cropped to the box's proportions and scaled into it, drawn
+// through a colour matrix that scales its alpha by `opacity`. No picture:
+// nothing drawn.
+void DrawNewsPicture(Gdiplus::Graphics& g, Gdiplus::Bitmap* picture, const CardRect& box,
+                     float opacity);
+
+// The header label of a small card: "NOTAS" in the current language, any
+// other tag as written (an empty tag shows nothing).
+std::wstring NewsTagLabel(const std::wstring& tag);
+
+// The caption over a featured card's picture: the localized "NOTAS" for an
+// empty or "NOTAS" tag, else the tag; every character after the first in
+// lower case ("NOTAS" becomes "Notas").
+std::wstring NewsCaptionText(const std::wstring& tag);

@@ -1,0 +1,47 @@
+// The modal view of one news card: large picture, whole text, and buttons to
+// open the card's link or close the view.
+#include "content/news.h"
+#include "core/languages.h"
+#include "render/fonts.h"
+#include "render/hit_regions.h"
+#include "render/news_card.h"
+#include "render/news_layout.h"
+#include "render/painters.h"
+#include "render/palette.h"
+#include "render/text.h"
+#include "render/widgets.h"
+#include "window/ui_state.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+constexpr CardRect kDetailBox{230, 70, 540, 380};
+constexpr CardRect kDetailPicture{246, 86, 508, 150};
+
+}  // namespace
+
+void PaintNewsDetail(Graphics& g) {
+  // The list may have been read again with fewer cards since the view opened.
+  if (ui.detail_card < 0 || ui.detail_card >= NewsCardCount()) return;
+  const NewsCard& card = news_list[ui.detail_card];
+
+  DrawModalBackdrop(g, 130);
+  DrawPanelBox(g, kDetailBox.x, kDetailBox.y, kDetailBox.w, kDetailBox.h);
+  AddHitRegion(kDetailBox.x, kDetailBox.y, kDetailBox.w, kDetailBox.h, kModalBlocker);
+
+  if (card.image) {
+    DrawNewsPicture(g, card.image, kDetailPicture, 1);
+    Pen outline{Color(Rgba(90, 50, 30, 255)), 1};
+    g.DrawRectangle(&outline, kDetailPicture.x, kDetailPicture.y, kDetailPicture.w, kDetailPicture.h);
+  }
+  DrawLabel(g, card.title, GetFont(true, 18, kFontBold), Palette::Ink, 248, 256, kAlignLeft, 400);
+  DrawLabel(g, card.date, GetFont(false, 9, kFontRegular), Rgba(110, 90, 70, 255), 752, 256,
+            kAlignRight, 0);
+  DrawWrappedText(g, card.text, GetFont(false, 10, kFontRegular), Rgba(70, 54, 44, 255), 246, 274,
+                  508, 120);
+
+  if (!card.link.empty())
+    DrawButton(g, Localize(L"ABRIR"), 534, 404, 100, 30, false, kHitDetailOpen, "");
+  DrawButton(g, Localize(L"FECHAR"), 650, 404, 100, 30, true, kHitDetailClose, "");
+}
