@@ -78,7 +78,12 @@ include(GoogleTest)
 file(GLOB KORVAN_UNIT_TESTS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp ${CMAKE_SOURCE_DIR}/tests/pure/*.cpp)
 add_executable(korvan_tests ${KORVAN_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
-               ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cpp)
+               ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/gdi_canvas.cpp)
+# The embedded pictures too, so drawing tests load the real resources.
+if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
+  target_sources(korvan_tests PRIVATE ${KORVAN_RESOURCE_SCRIPT})
+endif()
 target_include_directories(korvan_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(korvan_tests PRIVATE ${KORVAN_WARNINGS})
 target_compile_definitions(korvan_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

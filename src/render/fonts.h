@@ -1,0 +1,36 @@
+#pragma once
+// The two font families of the run and the cache of their fonts. Created
+// right after GDI+ starts, kept until the process ends. Interface thread only.
+#include <memory>
+
+#include "render/gdiplus_api.h"
+
+// Bold is the only style besides regular that painters use.
+inline constexpr int kFontRegular = Gdiplus::FontStyleRegular;
+inline constexpr int kFontBold = Gdiplus::FontStyleBold;
+
+// Which candidate a family came from, for tests and diagnostics.
+enum class FamilySource { kFirst, kSecond, kGeneric, kNone };
+
+struct FamilyChoice {
+  std::unique_ptr<Gdiplus::FontFamily> family;  // null only with kNone
+  FamilySource source = FamilySource::kNone;
+};
+
+// The first of the two named families that GDI+ can create. When neither
+// exists (a fresh Wine prefix has none of the four), GDI+'s generic serif or
+// sans-serif family, so the launcher still draws text on a bare system; and
+// when that generic family is missing too, the other generic one.
+FamilyChoice ChooseFontFamily(const wchar_t* first, const wchar_t* second, bool serif);
+
+// DisplayFamily: "Georgia", else "Times New Roman"; UiFamily: "Segoe UI",
+// else "Arial". Also empties the font cache.
+void CreateFontFamilies();
+const Gdiplus::FontFamily* DisplayFamily();
+const Gdiplus::FontFamily* UiFamily();
+
+// The font of DisplayFamily (display true) or UiFamily at the size in pixels
+// and the style. Sizes share a font when their tenths agree (8.5 and 8.54),
+// the first request deciding its exact size. The cache owns the font; never
+// null (a font whose family is missing reports a bad status and draws nothing).
+Gdiplus::Font* GetFont(bool display, float size, int style);

@@ -1,0 +1,85 @@
+#include "render/frame.h"
+
+#include <memory>
+
+#include "render/gdiplus_api.h"
+#include "render/hit_regions.h"
+#include "render/images.h"
+#include "render/painters.h"
+#include "render/palette.h"
+#include "window/ui_state.h"
+
+using namespace Gdiplus;
+
+BackBuffer back_buffer;
+
+namespace {
+
+// Device-dependent copy of the background picture: drawing it is a plain
+// blit, where the decoded picture would be converted on every frame.
+std::unique_ptr<CachedBitmap> background_cache;
+
+bool EnsureBackBuffer(HDC target) {
+  if (back_buffer.dc) return true;
+  HDC dc = CreateCompatibleDC(target);
+  if (!dc) return false;
+  HBITMAP bitmap = CreateCompatibleBitmap(target, kFrameWidth, kFrameHeight);
+  if (!bitmap) {
+    DeleteDC(dc);
+    return false;
+  }
+  back_buffer.dc = dc;
+  back_buffer.bitmap = bitmap;
+  back_buffer.previous_bitmap = SelectObject(dc, bitmap);
+  return true;
+}
+
+void PaintBackground(Graphics& g) {
+  if (!background_cache && background_image) {
+    // GDI+ objects come from GdipAlloc, which answers null when out of memory.
+    background_cache.reset(new CachedBitmap(background_image.get(), &g));
+    // A cache GDI+ refuses holds no picture; the flat colour is better than
+    // nothing, and the next frame asks again.
+    if (background_cache && background_cache->GetLastStatus() != Ok) background_cache.reset();
+  }
+  if (background_cache) {
+    g.DrawCachedBitmap(background_cache.get(), 0, 0);
+    return;
+  }
+  SolidBrush flat{Color(Rgba(24, 12, 10, 255))};
+  g.FillRectangle(&flat, 0, 0, kFrameWidth, kFrameHeight);
+}
+
+}  // namespace
+
+void PaintFrame(HDC target) {
+  if (!EnsureBackBuffer(target)) return;
+  ClearHitRegions();
+  {
+    Graphics g(back_buffer.dc);
+    PaintBackground(g);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
+    g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+
+    // Stacking order of the picture and of the hit regions: each modal layer
+    // lies over everything painted before it.
+    PaintTopBar(g);
+    PaintNewsCarousel(g);
+    PaintStatusPanel(g);
+    if (ui.language_menu_open) PaintLanguageMenu(g);
+    if (ui.options_open) PaintOptionsPanel(g);
+    if (ui.detail_card >= 0) PaintNewsDetail(g);
+  }
+  BitBlt(target, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
+}
+
+void ReleaseBackBuffer() {
+  background_cache.reset();
+  if (!back_buffer.dc) return;
+  SelectObject(back_buffer.dc, back_buffer.previous_bitmap);
+  DeleteObject(back_buffer.bitmap);
+  DeleteDC(back_buffer.dc);
+  back_buffer = BackBuffer{};
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The pictures embedded in the executable: the background, the icons and
+// flags, the news pictures. Decoded once at start-up and kept until the
+// process ends. Interface thread only.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "render/gdiplus_api.h"
+#include "render/palette.h"
+
+inline constexpr int kBackgroundImageId = 200;
+inline constexpr int kNewsImageIds[3] = {216, 217, 218};
+
+// The RCDATA resource of this id in the program's own module, decoded (PNG or
+// JPEG); null when it is missing or does not decode.
+std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(int resource_id);
+
+// Key ("home", "s_discord", "f_pt", ...) to bitmap; a key whose resource did
+// not load maps to null.
+using IconSet = std::map<std::string, std::unique_ptr<Gdiplus::Bitmap>>;
+extern IconSet icon_set;
+extern std::unique_ptr<Gdiplus::Bitmap> background_image;
+extern std::unique_ptr<Gdiplus::Bitmap> news_images[3];
+
+// The background, then the 24 icons in their table order, then the three
+// news pictures. Replaces whatever was loaded before.
+void LoadEmbeddedImages();
+
+// The icon at its natural size with its top-left corner at (x, y); nothing
+// for an unknown or empty key.
+void DrawIcon(Gdiplus::Graphics& g, const std::string& key, float x, float y);
+
+// The icon scaled and centred on (cx, cy), each channel multiplied by the
+// tint's: a white glyph takes the tint's colour, its alpha the tint's.
+void DrawTintedIcon(Gdiplus::Graphics& g, const std::string& key, float cx, float cy, Argb tint,
+                    float scale);

@@ -1,0 +1,23 @@
+#pragma once
+// The painters PaintFrame runs, in this order, every frame:
+//
+//   PaintTopBar        navigation, community icons, minimise and close   always
+//   PaintNewsCarousel  news cards and page dots                          always
+//   PaintStatusPanel   progress, status texts, repair, language, play    always
+//   PaintLanguageMenu  language pop-up                                   ui.language_menu_open
+//   PaintOptionsPanel  game options dialog                               ui.options_open
+//   PaintNewsDetail    news card detail view                             ui.detail_card >= 0
+//
+// Each gets the frame's graphics object, already set to anti-aliasing, grid-fit
+// anti-aliased text, high-quality bicubic interpolation and half pixel offset,
+// with the background drawn. Everything else (UiState, WorkerStatus, the news,
+// the links, NowSeconds) they read themselves. They register their hit regions
+// while they paint; a modal layer registers its ModalBlocker regions first.
+#include "render/gdiplus_api.h"
+
+void PaintTopBar(Gdiplus::Graphics& g);
+void PaintNewsCarousel(Gdiplus::Graphics& g);
+void PaintStatusPanel(Gdiplus::Graphics& g);
+void PaintLanguageMenu(Gdiplus::Graphics& g);
+void PaintOptionsPanel(Gdiplus::Graphics& g);
+void PaintNewsDetail(Gdiplus::Graphics& g);

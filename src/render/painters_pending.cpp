@@ -1,0 +1,38 @@
+// TEMPORARY. Empty bodies of operations whose real code comes with other
+// changes, so that the launcher links meanwhile. Each of them draws or does
+// nothing; nothing here pretends to work. Whoever lands the real function
+// deletes its entry here (and its line in window/pending_operations.h).
+#include "render/painters.h"
+#include "update/self_update.h"
+#include "update/worker.h"
+#include "window/click_actions.h"
+#include "window/pending_operations.h"
+
+// Pending the top bar.
+void PaintTopBar(Gdiplus::Graphics&) {}
+// Pending the news panel.
+void PaintNewsCarousel(Gdiplus::Graphics&) {}
+void PaintNewsDetail(Gdiplus::Graphics&) {}
+// Pending the status panel.
+void PaintStatusPanel(Gdiplus::Graphics&) {}
+// Pending the language menu.
+void PaintLanguageMenu(Gdiplus::Graphics&) {}
+// Pending the options panel.
+void PaintOptionsPanel(Gdiplus::Graphics&) {}
+void OpenOptionsPanel() {}
+void SetVolumeFromCursor(int, int) {}
+
+// Pending the click actions of the main screen.
+void HandleClick(int) {}
+
+// Pending the update worker: no run ever starts.
+bool StartWorker() { return false; }
+void StartRepair() {}
+
+// Pending the news feed and the links.
+void LoadNews() {}
+int NewsCardCount() { return 0; }
+void LoadLinks() {}
+
+// Pending the launcher self-update's relaunch.
+void Relaunch() {}

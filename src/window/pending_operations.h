@@ -1,0 +1,12 @@
+#pragma once
+// Operations the window calls that other changes bring: the news feed, the
+// links, the game options and launch, the options panel. Their bodies wait
+// in render/painters_pending.cpp. Whoever lands one moves its declaration to
+// its own header, includes that header where this one is included, and
+// deletes both its line here and its body there.
+
+void LoadNews();          // rebuilds the news cards from launcher\news.txt
+int NewsCardCount();      // number of news cards now in the list
+void LoadLinks();         // rebuilds the link table from launcher\links.txt
+void OpenOptionsPanel();  // copies the live options into the panel and opens it
+void SetVolumeFromCursor(int slider_id, int x);  // slider 74 or 75 dragged to client x
