@@ -4,6 +4,7 @@
 set(KORVAN_PURE_SOURCES
   src/core/ui_text_table.cpp
   src/game/game_config_format.cpp
+  src/game/options_panel_layout.cpp
   src/game/resolutions.cpp
   src/render/hit_regions.cpp
   src/update/content_hash.cpp

@@ -17,11 +17,6 @@ void PaintNewsDetail(Gdiplus::Graphics&) {}
 void PaintStatusPanel(Gdiplus::Graphics&) {}
 // Pending the language menu.
 void PaintLanguageMenu(Gdiplus::Graphics&) {}
-// Pending the options panel.
-void PaintOptionsPanel(Gdiplus::Graphics&) {}
-void OpenOptionsPanel() {}
-void SetVolumeFromCursor(int, int) {}
-
 // Pending the click actions of the main screen.
 void HandleClick(int) {}
 

@@ -8,5 +8,3 @@
 void LoadNews();          // rebuilds the news cards from launcher\news.txt
 int NewsCardCount();      // number of news cards now in the list
 void LoadLinks();         // rebuilds the link table from launcher\links.txt
-void OpenOptionsPanel();  // copies the live options into the panel and opens it
-void SetVolumeFromCursor(int slider_id, int x);  // slider 74 or 75 dragged to client x
