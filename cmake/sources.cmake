@@ -11,4 +11,5 @@ set(KORVAN_PURE_SOURCES
   src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/signature.cpp
+  src/window/input_rules.cpp
 )

@@ -38,7 +38,7 @@ target_link_options(KorvanLauncher PRIVATE -municode)
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
-set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game)
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_window_host)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -64,6 +64,9 @@ file(GLOB KORVAN_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*
 foreach(bench_src ${KORVAN_WIN_BENCHES})
   get_filename_component(bench ${bench_src} NAME_WE)
   add_executable(${bench} ${bench_src})
+  if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
+    target_sources(${bench} PRIVATE ${KORVAN_RESOURCE_SCRIPT})
+  endif()
   target_compile_options(${bench} PRIVATE ${KORVAN_WARNINGS})
   target_link_libraries(${bench} PRIVATE korvan)
   target_link_options(${bench} PRIVATE -municode)

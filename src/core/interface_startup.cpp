@@ -1,10 +1,94 @@
+// The interface half of the launcher's life: graphics, pictures and content,
+// the window, the message loop, and the shutdown in reverse.
 #include <windows.h>
 
-#include "core/startup.h"
+#include <dwmapi.h>
 
-// The window comes with its own change; until then the process ends after
-// the single-instance check.
-int RunInterface(HINSTANCE, int, HANDLE instance_mutex) {
+#include "core/run_log.h"
+#include "core/startup.h"
+#include "game/game_config.h"
+#include "render/fonts.h"
+#include "render/frame.h"
+#include "render/gdiplus_api.h"
+#include "render/images.h"
+#include "window/pending_operations.h"
+#include "window/ui_state.h"
+#include "window/window_proc.h"
+
+namespace {
+
+constexpr int kApplicationIconId = 101;
+constexpr DWORD kCornerPreferenceAttribute = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+constexpr DWORD kRoundCorners = 2;                // DWMWCP_ROUND
+
+bool RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.style = CS_DROPSHADOW;
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIconId));
+  window_class.hIconSm = window_class.hIcon;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kWindowClassName;
+  return RegisterClassExW(&window_class) != 0;
+}
+
+HWND CreateMainWindow(HINSTANCE instance) {
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - kFrameWidth) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - kFrameHeight) / 2;
+  return CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, kWindowTitle,
+                         WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kFrameWidth, kFrameHeight, nullptr,
+                         nullptr, instance, nullptr);
+}
+
+void RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace
+
+int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
+  ULONG_PTR gdiplus_token = 0;
+  Gdiplus::GdiplusStartupInput gdiplus_input;
+  Gdiplus::GdiplusStartup(&gdiplus_token, &gdiplus_input, nullptr);
+  CreateFontFamilies();
+  LoadEmbeddedImages();
+  // The built-in news cards need the language and the news pictures.
+  LoadNews();
+  LoadLinks();
+  LoadGameOptions();
+  ui.start_time = NowSeconds();
+  ui.last_card_change = NowSeconds();
+  ui.speed_sample_time = NowSeconds();
+
+  int exit_code = 0;
+  HWND window = nullptr;
+  if (!RegisterWindowClass(instance)) {
+    RunLog("window class could not be registered (error %lu)", GetLastError());
+    exit_code = 1;
+  } else if (!(window = CreateMainWindow(instance))) {
+    RunLog("window could not be created (error %lu)", GetLastError());
+    exit_code = 1;
+  }
+  if (window) {
+    const DWORD corners = kRoundCorners;
+    DwmSetWindowAttribute(window, kCornerPreferenceAttribute, &corners, sizeof(corners));
+    ShowWindow(window, show_command);
+    UpdateWindow(window);
+    RunMessageLoop();
+  }
+
+  // Everything GDI+ made goes before GDI+ itself, or the holders' destructors
+  // would free it after the shutdown, at process exit.
+  ReleaseBackBuffer();
+  ReleaseEmbeddedImages();
+  ReleaseFonts();
+  Gdiplus::GdiplusShutdown(gdiplus_token);
   if (instance_mutex) CloseHandle(instance_mutex);
-  return 0;
+  return exit_code;
 }

@@ -55,6 +55,12 @@ void CreateFontFamilies() {
 const FontFamily* DisplayFamily() { return display_family.family.get(); }
 const FontFamily* UiFamily() { return ui_family.family.get(); }
 
+void ReleaseFonts() {
+  font_cache.clear();
+  display_family = FamilyChoice{};
+  ui_family = FamilyChoice{};
+}
+
 Font* GetFont(bool display, float size, int style) {
   const FontKey key{display, static_cast<int>(size * 10.0f), style};
   auto found = font_cache.find(key);

@@ -34,3 +34,7 @@ const Gdiplus::FontFamily* UiFamily();
 // the first request deciding its exact size. The cache owns the font; never
 // null (a font whose family is missing reports a bad status and draws nothing).
 Gdiplus::Font* GetFont(bool display, float size, int style);
+
+// Shutdown, before GDI+ goes: a GDI+ object freed after it would crash in
+// the exit code that runs the destructors of these process-wide holders.
+void ReleaseFonts();

@@ -57,6 +57,12 @@ void LoadEmbeddedImages() {
   for (int i = 0; i < 3; ++i) news_images[i] = LoadResourceBitmap(kNewsImageIds[i]);
 }
 
+void ReleaseEmbeddedImages() {
+  background_image.reset();
+  icon_set.clear();
+  for (auto& image : news_images) image.reset();
+}
+
 void DrawIcon(Graphics& g, const std::string& key, float x, float y) {
   Bitmap* icon = FindIcon(key);
   if (!icon) return;

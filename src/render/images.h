@@ -27,6 +27,9 @@ extern std::unique_ptr<Gdiplus::Bitmap> news_images[3];
 // news pictures. Replaces whatever was loaded before.
 void LoadEmbeddedImages();
 
+// Shutdown, before GDI+ goes (see ReleaseFonts).
+void ReleaseEmbeddedImages();
+
 // The icon at its natural size with its top-left corner at (x, y); nothing
 // for an unknown or empty key.
 void DrawIcon(Gdiplus::Graphics& g, const std::string& key, float x, float y);

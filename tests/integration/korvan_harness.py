@@ -15,6 +15,9 @@ SOURCE_DIR = os.environ.get("KORVAN_SOURCE_DIR", os.path.join(os.path.dirname(__
 HOST_BUILD_DIR = os.environ.get("KORVAN_HOST_BUILD_DIR", os.path.join(SOURCE_DIR, "build", "host"))
 LAUNCHER = os.path.join(BUILD_DIR, "KorvanLauncher.exe")
 WINDOW_TITLE = "Korvan - Resurgent 2026"
+WINDOW_CLASS = "KorvanLauncher2"
+WM_CLOSE = 0x0010
+WM_WORKER_DONE = 0x8002  # WM_APP + 2
 
 
 def tool(name):
@@ -45,6 +48,26 @@ def run(exe, args=(), cwd=None, env=None, timeout=60):
         proc.communicate()
         raise
     return proc.returncode, out
+
+
+def post_message(window_class, message, wparam=0, lparam=0):
+    """Posts a message to the first window of the class (waits up to 20 s for it)."""
+    code, _ = run(tool("kt_post_message"), [window_class, str(message), str(wparam), str(lparam)], timeout=60)
+    return code == 0
+
+
+def run_and_close(exe, args=(), cwd=None, env=None, timeout=60):
+    """Runs the launcher until its window is up, then closes it the way the
+    system's close command does; returns the exit code (None if it hung)."""
+    proc = start(exe, args, cwd, env)
+    try:
+        post_message(WINDOW_CLASS, WM_CLOSE)
+        proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        return None
+    return proc.returncode
 
 
 class GameFolder:

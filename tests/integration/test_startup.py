@@ -17,12 +17,11 @@ class StartUp(unittest.TestCase):
         self.game.remove()
 
     def run_launcher(self, *args):
-        code, _ = h.run(self.game.exe, args, cwd=self.game.path)
-        return code
+        return h.run_and_close(self.game.exe, args, cwd=self.game.path)
 
     def test_fresh_folder_gets_config_and_the_start_line(self):
         # The working folder is not the game folder: the launcher must find its own.
-        code, _ = h.run(self.game.exe, ["--unknown", "x y"], cwd="/tmp")
+        code = h.run_and_close(self.game.exe, ["--unknown", "x y"], cwd="/tmp")
         self.assertEqual(code, 0)
         self.assertTrue(os.path.isdir(self.game.file("config")))
         lines = self.game.log().split("\n")
@@ -30,7 +29,8 @@ class StartUp(unittest.TestCase):
         self.assertIsNotNone(m, lines[0])
         self.assertIn("KorvanLauncher.exe", m.group(2))
         self.assertIn('--unknown "x y"', m.group(2))
-        self.assertEqual(lines[1], "")
+        self.assertRegex(lines[1], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
+        self.assertEqual(lines[2], "")
 
     def test_leftover_backup_is_deleted(self):
         self.game.write("KorvanLauncher.exe.old", b"previous launcher")
@@ -48,7 +48,9 @@ class StartUp(unittest.TestCase):
                     self.assertEqual(log[:size], b"x" * (size - 2) + b"\r\n")
                     self.assertRegex(log[size:].decode("latin-1"), r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start ")
                 else:
-                    self.assertRegex(log.decode("latin-1"), r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start [^\n]*\r\n$")
+                    self.assertRegex(log.decode("latin-1"),
+                                     r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start [^\n]*\r\n"
+                                     r"\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r\n$")
 
     def test_screenshot_language_is_not_saved(self):
         self.assertEqual(self.run_launcher("--shot", "out.png", "options", "en"), 0)
@@ -107,7 +109,7 @@ class SingleInstance(unittest.TestCase):
 
     def test_launcher_proceeds_when_the_holder_ends(self):
         holder = self.hold_mutex(1500)
-        code, _ = h.run(self.game.exe, cwd=self.game.path, timeout=30)
+        code = h.run_and_close(self.game.exe, cwd=self.game.path, timeout=30)
         holder.wait()
         self.assertEqual(code, 0)
         log = self.game.log()

@@ -1,0 +1,178 @@
+#include "window/screenshot_mode.h"
+
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/languages.h"
+#include "game/options_panel.h"
+#include "render/frame.h"
+#include "render/gdiplus_api.h"
+#include "update/worker_status.h"
+#include "window/pending_operations.h"
+#include "window/ui_state.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+constexpr uint64_t kMiB = 1048576;
+constexpr int kFramesRunSkippedTicks = 20;  // about two thirds of a second of warming up
+
+struct FramesRun {
+  int ticks = 0;
+  std::vector<std::unique_ptr<Bitmap>> images;
+};
+FramesRun frames_run;
+
+bool FindPngEncoder(CLSID* clsid) {
+  UINT count = 0;
+  UINT bytes = 0;
+  if (GetImageEncodersSize(&count, &bytes) != Ok || bytes == 0) return false;
+  std::vector<unsigned char> buffer(bytes);
+  auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  if (GetImageEncoders(count, bytes, codecs) != Ok) return false;
+  for (UINT i = 0; i < count; ++i) {
+    if (codecs[i].MimeType && wcscmp(codecs[i].MimeType, L"image/png") == 0) {
+      *clsid = codecs[i].Clsid;
+      return true;
+    }
+  }
+  return false;
+}
+
+void PaintOnWindow(HWND window) {
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  PaintFrame(dc);
+  ReleaseDC(window, dc);
+}
+
+// The last frame as a 24-bit picture of its own.
+std::unique_ptr<Bitmap> CopyLastFrame() {
+  if (!back_buffer.bitmap) return nullptr;
+  Bitmap frame(back_buffer.bitmap, nullptr);
+  if (frame.GetLastStatus() != Ok) return nullptr;
+  std::unique_ptr<Bitmap> copy(frame.Clone(0, 0, kFrameWidth, kFrameHeight, PixelFormat24bppRGB));
+  if (copy && copy->GetLastStatus() != Ok) copy.reset();
+  return copy;
+}
+
+void StageFramesRunDownload(int tick) {
+  const uint64_t total = 600 * kMiB;
+  worker_status.phase.store(kPhaseDownload);
+  worker_status.running.store(true);
+  worker_status.file_count.store(3);
+  worker_status.current_file.store(2);
+  worker_status.bytes_total.store(total);
+  worker_status.bytes_done.store(std::min<uint64_t>(static_cast<uint64_t>(tick) * 5 * kMiB, total));
+  SetStatusText(L"valdor_patch_w21_etc.pck");
+}
+
+void SaveFramesRun() {
+  CLSID png;
+  const bool have_encoder = FindPngEncoder(&png);
+  for (size_t i = 0; i < frames_run.images.size(); ++i) {
+    const std::wstring name = FrameFileName(screenshot_request.output_path, static_cast<int>(i));
+    if (have_encoder && !name.empty()) frames_run.images[i]->Save(name.c_str(), &png, nullptr);
+    frames_run.images[i].reset();
+  }
+  frames_run.images.clear();
+}
+
+void FramesRunTick(HWND window) {
+  ++frames_run.ticks;
+  StageFramesRunDownload(frames_run.ticks);
+  PaintOnWindow(window);
+  if (frames_run.ticks > kFramesRunSkippedTicks) {
+    std::unique_ptr<Bitmap> image = CopyLastFrame();
+    if (image) frames_run.images.push_back(std::move(image));
+  }
+  if (static_cast<int>(frames_run.images.size()) < kFramesRunImages) return;
+  SaveFramesRun();
+  DestroyWindow(window);
+}
+
+bool SingleShotDue() {
+  const double t = NowSeconds() - ui.start_time;
+  const bool waited = screenshot_request.simulate ? t > 1.0 : t > 6.0;
+  return waited && (!worker_status.running.load() || t > 25.0);
+}
+
+void StageSimulatedWorker() {
+  const StagedPhase staged = StagedPhaseFor(screenshot_request.state_name);
+  worker_status.phase.store(staged.phase);
+  ui.shown_progress = staged.shown_progress;
+  SetPatchVersion(L"0000.00.00-000");
+  worker_status.file_count.store(225);
+  worker_status.current_file.store(112);
+  worker_status.bytes_total.store(1300 * kMiB);
+  worker_status.bytes_done.store(520 * kMiB);
+  if (staged.phase == kPhaseFailed) {
+    SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).",
+                                 L"pack/valdor_patch_w21_etc.pck"));
+  } else {
+    SetStatusText(L"valdor_patch_w21_etc.pck");
+  }
+}
+
+void StageLayer(const std::wstring& state) {
+  if (state == L"options") {
+    OpenOptionsPanel();
+  } else if (state == L"lang") {
+    ui.language_menu_open = true;
+  } else if (state == L"detail") {
+    ui.detail_card = ui.current_card;
+  } else if (state == L"drop") {
+    ui.open_dropdown = screenshot_request.simulate ? 76 : 72;  // shadows, or resolution
+    OpenOptionsPanel();
+  }
+}
+
+void SaveLastFrame(const std::wstring& path) {
+  if (!back_buffer.bitmap) return;
+  Bitmap frame(back_buffer.bitmap, nullptr);
+  CLSID png;
+  if (frame.GetLastStatus() == Ok && FindPngEncoder(&png)) frame.Save(path.c_str(), &png, nullptr);
+}
+
+}  // namespace
+
+StagedPhase StagedPhaseFor(const std::wstring& state_name) {
+  struct Row {
+    const wchar_t* name;
+    int phase;
+  };
+  static constexpr Row kRows[] = {
+      {L"connect", kPhaseConnect}, {L"check", kPhaseCheck},   {L"download", kPhaseDownload},
+      {L"offline", kPhaseOffline}, {L"badsig", kPhaseBadSig}, {L"failed", kPhaseFailed},
+  };
+  for (const Row& row : kRows)
+    if (state_name == row.name) return StagedPhase{row.phase, 0.4f};
+  return StagedPhase{kPhaseReady, 1.0f};
+}
+
+std::wstring FrameFileName(const std::wstring& prefix, int index) {
+  wchar_t buffer[260];
+  const int length = swprintf(buffer, 260, L"%ls_%02d.png", prefix.c_str(), index);
+  if (length < 0 || length > 259) return std::wstring();
+  return std::wstring(buffer, static_cast<size_t>(length));
+}
+
+bool ScreenshotTick(HWND window) {
+  if (screenshot_request.state_name == L"frames") {
+    FramesRunTick(window);
+    return false;
+  }
+  if (!SingleShotDue()) return true;
+  if (screenshot_request.simulate) StageSimulatedWorker();
+  StageLayer(screenshot_request.state_name);
+  PaintOnWindow(window);
+  // Painters update their own state in the first composition (the eased bar,
+  // a finished slide); the second one is the picture.
+  PaintOnWindow(window);
+  SaveLastFrame(screenshot_request.output_path);
+  DestroyWindow(window);
+  return false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// "--shot": renders the launcher's own screens to PNG files without a player,
+// through the ordinary window, painters and timer.
+//
+// Single shot (any state name but "frames"): after a little over 1 s with a
+// staged worker status (simulated, when a language was forced), or 6 s with
+// the real worker (and then at most 25 s), stages the named layer, saves the
+// frame to output_path and closes the window.
+// Frames run ("frames"): stages a download that advances 5 MiB per tick and
+// saves 90 frames as <output_path>_00.png to _89.png, then closes.
+#include <windows.h>
+
+#include <string>
+
+// One timer tick of the screenshot mode. Returns whether the window's
+// ordinary tick may go on (only while a single shot is not yet due).
+bool ScreenshotTick(HWND window);
+
+inline constexpr int kFramesRunImages = 90;
+
+// "<prefix>_NN.png" for frame `index`, or empty when the name would need more
+// than 259 characters: such a frame is not written rather than written under
+// a shortened name somewhere else.
+std::wstring FrameFileName(const std::wstring& prefix, int index);
+
+// The staged values of a simulated single shot: worker phase and progress
+// shown for a state name (ready, 1.0, for names that are no phase).
+struct StagedPhase {
+  int phase;
+  float shown_progress;
+};
+StagedPhase StagedPhaseFor(const std::wstring& state_name);

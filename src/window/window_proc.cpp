@@ -1,0 +1,177 @@
+// Message handling of the main window. The switch only dispatches; each
+// message has its own small handler below.
+//
+// Mouse, as a table of what the left button does:
+//   down  over id P            pressed_id := P; slider 74/75 (no list open) starts a drag
+//   move  while dragging       the slider follows the cursor, nothing else
+//   move  otherwise            hover_id := region under the cursor
+//   up    after a drag         drag and press end; no click
+//   up    over P               click on P (HandleClick)
+//   up    over another id      HandleClick(-1) if a list or the language menu is open, else nothing
+#include "window/window_proc.h"
+
+#include <windowsx.h>
+
+#include "core/command_line.h"
+#include "core/run_log.h"
+#include "game/game_launch.h"
+#include "game/options_panel.h"
+#include "render/frame.h"
+#include "render/hit_regions.h"
+#include "update/self_update.h"
+#include "update/worker.h"
+#include "update/worker_status.h"
+#include "window/carousel.h"
+#include "window/click_actions.h"
+#include "window/input_rules.h"
+#include "window/pending_operations.h"
+#include "window/screenshot_mode.h"
+#include "window/ui_state.h"
+
+namespace {
+
+POINT ClientPoint(LPARAM lparam) { return POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; }
+
+bool IsVolumeSlider(int id) { return id == 74 || id == 75; }
+
+void OnCreate(HWND window) {
+  ui.main_window = window;
+  SetTimer(window, kInterfaceTimerId, kFramePeriodMs, nullptr);
+  // main_window is set before the worker exists, so its completion always
+  // finds the window.
+  if (screenshot_request.state_name != L"frames" && !screenshot_request.simulate) StartWorker();
+}
+
+void OnDestroy(HWND window) {
+  RunLog("window destroyed (phase %d)", static_cast<int>(worker_status.phase.load()));
+  worker_status.cancel_requested.store(true);
+  KillTimer(window, kInterfaceTimerId);
+  PostQuitMessage(0);
+}
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  if (dc) PaintFrame(dc);
+  EndPaint(window, &paint);
+}
+
+bool OnSetCursor(HWND window, LPARAM lparam) {
+  if (LOWORD(lparam) != HTCLIENT) return false;
+  POINT point;
+  GetCursorPos(&point);
+  ScreenToClient(window, &point);
+  const int id = HitTest(point.x, point.y);
+  SetCursor(LoadCursorW(nullptr, (id == -1 || id == kModalBlocker) ? IDC_ARROW : IDC_HAND));
+  return true;
+}
+
+LRESULT OnNcHitTest(HWND window, LPARAM lparam) {
+  POINT point = ClientPoint(lparam);  // screen coordinates here
+  ScreenToClient(window, &point);
+  const bool caption = DragsWindow(point.y, HitTest(point.x, point.y), ui.options_open,
+                                   ui.language_menu_open, ui.detail_card);
+  return caption ? HTCAPTION : HTCLIENT;
+}
+
+void OnMouseMove(HWND window, LPARAM lparam) {
+  const POINT point = ClientPoint(lparam);
+  if (ui.drag_id != -1) {
+    SetVolumeFromCursor(ui.drag_id, point.x);
+    return;
+  }
+  ui.hover_id = HitTest(point.x, point.y);
+  TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, window, 0};
+  TrackMouseEvent(&track);
+}
+
+void OnLButtonDown(HWND window, LPARAM lparam) {
+  const POINT point = ClientPoint(lparam);
+  ui.pressed_id = HitTest(point.x, point.y);
+  if (ui.open_dropdown == -1 && IsVolumeSlider(ui.pressed_id)) {
+    ui.drag_id = ui.pressed_id;
+    SetVolumeFromCursor(ui.drag_id, point.x);
+  }
+  SetCapture(window);
+}
+
+void OnLButtonUp(LPARAM lparam) {
+  ReleaseCapture();
+  if (ui.drag_id != -1) {
+    ui.drag_id = -1;
+    ui.pressed_id = -1;
+    return;
+  }
+  const POINT point = ClientPoint(lparam);
+  const int click = ClickOnRelease(ui.pressed_id, HitTest(point.x, point.y),
+                                   ui.open_dropdown != -1 || ui.language_menu_open);
+  if (click != kNoClick) HandleClick(click);
+  ui.pressed_id = -1;
+}
+
+bool LaunchAllowedByKey() {
+  return !worker_status.running.load() && worker_status.phase.load() != kPhaseConnect &&
+         !ui.options_open && ui.detail_card < 0;
+}
+
+void OnKeyDown(WPARAM key) {
+  switch (key) {
+    case VK_ESCAPE:
+      switch (EscapeTarget(ui.open_dropdown, ui.detail_card, ui.options_open, ui.language_menu_open)) {
+        case EscapeCloses::kDropdown: ui.open_dropdown = -1; break;
+        case EscapeCloses::kDetail: ui.detail_card = -1; break;
+        case EscapeCloses::kOptions: ui.options_open = false; break;  // the panel's edits are dropped
+        case EscapeCloses::kLanguageMenu: ui.language_menu_open = false; break;
+        case EscapeCloses::kNothing: break;
+      }
+      break;
+    case VK_RETURN:
+      if (LaunchAllowedByKey()) LaunchGame();
+      break;
+    case VK_LEFT: StepCarousel(-1); break;
+    case VK_RIGHT: StepCarousel(+1); break;
+    default: break;
+  }
+}
+
+void OnTimer(HWND window) {
+  if (!screenshot_request.output_path.empty() && !ScreenshotTick(window)) return;
+  if (AutoAdvanceDue(NewsCardCount(), NowSeconds())) StepCarousel(+1);
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+void OnWorkerDone(WPARAM code) {
+  if (code == kDoneReady) {
+    // The update may have brought new news and links files.
+    LoadNews();
+    LoadLinks();
+    if (ui.current_card >= NewsCardCount()) ui.current_card = 0;
+  } else if (code == kDoneRelaunch) {
+    Relaunch();
+  }
+  // Offline, bad signature, failed: the next frame shows the final phase.
+}
+
+}  // namespace
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE: OnCreate(window); return 0;
+    case WM_DESTROY: OnDestroy(window); return 0;
+    case WM_PAINT: OnPaint(window); return 0;
+    case WM_ERASEBKGND: return 1;  // the frame covers every pixel
+    case WM_SETCURSOR:
+      if (OnSetCursor(window, lparam)) return TRUE;
+      break;
+    case WM_NCHITTEST: return OnNcHitTest(window, lparam);
+    case WM_KEYDOWN: OnKeyDown(wparam); return 0;
+    case WM_TIMER: OnTimer(window); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(window, lparam); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(window, lparam); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(lparam); return 0;
+    case WM_MOUSELEAVE: ui.hover_id = -1; return 0;
+    case WM_WORKER_DONE: OnWorkerDone(wparam); return 0;
+    default: break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}

@@ -1,0 +1,68 @@
+// Frame composition time: PaintFrame of the download screen, 300 frames, into
+// a screen-compatible target the way the window paints. Prints the median and
+// the 99th percentile in milliseconds. Needs a display (Xvfb under Wine).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "render/fonts.h"
+#include "render/frame.h"
+#include "render/gdiplus_api.h"
+#include "render/images.h"
+#include "update/worker_status.h"
+#include "window/pending_operations.h"
+#include "window/ui_state.h"
+
+int wmain() {
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  CreateFontFamilies();
+  LoadEmbeddedImages();
+  LoadNews();
+  LoadLinks();
+  ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
+
+  worker_status.phase.store(kPhaseDownload);
+  worker_status.running.store(true);
+  worker_status.file_count.store(3);
+  worker_status.current_file.store(2);
+  worker_status.bytes_total.store(600ull << 20);
+  SetStatusText(L"valdor_patch_w21_etc.pck");
+
+  HDC screen = GetDC(nullptr);
+  HDC target = CreateCompatibleDC(screen);
+  HBITMAP target_bitmap = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
+  HGDIOBJ previous = SelectObject(target, target_bitmap);
+
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  constexpr int kFrames = 300;
+  std::vector<double> ms;
+  ms.reserve(kFrames);
+  PaintFrame(target);  // first frame makes the back buffer and the cached background
+  for (int i = 0; i < kFrames; ++i) {
+    worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    PaintFrame(target);
+    QueryPerformanceCounter(&end);
+    ms.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                 static_cast<double>(frequency.QuadPart));
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("PaintFrame, download screen, %d frames: median %.3f ms, p99 %.3f ms, max %.3f ms\n", kFrames,
+              ms[kFrames / 2], ms[kFrames * 99 / 100], ms.back());
+
+  SelectObject(target, previous);
+  DeleteObject(target_bitmap);
+  DeleteDC(target);
+  ReleaseDC(nullptr, screen);
+  ReleaseBackBuffer();
+  ReleaseEmbeddedImages();
+  ReleaseFonts();
+  Gdiplus::GdiplusShutdown(token);
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "update/worker_status.h"
+#include "window/screenshot_mode.h"
+
+namespace {
+
+TEST(FrameFileName, NumbersFramesAndRefusesNamesOver259Characters) {
+  EXPECT_EQ(FrameFileName(L"shot", 0), L"shot_00.png");
+  EXPECT_EQ(FrameFileName(L"C:\\out\\shot", 89), L"C:\\out\\shot_89.png");
+  const std::wstring fits(259 - 7, L'a');  // "_NN.png" is 7 characters
+  EXPECT_EQ(FrameFileName(fits, 5).size(), 259u);
+  EXPECT_EQ(FrameFileName(fits + L"a", 5), L"");
+  EXPECT_EQ(FrameFileName(std::wstring(1000, L'a'), 5), L"");
+}
+
+TEST(StagedPhaseFor, PhaseNamesStageTheirPhaseAtFortyPercent) {
+  struct Case {
+    const wchar_t* name;
+    int phase;
+    float progress;
+  } cases[] = {
+      {L"connect", kPhaseConnect, 0.4f}, {L"check", kPhaseCheck, 0.4f},
+      {L"download", kPhaseDownload, 0.4f}, {L"offline", kPhaseOffline, 0.4f},
+      {L"badsig", kPhaseBadSig, 0.4f},   {L"failed", kPhaseFailed, 0.4f},
+      {L"ready", kPhaseReady, 1.0f},     {L"options", kPhaseReady, 1.0f},
+      {L"", kPhaseReady, 1.0f},          {L"Failed", kPhaseReady, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const StagedPhase staged = StagedPhaseFor(c.name);
+    EXPECT_EQ(staged.phase, c.phase) << static_cast<const void*>(c.name);
+    EXPECT_FLOAT_EQ(staged.shown_progress, c.progress);
+  }
+}
+
+}  // namespace
