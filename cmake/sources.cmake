@@ -7,6 +7,7 @@ set(KORVAN_PURE_SOURCES
   src/game/options_panel_layout.cpp
   src/game/resolutions.cpp
   src/render/hit_regions.cpp
+  src/render/status_panel_model.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp

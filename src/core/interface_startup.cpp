@@ -4,6 +4,7 @@
 
 #include <dwmapi.h>
 
+#include "content/links.h"
 #include "core/run_log.h"
 #include "core/startup.h"
 #include "game/game_config.h"

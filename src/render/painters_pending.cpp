@@ -5,7 +5,6 @@
 #include "render/painters.h"
 #include "update/self_update.h"
 #include "update/worker.h"
-#include "window/click_actions.h"
 #include "window/pending_operations.h"
 
 // Pending the top bar.
@@ -13,21 +12,17 @@ void PaintTopBar(Gdiplus::Graphics&) {}
 // Pending the news panel.
 void PaintNewsCarousel(Gdiplus::Graphics&) {}
 void PaintNewsDetail(Gdiplus::Graphics&) {}
-// Pending the status panel.
-void PaintStatusPanel(Gdiplus::Graphics&) {}
 // Pending the language menu.
 void PaintLanguageMenu(Gdiplus::Graphics&) {}
-// Pending the click actions of the main screen.
-void HandleClick(int) {}
 
 // Pending the update worker: no run ever starts.
 bool StartWorker() { return false; }
 void StartRepair() {}
 
-// Pending the news feed and the links.
+// Pending the news feed.
 void LoadNews() {}
 int NewsCardCount() { return 0; }
-void LoadLinks() {}
+std::wstring NewsCardLink(int) { return {}; }
 
 // Pending the launcher self-update's relaunch.
 void Relaunch() {}

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // Operations the window calls that other changes bring: the news feed, the
 // links, the game options and launch, the options panel. Their bodies wait
 // in render/painters_pending.cpp. Whoever lands one moves its declaration to
@@ -7,4 +9,4 @@
 
 void LoadNews();          // rebuilds the news cards from launcher\news.txt
 int NewsCardCount();      // number of news cards now in the list
-void LoadLinks();         // rebuilds the link table from launcher\links.txt
+std::wstring NewsCardLink(int index);  // the card's link, empty when it has none

@@ -12,6 +12,7 @@
 
 #include <windowsx.h>
 
+#include "content/links.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
 #include "game/game_launch.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "content/links.h"
 #include "render/fonts.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"

@@ -1,0 +1,123 @@
+// The bottom strip: the update's progress and texts, then the track and the
+// controls (status_panel_bar.cpp, status_panel_controls.cpp).
+#include <string>
+
+#include "core/languages.h"
+#include "render/fonts.h"
+#include "render/painters.h"
+#include "render/palette.h"
+#include "render/status_panel_model.h"
+#include "render/status_panel_parts.h"
+#include "render/text.h"
+#include "update/worker_status.h"
+#include "window/ui_state.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+struct PhaseLook {
+  Argb dot;
+  const wchar_t* headline;  // Portuguese key
+  const wchar_t* detail;    // Portuguese key; null: built from the counters or the status text
+};
+
+const PhaseLook kPhaseLooks[] = {
+    {Palette::Gold, L"A LIGAR", L"A procurar atualizações…"},
+    {Palette::Gold, L"A VERIFICAR", nullptr},
+    {Palette::Gold, L"A DESCARREGAR", nullptr},
+    {Rgba(120, 200, 110, 255), L"PRONTO", L"O jogo está pronto a começar."},
+    {Rgba(220, 150, 80, 255), L"SEM LIGAÇÃO", L"Podes jogar com os ficheiros atuais."},
+    {Rgba(220, 80, 70, 255), L"ASSINATURA INVÁLIDA", L"Atualização ignorada por segurança."},
+    {Rgba(220, 80, 70, 255), L"ERRO", nullptr},
+};
+
+const PhaseLook& LookOf(int32_t phase) {
+  if (phase < kPhaseConnect || phase > kPhaseFailed) phase = kPhaseConnect;
+  return kPhaseLooks[phase];
+}
+
+std::wstring Counts(uint32_t current, uint32_t count) {
+  return L" (" + std::to_wstring(current) + L"/" + std::to_wstring(count) + L")";
+}
+
+std::wstring DetailText(int32_t phase, uint32_t current, uint32_t count) {
+  switch (phase) {
+    case kPhaseCheck:
+      return Localize(L"A verificar ficheiros") + Counts(current, count);
+    case kPhaseDownload:
+      return GetStatusText() + Counts(current, count);
+    case kPhaseFailed:
+      return GetStatusText();  // already in the language it was made in
+    default:
+      return Localize(LookOf(phase).detail);
+  }
+}
+
+// Where the bar is heading: the counters while they count, full when ready,
+// frozen where it stood when a run failed, empty while connecting.
+double ProgressTarget(int32_t phase, uint64_t done, uint64_t total) {
+  switch (phase) {
+    case kPhaseCheck:
+    case kPhaseDownload:
+      return ProgressFraction(done, total);
+    case kPhaseReady:
+      return 1;
+    case kPhaseOffline:
+    case kPhaseBadSig:
+    case kPhaseFailed:
+      return ui.shown_progress;
+    default:
+      return 0;
+  }
+}
+
+void PaintTextLine(Graphics& g, float shown, int32_t phase, uint32_t current, uint32_t count,
+                   uint64_t done, uint64_t total) {
+  // Each piece is measured, so a wider percentage or headline pushes the rest.
+  const float w1 = DrawLabel(g, PercentText(shown), GetFont(true, 22, kFontRegular), Palette::TextLight,
+                             38, 487, kAlignLeft, 0);
+  const float w2 = DrawLabel(g, L"%", GetFont(true, 12, kFontRegular), Palette::TextLight, 38 + w1 + 2,
+                             490, kAlignLeft, 0);
+  const float dot_x = 38 + w1 + 16 + w2;
+  SolidBrush dot{Color(LookOf(phase).dot)};
+  g.FillEllipse(&dot, dot_x, 485.0f, 6.0f, 6.0f);
+
+  const float w3 = DrawLabel(g, Localize(LookOf(phase).headline), GetFont(false, 9, kFontBold),
+                             Palette::TextLight, dot_x + 11, 488, kAlignLeft, 0);
+  const float detail_x = dot_x + 11 + w3 + 12;
+  // The download keeps 90 pixels free for the speed line, shown or not.
+  float detail_width = 470 - detail_x;
+  if (phase == kPhaseDownload) detail_width -= 90;
+  DrawLabel(g, DetailText(phase, current, count), GetFont(false, 9, kFontRegular), Palette::TextMuted,
+            detail_x, 488, kAlignLeft, detail_width);
+
+  if (phase == kPhaseDownload) {
+    const std::wstring speed = SpeedLineText(ui.speed_bytes_per_sec, done, total);
+    if (!speed.empty())
+      DrawLabel(g, speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, kAlignRight, 0);
+  }
+}
+
+}  // namespace
+
+void PaintStatusPanel(Graphics& g) {
+  const double now = NowSeconds();
+  const double elapsed = now - ui.start_time;
+  // One load per counter; they may disagree for a frame (the worker moves on
+  // between loads), which the model clamps rather than draws.
+  const int32_t phase = worker_status.phase.load();
+  const bool running = worker_status.running.load();
+  const uint32_t current = worker_status.current_file.load();
+  const uint32_t count = worker_status.file_count.load();
+  const uint64_t done = worker_status.bytes_done.load();
+  const uint64_t total = worker_status.bytes_total.load();
+
+  ui.shown_progress = EaseTowards(ui.shown_progress, ProgressTarget(phase, done, total));
+  const float shown = ui.shown_progress;
+  SampleSpeed({ui.speed_sample_bytes, ui.speed_sample_time, ui.speed_bytes_per_sec}, done, now);
+
+  PaintTextLine(g, shown, phase, current, count, done, total);
+  PaintProgressTrack(g, shown, phase, elapsed);
+  PaintStripControls(g, phase, running, elapsed);
+}

@@ -1,0 +1,51 @@
+// The thin progress track of the status strip and what moves on it.
+#include "render/palette.h"
+#include "render/shapes.h"
+#include "render/status_panel_model.h"
+#include "render/status_panel_parts.h"
+#include "update/worker_status.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+// A bright band sweeping across the fill, clipped to it, while the worker is busy.
+void PaintHighlight(Graphics& g, const GraphicsPath& fill_path, float fill, double elapsed) {
+  const float c = HighlightCentre(elapsed, fill);
+  Region saved;
+  g.GetClip(&saved);
+  g.SetClip(&fill_path, CombineModeReplace);
+  LinearGradientBrush band(PointF(c - 60, 0), PointF(c + 60, 0), Color(Rgba(255, 250, 230, 0)),
+                           Color(Rgba(255, 250, 230, 0)));
+  const Color colours[] = {Color(Rgba(255, 250, 230, 0)), Color(Rgba(255, 250, 230, 200)),
+                           Color(Rgba(255, 250, 230, 0))};
+  const REAL positions[] = {0.0f, 0.5f, 1.0f};
+  band.SetInterpolationColors(colours, positions, 3);
+  g.FillRectangle(&band, c - 60, 506.0f, 120.0f, 12.0f);
+  g.SetClip(&saved, CombineModeReplace);
+}
+
+}  // namespace
+
+void PaintProgressTrack(Graphics& g, float shown, int32_t phase, double elapsed) {
+  FillRoundedRect(g, Rgba(60, 30, 26, 255), kTrackX, kTrackY, kTrackWidth, kTrackHeight, 2);
+
+  const float fill = FillWidth(shown);
+  if (fill > 2) {
+    // The gradient spans the whole track, so a short fill shows only its dark end.
+    LinearGradientBrush brush(PointF(kTrackX, 0), PointF(kTrackX + kTrackWidth, 0),
+                              Color(Rgba(170, 110, 70, 255)), Color(Rgba(236, 190, 130, 255)));
+    brush.SetWrapMode(WrapModeTile);
+    GraphicsPath path;
+    AddRoundedRect(path, kTrackX, kTrackY, fill, kTrackHeight, 2);
+    g.FillPath(&brush, &path);
+    if (phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload)
+      PaintHighlight(g, path, fill, elapsed);
+  }
+
+  if (phase == kPhaseConnect) {
+    const SweepSegment sweep = ConnectingSweep(elapsed);
+    if (sweep.width > 0)
+      FillRoundedRect(g, Rgba(236, 190, 130, 140), sweep.x, kTrackY, sweep.width, kTrackHeight, 2);
+  }
+}

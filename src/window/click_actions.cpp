@@ -1,0 +1,145 @@
+#include "window/click_actions.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "content/links.h"
+#include "core/languages.h"
+#include "game/game_launch.h"
+#include "game/options_panel.h"
+#include "update/worker.h"
+#include "update/worker_status.h"
+#include "window/carousel.h"
+#include "window/pending_operations.h"
+#include "window/ui_state.h"
+
+namespace {
+
+void ShellOpenUrl(const std::wstring& url) {
+  // "open" on the URL itself: the shell hands it to the default browser as an
+  // address. No parameters and no working directory, so a link can open a
+  // page and nothing else. The result is not checked.
+  ShellExecuteW(ui.main_window, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void MinimiseMainWindow() { ShowWindow(ui.main_window, SW_MINIMIZE); }
+
+void CloseMainWindow() { DestroyWindow(ui.main_window); }
+
+// Page dot of card j: starts a slide towards it unless one is running.
+void SelectCard(int card) {
+  if (card == ui.current_card || ui.slide_direction != 0) return;
+  ui.slide_direction = card > ui.current_card ? +1 : -1;
+  ui.current_card = card;
+  ui.slide_start = NowSeconds();
+  ui.last_card_change = ui.slide_start;
+}
+
+// The open button of the news detail view; the view shows the card at
+// detail_card, which may lie beyond a list that was read again meanwhile.
+void OpenDetailLink() {
+  if (ui.detail_card < 0 || ui.detail_card >= NewsCardCount()) return;
+  OpenWebAddress(NewsCardLink(ui.detail_card));
+}
+
+const wchar_t* const kSocialKeys[] = {L"discord", L"instagram", L"tiktok", L"youtube", L"facebook"};
+const wchar_t* const kNavigationKeys[] = {L"register", L"wiki", L"shop", L"support"};  // ids 2 to 5
+
+}  // namespace
+
+ClickEffects click_effects = {
+    ShellOpenUrl, MinimiseMainWindow, CloseMainWindow, StepCarousel, StartRepair,
+    LaunchGame,   OpenOptionsPanel,   OptionsPanelClick,
+};
+
+void OpenWebAddress(const std::wstring& url) {
+  if (IsWebAddress(url)) click_effects.shell_open_url(url);
+}
+
+void OpenLink(const std::wstring& key) { OpenWebAddress(LinkUrl(key)); }
+
+// Rules in order; the first that applies is the only one:
+//
+//   open layer              id               effect
+//   dropdown list           any, -1 too      OptionsPanelClick(id); it closes the list
+//   language menu           60..65           menu closed, SetLanguage(id - 60)
+//   language menu           any other        menu closed
+//   none of these           1                nothing (the launcher is the home page)
+//                           2..5, 10..14     OpenLink of the entry's key
+//                           20, 21           minimise, close the window
+//                           22, 23           StepCarousel(-1), StepCarousel(+1)
+//                           24, 25           detail view of the centre card
+//                           30..49           page dot: slide to card id - 30
+//                           50               repair, unless the worker runs
+//                           51               open the language menu
+//                           52               open the options panel
+//                           53               play, unless the worker runs or connects
+//                           70..80           OptionsPanelClick(id)
+//                           200, 201         close the detail view, open its link
+//                           anything else    nothing (-1, 300 ModalBlocker, ...)
+//
+// The news detail view and the options panel need no rule of their own: they
+// register ModalBlocker over everything beneath them, so clicks outside their
+// buttons arrive as 300 and do nothing.
+void HandleClick(int id) {
+  if (ui.open_dropdown != -1) {
+    click_effects.options_panel_click(id);
+    return;
+  }
+  if (ui.language_menu_open) {
+    ui.language_menu_open = false;
+    if (id >= 60 && id <= 65) SetLanguage(id - 60);
+    return;
+  }
+  if (id >= 2 && id <= 5) {
+    OpenLink(kNavigationKeys[id - 2]);
+  } else if (id >= 10 && id <= 14) {
+    OpenLink(kSocialKeys[id - 10]);
+  } else if (id >= 30 && id <= 49) {
+    SelectCard(id - 30);
+  } else if (id >= 70 && id <= 80) {
+    click_effects.options_panel_click(id);
+  } else {
+    switch (id) {
+      case 20:
+        click_effects.minimise_window();
+        break;
+      case 21:
+        click_effects.close_window();
+        break;
+      case 22:
+        click_effects.step_carousel(-1);
+        break;
+      case 23:
+        click_effects.step_carousel(+1);
+        break;
+      case 24:
+      case 25:
+        ui.detail_card = ui.current_card;
+        break;
+      case 50:
+        // StartRepair refuses a running worker too; checking here keeps the
+        // refusal visible in the rule table and in its tests.
+        if (!worker_status.running.load()) click_effects.start_repair();
+        break;
+      case 51:
+        ui.language_menu_open = true;
+        break;
+      case 52:
+        click_effects.open_options_panel();
+        break;
+      case 53:
+        if (!worker_status.running.load() && worker_status.phase.load() != kPhaseConnect)
+          click_effects.launch_game();
+        break;
+      case 200:
+        ui.detail_card = -1;
+        break;
+      case 201:
+        OpenDetailLink();
+        break;
+      default:
+        break;
+    }
+  }
+}
