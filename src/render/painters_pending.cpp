@@ -7,13 +7,9 @@
 #include "update/worker.h"
 #include "window/pending_operations.h"
 
-// Pending the top bar.
-void PaintTopBar(Gdiplus::Graphics&) {}
 // Pending the news panel.
 void PaintNewsCarousel(Gdiplus::Graphics&) {}
 void PaintNewsDetail(Gdiplus::Graphics&) {}
-// Pending the language menu.
-void PaintLanguageMenu(Gdiplus::Graphics&) {}
 
 // Pending the update worker: no run ever starts.
 bool StartWorker() { return false; }

@@ -182,6 +182,13 @@ class WindowInput(unittest.TestCase):
         host.wait_for(lambda s: s["card"] == 0, "card clamped after code 0")
 
 
+def pending(*entries):
+    """True while any of these bodies still waits in the pending file."""
+    with open(os.path.join(h.SOURCE_DIR, "src", "render", "painters_pending.cpp")) as f:
+        text = f.read()
+    return any(entry in text for entry in entries)
+
+
 class LauncherWindow(unittest.TestCase):
     def setUp(self):
         self.game = h.GameFolder()
@@ -202,10 +209,42 @@ class LauncherWindow(unittest.TestCase):
         finally:
             if proc.poll() is None:
                 proc.kill()
+                proc.wait()
+            proc.stdout.close()
         self.assertRegex(self.game.log(), r"\] window destroyed \(phase \d\)\r\n$")
 
-    @unittest.skipIf("void Relaunch() {}" in open(os.path.join(h.SOURCE_DIR, "src", "render", "painters_pending.cpp")).read(),
-                     "the relaunch comes with the self-update")
+    @unittest.skipIf(pending("void HandleClick(int) {}", "void PaintTopBar(Gdiplus::Graphics&) {}"),
+                     "needs the top bar's close and minimise buttons and the click actions")
+    def test_only_press_and_release_on_one_button_is_a_click(self):
+        proc = h.start(self.game.exe, cwd=self.game.path)
+        try:
+            wid = h.wait_for_window()
+            self.assertIsNotNone(wid)
+            time.sleep(1.0)
+            ox, oy = 460, 260
+            # Pressed on close (966, 38), released on minimise (938, 38): nothing.
+            h.xdotool("mousemove", str(ox + 966), str(oy + 38))
+            time.sleep(0.3)
+            h.xdotool("mousedown", "1")
+            time.sleep(0.2)
+            h.xdotool("mousemove", str(ox + 938), str(oy + 38))
+            time.sleep(0.2)
+            h.xdotool("mouseup", "1")
+            time.sleep(1.0)
+            self.assertIsNone(proc.poll())
+            self.assertIsNotNone(h.wait_for_window(timeout=2))  # not minimised either
+            # Pressed and released on close: the launcher ends.
+            h.xdotool("mousemove", str(ox + 966), str(oy + 38))
+            time.sleep(0.3)
+            h.xdotool("click", "1")
+            self.assertEqual(h.wait_exit(proc, 20), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+
+    @unittest.skipIf(pending("void Relaunch() {}"), "the relaunch comes with the self-update")
     def test_completion_with_a_replaced_launcher_relaunches(self):
         proc = h.start(self.game.exe, cwd=self.game.path)
         try:
@@ -215,6 +254,8 @@ class LauncherWindow(unittest.TestCase):
         finally:
             if proc.poll() is None:
                 proc.kill()
+                proc.wait()
+            proc.stdout.close()
         # The successor started; close it too.
         h.post_message(h.WINDOW_CLASS, h.WM_CLOSE)
         end = time.time() + 20
