@@ -102,7 +102,8 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
   add_test(NAME integration.${name}
            COMMAND python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  # They share one display and find windows by title: one at a time.
+  # One at a time: they share the X display, the mouse and the window title
+  # that message boxes are found by, and the launcher is single-instance.
   set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()

@@ -129,7 +129,8 @@ class WindowInput(unittest.TestCase):
     def test_top_strip_drags_the_window_only_where_nothing_is_hit(self):
         host = self.host("--region", "21,952,26,28,24")
         x0, y0 = host.origin()
-        self.drag(host, (500, 30), (600, 90))
+        # Left of the navigation row, over the logo: no region there.
+        self.drag(host, (120, 30), (220, 90))
         s = host.wait_for(lambda s: (s["x"], s["y"]) != (x0, y0), "window did not move")
         self.assertEqual((s["x"] - x0, s["y"] - y0), (100, 60))
         # A press on a button of the strip, or below the strip, moves nothing.
@@ -144,7 +145,7 @@ class WindowInput(unittest.TestCase):
                 host = WindowHost(*layer)
                 try:
                     before = host.origin()
-                    self.drag(host, (500, 30), (600, 90))
+                    self.drag(host, (120, 30), (220, 90))
                     self.assertEqual(host.origin(), before)
                 finally:
                     host.close()
