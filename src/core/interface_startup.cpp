@@ -6,7 +6,6 @@
 
 #include "content/links.h"
 #include "core/run_log.h"
-#include "game/game_config.h"
 #include "core/startup.h"
 #include "game/game_config.h"
 #include "render/fonts.h"

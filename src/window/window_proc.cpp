@@ -14,7 +14,6 @@
 
 #include "content/links.h"
 #include "core/command_line.h"
-#include "game/game_launch.h"
 #include "core/run_log.h"
 #include "game/game_launch.h"
 #include "game/options_panel.h"
