@@ -2,17 +2,11 @@
 // changes, so that the launcher links meanwhile. Each of them draws or does
 // nothing; nothing here pretends to work. Whoever lands the real function
 // deletes its entry here (and its line in window/pending_operations.h).
-#include "game/options_panel.h"
 #include "render/painters.h"
 #include "update/self_update.h"
 #include "update/worker.h"
 #include "window/pending_operations.h"
 
-// Pending the options panel.
-void PaintOptionsPanel(Gdiplus::Graphics&) {}
-void OpenOptionsPanel() {}
-void OptionsPanelClick(int) {}
-void SetVolumeFromCursor(int, int) {}
 
 // Pending the update worker: no run ever starts.
 bool StartWorker() { return false; }

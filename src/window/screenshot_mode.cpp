@@ -6,6 +6,7 @@
 
 #include "core/command_line.h"
 #include "core/languages.h"
+#include "game/options_panel.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "update/worker_status.h"

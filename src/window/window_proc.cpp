@@ -17,6 +17,7 @@
 #include "core/command_line.h"
 #include "core/run_log.h"
 #include "game/game_launch.h"
+#include "game/options_panel.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
 #include "update/self_update.h"

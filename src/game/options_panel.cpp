@@ -1,0 +1,90 @@
+#include "game/options_panel.h"
+
+#include <algorithm>
+
+#include "game/game_launch.h"
+#include "game/resolutions.h"
+#include "update/worker.h"
+#include "window/ui_state.h"
+
+GameOptions edit_options;
+TrackRect slider_tracks[2];
+
+void OpenOptionsPanel() {
+  edit_options = game_options;
+  ui.options_open = true;
+}
+
+namespace {
+
+// A click while a list is open never does anything but pick and close.
+void DropdownClick(int id) {
+  if (id >= kDropdownEntryFirstId && id <= kDropdownEntryLastId) {
+    const int i = id - kDropdownEntryFirstId;
+    switch (ui.open_dropdown) {
+      case kOptionsResolutionId:
+        if (i < static_cast<int>(resolution_list.size())) {
+          edit_options.width = resolution_list[i].width;
+          edit_options.height = resolution_list[i].height;
+        }
+        break;
+      case kOptionsShadowsId:
+        edit_options.shadow_level = std::min(i, kMaxShadowLevel);
+        break;
+      case kOptionsViewDistanceId:
+        edit_options.fog_level = std::min(i, kMaxFogLevel);
+        break;
+      default:
+        break;
+    }
+  }
+  ui.open_dropdown = -1;
+}
+
+}  // namespace
+
+void OptionsPanelClick(int id) {
+  if (ui.open_dropdown != -1) {
+    DropdownClick(id);
+    return;
+  }
+  switch (id) {
+    case kOptionsFolderId:
+      OpenGameFolder();
+      break;
+    case kOptionsCloseId:
+      ui.options_open = false;
+      break;
+    case kOptionsResolutionId:
+    case kOptionsShadowsId:
+    case kOptionsViewDistanceId:
+      ui.open_dropdown = id;
+      break;
+    case kOptionsFullScreenId:
+      edit_options.windowed = !edit_options.windowed;
+      break;
+    case kOptionsRepairId:
+      StartRepair();  // does nothing while a run is in progress
+      break;
+    case kOptionsDefaultsId:
+      edit_options = kDefaultGameOptions;
+      break;
+    case kOptionsSaveId:
+      // A failed write leaves the file as it was; the live options keep the
+      // saved values for the rest of the run all the same.
+      game_options = edit_options;
+      SaveGameOptions(game_options);
+      ui.options_open = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void SetVolumeFromCursor(int slider_id, int x) {
+  if (slider_id != kOptionsMusicId && slider_id != kOptionsEffectsId) return;
+  const TrackRect& track = slider_tracks[slider_id == kOptionsMusicId ? 0 : 1];
+  float volume = 0;
+  if (!VolumeAtCursor(track.x, track.width, x, &volume)) return;
+  (slider_id == kOptionsMusicId ? edit_options.music_volume : edit_options.voice_volume) = volume;
+}

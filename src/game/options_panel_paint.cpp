@@ -1,0 +1,172 @@
+// The options panel's picture and hit regions. The order of registration is
+// what makes the panel work: its controls come after the body's blocker, and
+// the open list comes after everything, so HitTest (last region wins) finds
+// the list first, then the controls, then the blocker.
+#include <algorithm>
+#include <string>
+
+#include "core/languages.h"
+#include "core/startup.h"
+#include "game/options_panel.h"
+#include "game/resolutions.h"
+#include "render/fonts.h"
+#include "render/gdiplus_api.h"
+#include "render/hit_regions.h"
+#include "render/images.h"
+#include "render/painters.h"
+#include "render/palette.h"
+#include "render/shapes.h"
+#include "render/text.h"
+#include "render/widgets.h"
+#include "update/worker_status.h"
+#include "window/ui_state.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+constexpr float kPanelX = 290, kPanelY = 64, kPanelWidth = 420, kPanelHeight = 432;
+constexpr float kFieldX = kOptionsControlX, kFieldWidth = kOptionsControlWidth;
+
+void Line(Graphics& g, Argb colour, float width, float x0, float y0, float x1, float y1) {
+  Pen pen{Color(colour), width};
+  g.DrawLine(&pen, x0, y0, x1, y1);
+}
+
+void Disc(Graphics& g, Argb colour, float x, float y, float size) {
+  SolidBrush brush{Color(colour)};
+  g.FillEllipse(&brush, x, y, size, size);
+}
+
+std::wstring DropdownValueText(int id) {
+  switch (id) {
+    case kOptionsResolutionId:
+      return ResolutionText(edit_options.width, edit_options.height);
+    case kOptionsShadowsId:
+      return Localize(kShadowLevelKeys[std::clamp(edit_options.shadow_level, 0, kMaxShadowLevel)]);
+    default:
+      return Localize(kFogLevelKeys[std::clamp(edit_options.fog_level, 0, kMaxFogLevel)]);
+  }
+}
+
+std::wstring DropdownEntryText(int dropdown_id, int i) {
+  switch (dropdown_id) {
+    case kOptionsResolutionId:
+      return ResolutionText(resolution_list[i].width, resolution_list[i].height);
+    case kOptionsShadowsId:
+      return Localize(kShadowLevelKeys[i]);
+    default:
+      return Localize(kFogLevelKeys[i]);
+  }
+}
+
+void PaintHeader(Graphics& g) {
+  DrawModalBackdrop(g, 130);
+  DrawPanelBox(g, kPanelX, kPanelY, kPanelWidth, kPanelHeight);
+  AddHitRegion(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kModalBlocker);
+
+  DrawLabel(g, Localize(L"OPÇÕES DO JOGO"), GetFont(true, 14, kFontBold), Palette::Ink, 312, 94,
+            kAlignLeft, 0);
+  DrawButton(g, Localize(L"ABRIR PASTA DO JOGO"), 516, 82, 146, 24, false, kOptionsFolderId, "folder");
+
+  const bool close_hovered = ui.hover_id == kOptionsCloseId;
+  Disc(g, close_hovered ? Rgba(160, 52, 40, 255) : Rgba(132, 40, 32, 255), 670, 83, 22);
+  DrawTintedIcon(g, "close", 681, 94, Palette::TextLight, 0.8f);
+  AddHitRegion(668, 81, 26, 26, kOptionsCloseId);
+}
+
+void PaintDropdownField(Graphics& g, int id, float y) {
+  const bool lit = ui.hover_id == id || ui.open_dropdown == id;
+  FillRoundedRect(g, lit ? Rgba(130, 44, 36, 255) : Rgba(110, 36, 30, 255), kFieldX, y - 4, kFieldWidth,
+                  20, 3);
+  DrawLabel(g, DropdownValueText(id), GetFont(false, 9, kFontRegular), Palette::TextLight, 500, y + 6,
+            kAlignLeft, 0);
+  DrawTintedIcon(g, "chev", 676, y + 6, Palette::TextLight, 0.8f);
+  AddHitRegion(kFieldX, y - 4, kFieldWidth, 20, id);
+}
+
+void PaintFullScreenSwitch(Graphics& g, float y) {
+  const bool on = !edit_options.windowed;
+  FillRoundedRect(g, on ? Rgba(132, 40, 32, 255) : Rgba(140, 120, 100, 255), kFieldX, y - 2, 30, 16, 8);
+  Disc(g, Palette::Parchment, on ? 506.0f : 492.0f, y, 12);
+  AddHitRegion(486, y - 6, 40, 24, kOptionsFullScreenId);
+}
+
+void PaintVolumeSlider(Graphics& g, int id, float y) {
+  const bool music = id == kOptionsMusicId;
+  const float v = music ? edit_options.music_volume : edit_options.voice_volume;
+  const float end = kFieldX + kFieldWidth * v;  // beyond the track for a file's volume above 1
+  Line(g, Rgba(150, 120, 90, 255), 2, kFieldX, y + 6, kFieldX + kFieldWidth, y + 6);
+  Line(g, Rgba(110, 36, 30, 255), 2, kFieldX, y + 6, end, y + 6);
+  Disc(g, Palette::Parchment, end - 6, y, 12);
+  Pen outline{Color(Rgba(110, 90, 70, 255)), 1};
+  g.DrawEllipse(&outline, end - 6, y, 12.0f, 12.0f);
+  DrawLabel(g, VolumePercentText(v), GetFont(false, 8, kFontRegular), Palette::TextMuted, 692, y - 4,
+            kAlignRight, 0);
+  slider_tracks[music ? 0 : 1] = TrackRect{kFieldX, y - 4, kFieldWidth, 20};
+  AddHitRegion(484, y - 4, 210, 20, id);
+}
+
+void PaintRows(Graphics& g) {
+  const Font* label_font = GetFont(false, 10, kFontRegular);
+  for (int k = 0; k < kOptionsRowCount; ++k) {
+    const OptionsRow& row = kOptionsRows[k];
+    const float y = OptionsRowY(k);
+    Line(g, Rgba(200, 175, 140, 255), 1, 308, y - 8, 692, y - 8);
+    DrawLabel(g, Localize(row.label_key), label_font, Palette::Ink, 312, y + 6, kAlignLeft, 0);
+    switch (row.kind) {
+      case OptionsRowKind::kDropdown:
+        PaintDropdownField(g, row.id, y);
+        break;
+      case OptionsRowKind::kSwitch:
+        PaintFullScreenSwitch(g, y);
+        break;
+      case OptionsRowKind::kSlider:
+        PaintVolumeSlider(g, row.id, y);
+        break;
+      case OptionsRowKind::kButton: {
+        const wchar_t* label = worker_status.running.load() ? L"A VERIFICAR…" : L"REPARAR FICHEIROS";
+        DrawButton(g, Localize(label), kFieldX, y - 4, kFieldWidth, 20, false, row.id, "repair");
+        break;
+      }
+    }
+  }
+}
+
+void PaintFooter(Graphics& g) {
+  DrawLabel(g, VersionLineText(kVersionLabel, GetPatchVersion()), GetFont(false, 8, kFontRegular),
+            Palette::TextMuted, 312, 467, kAlignLeft, 0);
+  DrawButton(g, Localize(L"PREDEFINIÇÃO"), 480, 452, 100, 30, false, kOptionsDefaultsId, "");
+  DrawButton(g, Localize(L"GUARDAR"), 594, 452, 100, 30, true, kOptionsSaveId, "");
+}
+
+void PaintOpenList(Graphics& g) {
+  DropdownLayout list;
+  if (!LayoutDropdown(ui.open_dropdown, edit_options, resolution_list, &list)) return;
+  FillRoundedRect(g, Rgba(36, 14, 12, 250), kFieldX, list.top, kFieldWidth, list.height, 4);
+  StrokeRoundedRect(g, Rgba(110, 60, 44, 255), kFieldX, list.top, kFieldWidth, list.height, 4, 1);
+  const Font* font = GetFont(false, 9, kFontRegular);
+  for (int i = 0; i < list.shown; ++i) {
+    const float top = DropdownEntryTop(list, i);
+    const int id = kDropdownEntryFirstId + i;
+    const bool selected = i == list.selected;
+    if (selected) {
+      FillRoundedRect(g, Rgba(80, 32, 28, 255), 494, top, 190, 22, 3);
+    } else if (ui.hover_id == id) {
+      FillRoundedRect(g, Rgba(64, 26, 22, 255), 494, top, 190, 22, 3);
+    }
+    DrawLabel(g, DropdownEntryText(ui.open_dropdown, i), font,
+              selected ? Palette::TextLight : Rgba(220, 200, 180, 255), 502, top + 11, kAlignLeft, 0);
+    if (selected) DrawTintedIcon(g, "check", 672, top + 11, Palette::Gold, 0.8f);
+    AddHitRegion(494, top, 190, 22, id);
+  }
+}
+
+}  // namespace
+
+void PaintOptionsPanel(Graphics& g) {
+  PaintHeader(g);
+  PaintRows(g);
+  PaintFooter(g);
+  if (ui.open_dropdown != -1) PaintOpenList(g);
+}
