@@ -23,9 +23,10 @@ cp "$build/KorvanLauncher.exe" "$game/"
 launcher_pid=$!
 sleep 4
 
-pid_of() {  # the Unix process whose command line names $1
+pid_of() {  # our prefix's Unix process whose command line names $1 (others may run launchers too)
   for p in /proc/[0-9]*; do
-    if tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q -- "$1"; then basename "$p"; return; fi
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    if { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -q -- "$1"; then basename "$p"; return; fi
   done
 }
 ticks() {  # utime + stime of a process, in clock ticks
@@ -33,7 +34,7 @@ ticks() {  # utime + stime of a process, in clock ticks
   sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
 }
 launcher=$(pid_of 'KorvanLauncher.exe')
-server=$(pgrep -n wineserver || true)
+server=$(pid_of wineserver)
 xserver=$(pgrep -n Xvfb || true)
 [ -n "$launcher" ] || { echo "launcher process not found" >&2; exit 1; }
 hz=$(getconf CLK_TCK)

@@ -102,6 +102,7 @@ bool SingleShotDue() {
 void StageSimulatedWorker() {
   const StagedPhase staged = StagedPhaseFor(screenshot_request.state_name);
   worker_status.phase.store(staged.phase);
+  worker_status.running.store(staged.running);
   ui.shown_progress = staged.shown_progress;
   SetPatchVersion(L"0000.00.00-000");
   worker_status.file_count.store(225);
@@ -147,9 +148,12 @@ StagedPhase StagedPhaseFor(const std::wstring& state_name) {
       {L"connect", kPhaseConnect}, {L"check", kPhaseCheck},   {L"download", kPhaseDownload},
       {L"offline", kPhaseOffline}, {L"badsig", kPhaseBadSig}, {L"failed", kPhaseFailed},
   };
+  // A connecting, checking or downloading launcher always has its worker
+  // running; staged without the flag, the picture would show a state no
+  // player sees (play button lit and repair enabled in the middle of a download).
   for (const Row& row : kRows)
-    if (state_name == row.name) return StagedPhase{row.phase, 0.4f};
-  return StagedPhase{kPhaseReady, 1.0f};
+    if (state_name == row.name) return StagedPhase{row.phase, 0.4f, row.phase <= kPhaseDownload};
+  return StagedPhase{kPhaseReady, 1.0f, false};
 }
 
 std::wstring FrameFileName(const std::wstring& prefix, int index) {

@@ -23,10 +23,12 @@ inline constexpr int kFramesRunImages = 90;
 // a shortened name somewhere else.
 std::wstring FrameFileName(const std::wstring& prefix, int index);
 
-// The staged values of a simulated single shot: worker phase and progress
-// shown for a state name (ready, 1.0, for names that are no phase).
+// The staged values of a simulated single shot for a state name: worker
+// phase, progress shown, and whether the worker counts as running (ready at
+// 1.0, not running, for names that are no phase).
 struct StagedPhase {
   int phase;
   float shown_progress;
+  bool running;  // the phases in which a real worker is always running
 };
 StagedPhase StagedPhaseFor(const std::wstring& state_name);

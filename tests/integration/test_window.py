@@ -207,8 +207,12 @@ class WindowInput(unittest.TestCase):
 
 
 def pending(*entries):
-    """True while any of these bodies still waits in the pending file."""
-    with open(os.path.join(h.SOURCE_DIR, "src", "render", "painters_pending.cpp")) as f:
+    """True while any of these bodies still waits in the pending file (which
+    goes away once everything has landed)."""
+    path = os.path.join(h.SOURCE_DIR, "src", "render", "painters_pending.cpp")
+    if not os.path.exists(path):
+        return False
+    with open(path) as f:
         text = f.read()
     return any(entry in text for entry in entries)
 

@@ -16,22 +16,24 @@ TEST(FrameFileName, NumbersFramesAndRefusesNamesOver259Characters) {
   EXPECT_EQ(FrameFileName(std::wstring(1000, L'a'), 5), L"");
 }
 
-TEST(StagedPhaseFor, PhaseNamesStageTheirPhaseAtFortyPercent) {
+TEST(StagedPhaseFor, PhaseNamesStageTheirPhaseAtFortyPercentWithAWorkingWorker) {
   struct Case {
     const wchar_t* name;
     int phase;
     float progress;
+    bool running;
   } cases[] = {
-      {L"connect", kPhaseConnect, 0.4f}, {L"check", kPhaseCheck, 0.4f},
-      {L"download", kPhaseDownload, 0.4f}, {L"offline", kPhaseOffline, 0.4f},
-      {L"badsig", kPhaseBadSig, 0.4f},   {L"failed", kPhaseFailed, 0.4f},
-      {L"ready", kPhaseReady, 1.0f},     {L"options", kPhaseReady, 1.0f},
-      {L"", kPhaseReady, 1.0f},          {L"Failed", kPhaseReady, 1.0f},
+      {L"connect", kPhaseConnect, 0.4f, true},    {L"check", kPhaseCheck, 0.4f, true},
+      {L"download", kPhaseDownload, 0.4f, true},  {L"offline", kPhaseOffline, 0.4f, false},
+      {L"badsig", kPhaseBadSig, 0.4f, false},     {L"failed", kPhaseFailed, 0.4f, false},
+      {L"ready", kPhaseReady, 1.0f, false},       {L"options", kPhaseReady, 1.0f, false},
+      {L"", kPhaseReady, 1.0f, false},            {L"Failed", kPhaseReady, 1.0f, false},
   };
   for (const Case& c : cases) {
     const StagedPhase staged = StagedPhaseFor(c.name);
     EXPECT_EQ(staged.phase, c.phase) << static_cast<const void*>(c.name);
     EXPECT_FLOAT_EQ(staged.shown_progress, c.progress);
+    EXPECT_EQ(staged.running, c.running);
   }
 }
 
