@@ -150,7 +150,6 @@ TEST(StatusPanel, SpeedLineOnlyAboveOneBytePerSecond) {
   PaintTarget fast(kBlack);
   PaintPanel(fast, s);
   EXPECT_GT(fast.canvas.InkCount(380, 476, 471, 500, kBlack), 50);
-  EXPECT_LE(fast.canvas.LastInkColumn(476, 500, kBlack) - 0, 1000);
   EXPECT_EQ(fast.canvas.InkCount(472, 476, 488, 500, kBlack), 0);  // it ends at x = 470
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/links.h"
+#include "content/news.h"
 #include "core/languages.h"
 #include "support/temp_dir.h"
 #include "update/worker_status.h"
@@ -198,6 +199,36 @@ TEST(HandleClick, DotStartsTheSlideClockNow) {
   EXPECT_GE(ui.slide_start, before);
   EXPECT_LE(ui.slide_start, after);
   EXPECT_EQ(ui.last_card_change, ui.slide_start);
+}
+
+TEST(HandleClick, DetailOpenButtonOpensTheCardsWebAddressOnly) {
+  ClickScope scope;
+  NewsList saved;
+  saved.swap(news_list);
+  for (const wchar_t* link : {L"https://news.example/a", L"", L"HTTPS://NEWS.EXAMPLE"}) {
+    NewsCard card;
+    card.title = L"t";
+    card.link = link;  // the loader keeps only web addresses; the click checks again
+    news_list.push_back(std::move(card));
+  }
+  struct Case {
+    int detail;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, {"open https://news.example/a"}},
+      {1, {}},   // no link
+      {2, {}},   // capitalised scheme
+      {3, {}},   // beyond a list read again with fewer cards
+      {-1, {}},  // no detail view
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    ui.detail_card = c.detail;
+    HandleClick(201);
+    EXPECT_EQ(calls, c.calls) << c.detail;
+    EXPECT_EQ(ui.detail_card, c.detail);  // the view stays open
+  }
+  news_list.swap(saved);
 }
 
 TEST(OpenWebAddress, OnlyWebAddressesReachTheShell) {

@@ -1,0 +1,83 @@
+// Time of each main-screen painter on its own, drawn into a screen-compatible
+// back buffer the way a frame draws it: the top bar, the status strip in the
+// download phase and the language menu. Prints the median and the 99th
+// percentile in milliseconds. Needs a display (Xvfb under Wine).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "content/links.h"
+#include "render/fonts.h"
+#include "render/frame.h"
+#include "render/gdiplus_api.h"
+#include "render/hit_regions.h"
+#include "render/images.h"
+#include "render/painters.h"
+#include "update/worker_status.h"
+#include "window/ui_state.h"
+
+namespace {
+
+void Measure(const char* name, HDC dc, void (*paint)(Gdiplus::Graphics&)) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  constexpr int kFrames = 300;
+  std::vector<double> ms;
+  for (int i = 0; i < kFrames; ++i) {
+    worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
+    ClearHitRegions();
+    Gdiplus::Graphics g(dc);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    paint(g);
+    g.Flush(Gdiplus::FlushIntentionSync);
+    QueryPerformanceCounter(&end);
+    ms.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                 static_cast<double>(frequency.QuadPart));
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-18s %d frames: median %.3f ms, p99 %.3f ms\n", name, kFrames, ms[kFrames / 2],
+              ms[kFrames * 99 / 100]);
+}
+
+}  // namespace
+
+int wmain() {
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  Gdiplus::GdiplusStartup(&token, &input, nullptr);
+  CreateFontFamilies();
+  LoadEmbeddedImages();
+  LoadLinks();
+  ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
+  worker_status.phase.store(kPhaseDownload);
+  worker_status.running.store(true);
+  worker_status.file_count.store(3);
+  worker_status.current_file.store(2);
+  worker_status.bytes_total.store(600ull << 20);
+  SetStatusText(L"valdor_patch_w21_etc.pck");
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+
+  Measure("PaintTopBar", dc, PaintTopBar);
+  Measure("PaintStatusPanel", dc, PaintStatusPanel);
+  Measure("PaintLanguageMenu", dc, PaintLanguageMenu);
+
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  ReleaseEmbeddedImages();
+  ReleaseFonts();
+  Gdiplus::GdiplusShutdown(token);
+  return 0;
+}
