@@ -38,7 +38,7 @@ target_link_options(KorvanLauncher PRIVATE -municode)
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
-set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_window_host)
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_news_frame kt_window_host)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -51,6 +51,10 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   endif()
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
+# The news frame renderer draws the real pictures, so it carries them too.
+if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
+  target_sources(kt_news_frame PRIVATE ${KORVAN_RESOURCE_SCRIPT})
+endif()
 
 # The game client's stand-in for the demo.
 add_executable(korvan_stand_in WIN32 ${CMAKE_SOURCE_DIR}/tools/demo/korvan_stand_in.cpp)

@@ -29,7 +29,13 @@ float DrawLabel(Graphics& g, const std::wstring& text, const Font* font, Argb co
 
   SolidBrush brush{Color(colour)};
   const int length = static_cast<int>(text.size());
+  // Wine drawing on a screen-compatible buffer lets the cut glyph run a few
+  // pixels past the box; an explicit clip keeps the label inside it there too.
+  Region saved;
+  g.GetClip(&saved);
+  g.IntersectClip(box);
   g.DrawString(text.c_str(), length, font, box, &format, &brush);
+  g.SetClip(&saved);
 
   RectF measured;
   g.MeasureString(text.c_str(), length, font, RectF(0, 0, 0, 0), &format, &measured);

@@ -330,6 +330,49 @@ TEST_F(NewsPanel, LongTitlesAndTextsStayInsideTheirBoxes) {
   EXPECT_EQ(canvas.InkCount(235, 336, 438, 364, kParchment), 0);
 }
 
+// The window's back buffer is compatible with the screen, not a DIB like the
+// test canvas; Wine draws text differently there, so the check runs on such
+// a buffer too.
+TEST_F(NewsPanel, LongTitleStaysInsideItsBoxOnAScreenCompatibleBuffer) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 1000, 560);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  std::vector<uint32_t> pixels(1000 * 560);
+  {
+    Graphics g(dc);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
+    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    NewsCard card;
+    card.title = L"A very long headline that will never fit a small card at all";
+    PaintNewsCard(g, card, CardRect{66, 140, 150, 246}, 1, false, -1);
+    g.Flush(FlushIntentionSync);
+  }
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 1000;
+  info.bmiHeader.biHeight = -560;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SelectObject(dc, previous);
+  const int rows = GetDIBits(dc, bitmap, 0, 560, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(rows, 560);
+  int inside = 0, beyond = 0;
+  for (int y = 250; y < 270; ++y)
+    for (int x = 80; x < 211; ++x) {
+      if ((pixels[y * 1000 + x] & 0xFFFFFF) == kParchment) continue;
+      (x <= 202 ? inside : beyond)++;
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(beyond, 0);  // the title box ends 14 px before the card's edge
+}
+
 struct TagCase {
   int language;
   std::wstring tag;
