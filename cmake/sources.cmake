@@ -3,4 +3,7 @@
 # Keep windows.h out of every file listed here.
 set(KORVAN_PURE_SOURCES
   src/core/ui_text_table.cpp
+  src/update/content_hash.cpp
+  src/update/manifest.cpp
+  src/update/signature.cpp
 )

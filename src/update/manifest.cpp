@@ -1,0 +1,117 @@
+#include "update/manifest.h"
+
+#include <limits>
+
+namespace {
+
+constexpr std::string_view kVersionPrefix = "version ";
+constexpr std::string_view kFilePrefix = "file ";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Byte-level rules that hold for the path as a whole; segments come after.
+bool IsAllowedPathByte(unsigned char c) {
+  if (c < 0x20 || c > 0x7E) return false;  // control bytes, DEL, everything non-ASCII
+  switch (c) {
+    case '\\': case ':': case '"': case '*': case '<': case '>': case '?': case '|':
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool IsSafeSegment(std::string_view segment) {
+  if (segment.empty()) return false;  // "//", leading or trailing "/"
+  if (segment == "." || segment == "..") return false;
+  const char last = segment.back();
+  return last != ' ' && last != '.';  // Windows would strip these and open another name
+}
+
+// One later line (already without its LF). Returns false only for a malformed
+// file line; every other kind of line is accepted and may be ignored.
+bool ParseLine(std::string_view line, PatchManifest* out) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (StartsWith(line, kVersionPrefix)) {
+    out->version.assign(line.substr(kVersionPrefix.size()));
+    return true;
+  }
+  if (line.size() < kFilePrefix.size() || !StartsWith(line, kFilePrefix)) return true;
+
+  if (line.size() <= kFilePrefix.size()) return false;
+  const size_t hash_end = line.find(' ', kFilePrefix.size());
+  if (hash_end == std::string_view::npos) return false;
+  const size_t size_end = line.find(' ', hash_end + 1);
+  if (size_end == std::string_view::npos) return false;
+
+  const std::string_view hash = line.substr(kFilePrefix.size(), hash_end - kFilePrefix.size());
+  const std::string_view size = line.substr(hash_end + 1, size_end - hash_end - 1);
+  const std::string_view path = line.substr(size_end + 1);
+  if (!IsLowerHexDigest(hash) || !IsSafeManifestPath(path)) return false;
+
+  ManifestEntry entry;
+  entry.hash.assign(hash);
+  entry.size = ReadManifestSize(size);
+  entry.path.assign(path);
+  out->entries.push_back(std::move(entry));
+  return true;
+}
+
+}  // namespace
+
+uint64_t ReadManifestSize(std::string_view token) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  uint64_t value = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') break;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (kMax - digit) / 10) return kMax;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+bool IsLowerHexDigest(std::string_view hash) {
+  if (hash.size() != 64) return false;
+  for (const char c : hash) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool IsSafeManifestPath(std::string_view path) {
+  if (path.empty() || path.size() > kMaxManifestPathBytes) return false;
+  if (path.front() == '/' || path.back() == '/') return false;
+  for (const char c : path) {
+    if (!IsAllowedPathByte(static_cast<unsigned char>(c))) return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (!IsSafeSegment(path.substr(start, end - start))) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+bool ParseManifest(std::string_view bytes, PatchManifest* out) {
+  out->version.clear();
+  out->entries.clear();
+
+  // The header keeps any CR: a CR LF header is 15 bytes and is refused.
+  const size_t header_end = bytes.find('\n');
+  const std::string_view header = bytes.substr(0, header_end);
+  if (header != kManifestHeader) return false;
+  if (header_end == std::string_view::npos) return false;  // header alone: no entries
+
+  size_t start = header_end + 1;
+  while (start < bytes.size()) {
+    const size_t lf = bytes.find('\n', start);
+    const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    if (!ParseLine(bytes.substr(start, end - start), out)) return false;
+    start = end + 1;
+  }
+  return !out->entries.empty();
+}

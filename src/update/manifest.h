@@ -1,0 +1,40 @@
+#pragma once
+// The signed list of the game client's files, as published in manifest.txt.
+// Plain C++ over byte strings: no platform headers, so the publishing tool and
+// fuzzers build it natively.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ManifestEntry {
+  std::string hash;   // SHA-256 of the content: exactly 64 digits from "0123456789abcdef"
+  uint64_t size = 0;  // bytes
+  std::string path;   // relative, "/"-separated, 1 to 240 bytes, passes IsSafeManifestPath
+};
+
+struct PatchManifest {
+  std::string version;                 // free-form UTF-8; empty without a version line
+  std::vector<ManifestEntry> entries;  // one per file line, in file order, duplicates kept
+};
+
+inline constexpr std::string_view kManifestHeader = "KORVAN-PATCH 1";
+inline constexpr size_t kMaxManifestPathBytes = 240;
+
+// Parses the manifest body exactly as downloaded (the bytes whose signature was
+// checked). Succeeds when the first line is exactly the header, no file line is
+// malformed and at least one entry was read. On failure *out holds whatever was
+// read before the failing line and must be discarded.
+bool ParseManifest(std::string_view bytes, PatchManifest* out);
+
+// Whether a manifest path can be used as a relative Windows path below the game
+// folder: not absolute, no drive or stream, no climbing out, no names Windows
+// would silently alter (trailing dot or space), printable ASCII only.
+bool IsSafeManifestPath(std::string_view path);
+
+// The leading run of decimal digits of a size token; 0 when there is none.
+// A value too large for 64 bits reads as the largest one (no file has that size).
+uint64_t ReadManifestSize(std::string_view token);
+
+// Exactly 64 characters, each one of "0123456789abcdef".
+bool IsLowerHexDigest(std::string_view hash);

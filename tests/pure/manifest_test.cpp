@@ -1,0 +1,239 @@
+#include "update/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kHashA(64, 'a');
+const std::string kHashB = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::string FileLine(const std::string& path, const std::string& size = "10",
+                     const std::string& hash = kHashA) {
+  return "file " + hash + " " + size + " " + path;
+}
+
+std::string WithHeader(const std::string& body) { return "KORVAN-PATCH 1\n" + body; }
+
+struct ManifestCase {
+  const char* name;
+  std::string text;
+  bool ok;
+};
+
+// Whole-manifest outcomes: header handling, line kinds, line endings and
+// the failure of the whole parse on any bad file line.
+TEST(ParseManifest, AcceptsOrRejectsWholeManifests) {
+  const ManifestCase cases[] = {
+      {"plain LF manifest", WithHeader(FileLine("a.txt") + "\n"), true},
+      {"no final LF", WithHeader(FileLine("a.txt")), true},
+      {"all lines CR LF", "KORVAN-PATCH 1\r\n" + FileLine("a.txt") + "\r\n", false},
+      {"LF header, CR LF later lines", WithHeader(FileLine("a.txt") + "\r\n"), true},
+      {"byte-order mark", "\xEF\xBB\xBF" + WithHeader(FileLine("a.txt") + "\n"), false},
+      {"empty input", "", false},
+      {"header only", "KORVAN-PATCH 1", false},
+      {"header and LF only", "KORVAN-PATCH 1\n", false},
+      {"header and version, no files", WithHeader("version 1.0\n"), false},
+      {"other header version", "KORVAN-PATCH 2\n" + FileLine("a.txt"), false},
+      {"header with trailing space", "KORVAN-PATCH 1 \n" + FileLine("a.txt"), false},
+      {"lower-case header", "korvan-patch 1\n" + FileLine("a.txt"), false},
+      {"header not first", "\n" + WithHeader(FileLine("a.txt")), false},
+      {"ignored lines around an entry",
+       WithHeader("# comment 1 2 3\n\nfiles " + kHashA + " 1 a\nversion\nfile\nabcd\n" +
+                  "unknown=key\n\r\n" + FileLine("a.txt") + "\n"),
+       true},
+      {"good line then bad line", WithHeader(FileLine("a.txt") + "\n" + FileLine("../b")), false},
+      {"bad line then good line", WithHeader(FileLine("../b") + "\n" + FileLine("a.txt")), false},
+      {"bare \"file \"", WithHeader(FileLine("a.txt") + "\nfile \n"), false},
+      {"\"file \" with CR", WithHeader(FileLine("a.txt") + "\nfile \r\n"), false},
+      {"no space after hash", WithHeader("file " + kHashA), false},
+      {"no space after size", WithHeader("file " + kHashA + " 10"), false},
+      {"empty hash", WithHeader("file  10 a.txt"), false},
+      {"hash of 63", WithHeader(FileLine("a.txt", "1", kHashA.substr(1))), false},
+      {"hash of 65", WithHeader(FileLine("a.txt", "1", kHashA + "a")), false},
+      {"upper-case hash", WithHeader(FileLine("a.txt", "1", std::string(64, 'A'))), false},
+      {"one upper-case F", WithHeader(FileLine("a.txt", "1", "F" + kHashA.substr(1))), false},
+      {"non-hex hash", WithHeader(FileLine("a.txt", "1", "g" + kHashA.substr(1))), false},
+      {"empty path", WithHeader(FileLine("")), false},
+      {"CR inside path", WithHeader(FileLine("a\rb")), false},
+      {"two CRs at the end", WithHeader(FileLine("a.txt") + "\r\r\n"), false},
+      {"NUL in path", WithHeader(FileLine(std::string("a\0b", 3))), false},
+  };
+  for (const ManifestCase& c : cases) {
+    PatchManifest manifest;
+    EXPECT_EQ(ParseManifest(c.text, &manifest), c.ok) << c.name;
+  }
+}
+
+TEST(ParseManifest, KeepsEntriesInOrderWithFields) {
+  PatchManifest manifest;
+  ASSERT_TRUE(ParseManifest(WithHeader(FileLine("data/my file.txt", "123", kHashB) + "\r\n" +
+                                       FileLine("a.txt", "0") + "\n" +
+                                       FileLine("a.txt", "7", kHashB)),
+                            &manifest));
+  ASSERT_EQ(manifest.entries.size(), 3u);
+  EXPECT_EQ(manifest.entries[0].path, "data/my file.txt");
+  EXPECT_EQ(manifest.entries[0].hash, kHashB);
+  EXPECT_EQ(manifest.entries[0].size, 123u);
+  EXPECT_EQ(manifest.entries[1].path, "a.txt");
+  EXPECT_EQ(manifest.entries[1].size, 0u);
+  // Duplicate paths are not detected: each line gives its own entry.
+  EXPECT_EQ(manifest.entries[2].path, "a.txt");
+  EXPECT_EQ(manifest.entries[2].size, 7u);
+  EXPECT_EQ(manifest.version, "");
+}
+
+TEST(ParseManifest, SizeTokenReadsLeadingDigits) {
+  struct SizeCase {
+    const char* token;
+    uint64_t size;
+  };
+  const SizeCase cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"abc", 0},
+      {"", 0},  // two spaces in a row
+      {"12abc", 12},
+      {"+5", 0},
+      {"-5", 0},
+      {"007", 7},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"18446744073709551616", 18446744073709551615ull},
+      {"99999999999999999999999", 18446744073709551615ull},
+  };
+  for (const SizeCase& c : cases) {
+    PatchManifest manifest;
+    ASSERT_TRUE(ParseManifest(WithHeader(FileLine("a.txt", c.token)), &manifest)) << c.token;
+    ASSERT_EQ(manifest.entries.size(), 1u);
+    EXPECT_EQ(manifest.entries[0].size, c.size) << c.token;
+    EXPECT_EQ(manifest.entries[0].path, "a.txt") << c.token;
+  }
+}
+
+TEST(ParseManifest, VersionLines) {
+  struct VersionCase {
+    std::string lines;
+    std::string version;
+  };
+  const VersionCase cases[] = {
+      {"", ""},
+      {"version \n", ""},
+      {"version 2026.12.12-001\n", "2026.12.12-001"},
+      {"version 2026.12.12-001\r\n", "2026.12.12-001"},
+      {"version  two words \n", " two words "},
+      {"version 1\nversion 2\n", "2"},
+      {"version\n", ""},            // no space: an ignored line
+      {"Version 3\n", ""},          // case matters
+      {"version \xC3\xA9t\xC3\xA9\n", "\xC3\xA9t\xC3\xA9"},
+  };
+  for (const VersionCase& c : cases) {
+    // The position among the file lines does not matter: try before and after.
+    for (const std::string& text : {WithHeader(c.lines + FileLine("a.txt") + "\n"),
+                                    WithHeader(FileLine("a.txt") + "\n" + c.lines)}) {
+      PatchManifest manifest;
+      ASSERT_TRUE(ParseManifest(text, &manifest)) << c.lines;
+      EXPECT_EQ(manifest.version, c.version) << c.lines;
+    }
+  }
+}
+
+TEST(ParseManifest, CarriageReturnsStayOutOfPathsAndVersion) {
+  PatchManifest manifest;
+  ASSERT_TRUE(ParseManifest(
+      WithHeader("version 9\r\n" + FileLine("a b.txt") + "\r\n" + FileLine("c.txt") + "\r"),
+      &manifest));
+  EXPECT_EQ(manifest.version, "9");
+  ASSERT_EQ(manifest.entries.size(), 2u);
+  EXPECT_EQ(manifest.entries[0].path, "a b.txt");
+  EXPECT_EQ(manifest.entries[1].path, "c.txt");
+}
+
+TEST(ParseManifest, ReusedOutputStartsEmpty) {
+  PatchManifest manifest;
+  ASSERT_TRUE(ParseManifest(WithHeader("version 1\n" + FileLine("a.txt")), &manifest));
+  ASSERT_TRUE(ParseManifest(WithHeader(FileLine("b.txt")), &manifest));
+  EXPECT_EQ(manifest.version, "");
+  ASSERT_EQ(manifest.entries.size(), 1u);
+  EXPECT_EQ(manifest.entries[0].path, "b.txt");
+}
+
+struct PathCase {
+  std::string path;
+  bool safe;
+};
+
+TEST(IsSafeManifestPath, Table) {
+  const PathCase cases[] = {
+      {"a", true},
+      {"Korvan.exe", true},
+      {"data/my file.txt", true},
+      {"launcher/news.txt", true},
+      {"a/b/c/d.e", true},
+      {" leading space", true},
+      {"dir/ lead", true},
+      {"..a", true},
+      {"a..", false},
+      {".hidden", true},
+      {"a/.b", true},
+      {"a/...b", true},
+      {"~`!@#$%^&()-_=+[]{};',", true},
+      {"", false},
+      {"/abs", false},
+      {"/", false},
+      {"dir/", false},
+      {"../x", false},
+      {"..", false},
+      {".", false},
+      {"a/..", false},
+      {"a/../b", false},
+      {"a/./b", false},
+      {"./a", false},
+      {"a//b", false},
+      {"C:/x", false},
+      {"C:x", false},
+      {"file.txt:stream", false},
+      {"a\\b", false},
+      {"name.", false},
+      {"name ", false},
+      {"dir./a", false},
+      {"dir /a", false},
+      {"a\"b", false},
+      {"a*b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a?b", false},
+      {"a|b", false},
+      {"a\tb", false},
+      {"a\x1f" "b", false},
+      {"a\x7f" "b", false},
+      {"caf\xC3\xA9", false},
+      {"a\x80", false},
+      {"a\xff", false},
+      {std::string("a\0b", 3), false},
+      {std::string(240, 'x'), true},
+      {std::string(241, 'x'), false},
+      {std::string(119, 'x') + "/" + std::string(120, 'y'), true},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(IsSafeManifestPath(c.path), c.safe) << '"' << c.path << '"';
+  }
+}
+
+// Every unsafe path above also rejects a manifest that carries it; every safe
+// one is accepted, byte for byte.
+TEST(ParseManifest, AppliesThePathRules) {
+  const std::string paths[] = {"../x", "a//b", "a/./b", "dir/", "/abs", "C:/x", "a\\b",
+                               "name.", "name ", std::string(241, 'p')};
+  for (const std::string& path : paths) {
+    PatchManifest manifest;
+    EXPECT_FALSE(ParseManifest(WithHeader(FileLine("ok.txt") + "\n" + FileLine(path)), &manifest))
+        << path;
+  }
+  const std::string long_path(240, 'p');
+  PatchManifest manifest;
+  ASSERT_TRUE(ParseManifest(WithHeader(FileLine(long_path)), &manifest));
+  EXPECT_EQ(manifest.entries[0].path, long_path);
+}
+
+}  // namespace
