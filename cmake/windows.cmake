@@ -36,6 +36,8 @@ target_link_libraries(KorvanLauncher PRIVATE korvan)
 target_link_options(KorvanLauncher PRIVATE -municode)
 
 # Small Windows programs the integration tests and the demo run under Wine.
+# A tool that includes a launcher header (core/, update/, ...) drives the
+# launcher's own code in-process and links the library.
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -44,6 +46,11 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_options(${tool} PRIVATE -municode -static -static-libgcc -static-libstdc++)
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
+  file(STRINGS ${tool_src} tool_uses_launcher
+       REGEX "^#include \"(core|update|content|game|window|render)/")
+  if(tool_uses_launcher)
+    target_link_libraries(${tool} PRIVATE korvan)
+  endif()
 endforeach()
 
 # Benchmarks are programs that print figures; they never run as tests.
