@@ -4,6 +4,7 @@
 set(KORVAN_PURE_SOURCES
   src/core/ui_text_table.cpp
   src/update/content_hash.cpp
+  src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/signature.cpp
 )

@@ -1,0 +1,70 @@
+#include "content/text_file.h"
+
+#include <windows.h>
+
+#include <climits>
+
+#include "core/scoped_handle.h"
+
+namespace {
+
+// Reads at most kMaxTextFileBytes + 1 bytes: enough to know the file is too large.
+bool ReadCapped(const std::wstring& path, std::string* bytes) {
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  bytes->assign(kMaxTextFileBytes + 1, '\0');
+  size_t total = 0;
+  while (total < bytes->size()) {
+    DWORD got = 0;
+    if (!ReadFile(file.handle, bytes->data() + total, static_cast<DWORD>(bytes->size() - total),
+                  &got, nullptr))
+      return false;
+    if (got == 0) break;
+    total += got;
+  }
+  bytes->resize(total);
+  return total <= kMaxTextFileBytes;
+}
+
+bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring Trim(std::wstring_view line) {
+  size_t begin = 0;
+  size_t end = line.size();
+  while (begin < end && IsTrimmed(line[begin])) ++begin;
+  while (end > begin && IsTrimmed(line[end - 1])) --end;
+  return std::wstring(line.substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  const int written = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, wide.data(), length);
+  if (written <= 0) return std::wstring();
+  wide.resize(static_cast<size_t>(written));
+  return wide;
+}
+
+std::vector<std::wstring> ReadTextLines(const std::wstring& path) {
+  std::vector<std::wstring> lines;
+  std::string bytes;
+  if (!ReadCapped(path, &bytes)) return lines;
+  std::string_view text = bytes;
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::wstring wide = Utf8ToWide(text);
+  const std::wstring_view rest = wide;
+  size_t start = 0;
+  while (start < rest.size()) {
+    const size_t lf = rest.find(L'\n', start);
+    const size_t end = lf == std::wstring_view::npos ? rest.size() : lf;
+    lines.push_back(Trim(rest.substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
+}

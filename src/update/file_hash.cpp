@@ -1,0 +1,35 @@
+#include "update/file_hash.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "core/scoped_handle.h"
+#include "update/content_hash.h"
+#include "update/worker_status.h"
+
+bool HashFile(const std::wstring& path, std::string* hex) {
+  // Others may keep the file open for reading and writing (the game, an
+  // editor); it is hashed as it is at this moment.
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) return false;
+
+  // One buffer for the whole file, never reallocated per block.
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kHashBlockBytes]);
+  Sha256Stream stream;
+  Sha256Begin(&stream);
+  for (;;) {
+    DWORD got = 0;
+    // A read error fails the hash instead of yielding the digest of a prefix:
+    // that digest would be recorded in the cache as if it were the file's.
+    if (!ReadFile(file.handle, buffer.get(), static_cast<DWORD>(kHashBlockBytes), &got, nullptr))
+      return false;
+    if (got == 0) break;
+    Sha256Add(&stream, buffer.get(), got);
+    worker_status.bytes_done.fetch_add(got);
+    if (worker_status.cancel_requested.load()) return false;
+  }
+  *hex = Sha256FinishHex(&stream);
+  return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the check phase knows about one local file, and its digest through the
+// hash cache's trust rule.
+#include <cstdint>
+#include <string>
+
+#include "update/hash_cache.h"
+
+struct FileStamp {
+  bool is_folder = false;
+  uint64_t size = 0;
+  uint64_t mtime = 0;  // last-write time: 100 ns ticks since 1601 UTC
+};
+
+// One attribute query: false when the path does not exist or cannot be queried.
+bool GetFileStamp(const std::wstring& path, FileStamp* stamp);
+
+// The digest of the local file of a manifest entry, whose stamp was just taken.
+// When the cache vouches for the file (same size and last-write time under the
+// manifest path) its hash is used and the file's size is added to bytes_done
+// at once; otherwise the file is hashed (HashFile adds to bytes_done as it
+// reads) and the entry becomes (stamp size, stamp time, computed hash), match
+// or not. Fails only when hashing fails: the caller looks at cancel_requested
+// to tell cancellation from a file that could not be read.
+bool LocalFileHash(HashCache* cache, const std::string& manifest_path,
+                   const std::wstring& local_path, const FileStamp& stamp, std::string* hash);

@@ -1,0 +1,149 @@
+#include "update/file_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/scoped_handle.h"
+#include "support/temp_dir.h"
+#include "update/content_hash.h"
+#include "update/worker_status.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+std::string PseudoRandomBytes(size_t size, uint32_t seed) {
+  std::string data(size, '\0');
+  for (char& c : data) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return data;
+}
+
+// Each test starts from a quiet status record and leaves one behind.
+class HashFileTest : public testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    worker_status.bytes_done.store(0);
+    worker_status.cancel_requested.store(false);
+  }
+  TempDir dir_;
+};
+
+TEST_F(HashFileTest, EmptyFileHasTheEmptyDigest) {
+  ASSERT_TRUE(WriteFileBytes(dir_ / L"empty.bin", ""));
+  std::string hex = "untouched";
+  ASSERT_TRUE(HashFile(dir_ / L"empty.bin", &hex));
+  EXPECT_EQ(hex, kEmptySha256Hex);
+  EXPECT_EQ(worker_status.bytes_done.load(), 0u);
+}
+
+// Sizes around the block length catch a lost or doubled final block.
+TEST_F(HashFileTest, DigestAndProgressMatchTheContent) {
+  for (const uint64_t size : {uint64_t{1}, kMiB - 1, kMiB, kMiB + 1, 5 * kMiB + 123}) {
+    const std::string data = PseudoRandomBytes(size, static_cast<uint32_t>(size));
+    const std::wstring path = dir_ / L"data.bin";
+    ASSERT_TRUE(WriteFileBytes(path, data));
+    worker_status.bytes_done.store(7);  // HashFile adds; it never resets
+    std::string hex;
+    ASSERT_TRUE(HashFile(path, &hex)) << size;
+    EXPECT_EQ(hex, Sha256Hex(data)) << size;
+    EXPECT_EQ(worker_status.bytes_done.load(), 7 + size) << size;
+  }
+}
+
+TEST_F(HashFileTest, FailsForWhatCannotBeOpened) {
+  std::string hex;
+  EXPECT_FALSE(HashFile(dir_ / L"missing.bin", &hex));
+  ASSERT_TRUE(CreateDirectoryW((dir_ / L"folder").c_str(), nullptr));
+  EXPECT_FALSE(HashFile(dir_ / L"folder", &hex));
+  EXPECT_FALSE(worker_status.cancel_requested.load());
+}
+
+// The game or an editor may hold the file open for writing; it is hashed as it is.
+TEST_F(HashFileTest, HashesAFileOpenElsewhereForWriting) {
+  const std::wstring path = dir_ / L"open.bin";
+  const std::string data = PseudoRandomBytes(3 * kMiB, 3);
+  ASSERT_TRUE(WriteFileBytes(path, data));
+  ScopedHandle writer(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer.valid());
+  std::string hex;
+  ASSERT_TRUE(HashFile(path, &hex));
+  EXPECT_EQ(hex, Sha256Hex(data));
+}
+
+// A read that fails part-way must not pass off the digest of a prefix as the
+// file's: that digest would go into the hash cache. A pipe whose writer goes
+// away after some data gives a read error on every system.
+TEST_F(HashFileTest, ReadErrorFails) {
+  const std::wstring pipe_name =
+      L"\\\\.\\pipe\\korvan_hash_test_" + std::to_wstring(GetCurrentProcessId());
+  ScopedHandle server(CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+  ASSERT_TRUE(server.valid());
+  std::thread writer([&] {
+    if (ConnectNamedPipe(server.handle, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+      DWORD n = 0;
+      WriteFile(server.handle, "some bytes", 10, &n, nullptr);
+      FlushFileBuffers(server.handle);
+    }
+    server.Close();
+  });
+  std::string hex = "untouched";
+  EXPECT_FALSE(HashFile(pipe_name, &hex));
+  writer.join();
+  EXPECT_EQ(hex, "untouched");
+  EXPECT_FALSE(worker_status.cancel_requested.load());
+}
+
+TEST_F(HashFileTest, CancelRequestedStopsAfterOneBlock) {
+  const std::wstring path = dir_ / L"big.bin";
+  ASSERT_TRUE(WriteFileBytes(path, PseudoRandomBytes(5 * kMiB, 5)));
+  worker_status.cancel_requested.store(true);
+  std::string hex = "untouched";
+  EXPECT_FALSE(HashFile(path, &hex));
+  EXPECT_EQ(hex, "untouched");
+  EXPECT_EQ(worker_status.bytes_done.load(), kMiB);  // progress is per block
+}
+
+// A 3 GB file (sparse, so it costs no disk) cancelled from another thread, the
+// way the window's destruction does it: hashing stops within one block.
+TEST_F(HashFileTest, CancelWhileHashingAHugeFileStopsWithinOneBlock) {
+  const std::wstring path = dir_ / L"huge.bin";
+  {
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.valid());
+    DWORD returned = 0;
+    DeviceIoControl(file.handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = 3'000'000'000ll;
+    ASSERT_TRUE(SetFilePointerEx(file.handle, end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file.handle));
+  }
+  std::atomic<uint64_t> seen_at_cancel{0};
+  std::thread canceller([&] {
+    while (worker_status.bytes_done.load() < 8 * kMiB) std::this_thread::yield();
+    worker_status.cancel_requested.store(true);
+    seen_at_cancel.store(worker_status.bytes_done.load());
+  });
+  std::string hex = "untouched";
+  const bool ok = HashFile(path, &hex);
+  canceller.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(hex, "untouched");
+  const uint64_t done = worker_status.bytes_done.load();
+  EXPECT_EQ(done % kMiB, 0u);
+  EXPECT_LE(done, seen_at_cancel.load() + kMiB);
+  EXPECT_LT(done, 3'000'000'000ull);
+}
+
+}  // namespace
