@@ -1,0 +1,7 @@
+#pragma once
+// The korvan-patch commands. Each takes the whole argv (argv[1] is the
+// command's name), prints its own messages and returns the exit code.
+
+int RunKeygen(int argc, char** argv);
+int RunPublish(int argc, char** argv);
+int RunVerify(int argc, char** argv);

@@ -1,0 +1,55 @@
+// korvan-patch keygen --out DIR
+#include <cstdio>
+
+#include "command_args.h"
+#include "commands.h"
+#include "key_files.h"
+#include "tool_output.h"
+
+namespace {
+
+const char kKeygenHelp[] =
+    "usage: korvan-patch keygen --out DIR\n"
+    "\n"
+    "Makes a new Ed25519 key pair for signing patches:\n"
+    "  DIR/patch_key.secret  the secret key (mode 0600); keep it off the patch server\n"
+    "  DIR/patch_key.public  the public key, 64 hex digits\n"
+    "DIR is created (mode 0700) if it does not exist. Existing key files are never\n"
+    "replaced. The public key is printed on standard output: build the launcher with\n"
+    "-DKORVAN_PATCH_PUBLIC_KEY=<those digits>.\n"
+    "\n"
+    "options:\n"
+    "  --out DIR   folder for the two key files\n"
+    "  -h, --help  show this text\n";
+
+}  // namespace
+
+int RunKeygen(int argc, char** argv) {
+  CommandArgs args;
+  if (!ParseCommandArgs("keygen", argc, argv, 2, {{"out", true}}, &args)) return kExitUsage;
+  if (args.help) {
+    std::fputs(kKeygenHelp, stdout);
+    return kExitOk;
+  }
+  if (!args.positionals.empty()) {
+    ToolError("keygen takes no arguments besides --out DIR (got %s)",
+              Quoted(args.positionals[0]).c_str());
+    return kExitUsage;
+  }
+  if (!HasOption(args, "out")) {
+    ToolError("keygen needs --out DIR (the folder for the key files)");
+    return kExitUsage;
+  }
+  const std::string folder = OptionValue(args, "out");
+  std::string public_hex;
+  std::string error;
+  if (!WriteNewKeyPair(folder, &public_hex, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  ToolNote("wrote %s/%s (keep it secret and backed up) and %s/%s", folder.c_str(),
+           kSecretKeyFileName, folder.c_str(), kPublicKeyFileName);
+  ToolNote("build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=%s", public_hex.c_str());
+  std::printf("%s\n", public_hex.c_str());
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,47 @@
+// korvan-patch: the operator's tool that makes the signed patches the
+// launcher downloads. See docs/publishing.md.
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "tool_output.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: korvan-patch COMMAND [ARGUMENTS]\n"
+    "\n"
+    "commands:\n"
+    "  keygen --out DIR                       make a signing key pair\n"
+    "  publish GAME_DIR PATCH_DIR --key FILE  publish a game folder as a signed patch\n"
+    "          [--version TEXT] [--replace]\n"
+    "  verify PATCH_DIR --public-key HEX      check a patch as the launcher would\n"
+    "\n"
+    "korvan-patch COMMAND --help shows the details of a command.\n"
+    "Exit codes: 0 success, 1 refused or failed, 2 bad command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  const char* command = argv[1];
+  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+      std::strcmp(command, "help") == 0) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (sodium_init() < 0) {
+    ToolError("libsodium cannot be initialised");
+    return kExitFailed;
+  }
+  if (std::strcmp(command, "keygen") == 0) return RunKeygen(argc, argv);
+  if (std::strcmp(command, "publish") == 0) return RunPublish(argc, argv);
+  if (std::strcmp(command, "verify") == 0) return RunVerify(argc, argv);
+  ToolError("unknown command %s; see korvan-patch --help", Quoted(command).c_str());
+  return kExitUsage;
+}

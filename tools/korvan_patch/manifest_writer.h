@@ -1,0 +1,33 @@
+#pragma once
+// The text of manifest.txt and its detached signature, as the launcher reads
+// them: the header, the version line when there is one, one file line per
+// entry in the order given, LF line ends; the signature as 128 lowercase hex
+// digits and LF over exactly those bytes.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "key_files.h"
+#include "update/manifest.h"
+
+std::string ManifestText(const std::optional<std::string>& version,
+                         const std::vector<ManifestEntry>& entries);
+
+// The length ManifestText would have, from the sizes alone, so that a patch
+// over the launcher's manifest cap is refused before any file is copied.
+size_t ManifestTextLength(const std::optional<std::string>& version,
+                          const std::vector<std::string>& paths,
+                          const std::vector<uint64_t>& sizes);
+
+// What manifest.sig holds for the manifest bytes.
+std::string SignatureFileText(const std::string& manifest, const SecretKey& key);
+
+// The launcher downloads at most this much of manifest.txt.
+inline constexpr size_t kLauncherManifestCap = 4194304;
+// ... and at most this much of manifest.sig.
+inline constexpr size_t kLauncherSignatureCap = 1024;
+
+// Empty when the text can go on the version line; otherwise why not. A line
+// end would start a line of its own (a forged file line, even) and a control
+// byte has no business on a player's screen.
+std::string VersionTextProblem(const std::string& version);

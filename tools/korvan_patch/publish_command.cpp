@@ -1,0 +1,440 @@
+// korvan-patch publish GAME_DIR PATCH_DIR --key SECRET_FILE [--version TEXT] [--replace]
+//
+// Order of work, chosen so that a refusal never leaves anything on disk and
+// a failure never leaves anything under PATCH_DIR's name:
+//   1. arguments, key, folders: all checked before anything is created;
+//   2. walk GAME_DIR and check every path against the launcher's rules and
+//      the publisher's own (devices, ".korpart", letter case);
+//   3. copy every file into a staging folder beside PATCH_DIR, hashing the
+//      bytes as they are copied;
+//   4. write manifest.txt and manifest.sig, parse and verify them again with
+//      the launcher's own code, flush everything to disk;
+//   5. rename the staging folder into place (see InstallPatchFolder).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_args.h"
+#include "commands.h"
+#include "file_digest.h"
+#include "game_tree.h"
+#include "interrupts.h"
+#include "key_files.h"
+#include "manifest_writer.h"
+#include "patch_folder.h"
+#include "progress_meter.h"
+#include "publish_rules.h"
+#include "tool_output.h"
+#include "update/manifest.h"
+#include "update/signature.h"
+
+namespace {
+
+const char kPublishHelp[] =
+    "usage: korvan-patch publish GAME_DIR PATCH_DIR --key SECRET_FILE [--version TEXT] "
+    "[--replace]\n"
+    "\n"
+    "Publishes every regular file below GAME_DIR as a signed patch in PATCH_DIR:\n"
+    "  PATCH_DIR/manifest.txt   the file list the launcher reads\n"
+    "  PATCH_DIR/manifest.sig   its Ed25519 signature, made with SECRET_FILE\n"
+    "  PATCH_DIR/files/...      a copy of every file at its manifest path\n"
+    "\n"
+    "The patch is built in a staging folder beside PATCH_DIR and renamed into place\n"
+    "only when it is complete and on disk. Nothing is written when a file name cannot\n"
+    "be published (not printable ASCII, a reserved character, a trailing dot or space,\n"
+    "over 240 bytes, a Windows device name such as nul.txt, a \".korpart\" leftover,\n"
+    "two names that differ only in letter case) or when GAME_DIR holds a symbolic\n"
+    "link or a special file; every such file is named.\n"
+    "\n"
+    "options:\n"
+    "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
+    "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
+    "  --replace          replace a PATCH_DIR that already holds something\n"
+    "  -h, --help         show this text\n";
+
+struct FdHolder {
+  int fd = -1;
+  FdHolder() = default;
+  FdHolder(const FdHolder&) = delete;
+  FdHolder& operator=(const FdHolder&) = delete;
+  ~FdHolder() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Removes the staging folder on every path that does not install it.
+struct StagingHolder {
+  std::string path;
+  StagingHolder() = default;
+  StagingHolder(const StagingHolder&) = delete;
+  StagingHolder& operator=(const StagingHolder&) = delete;
+  ~StagingHolder() {
+    if (!path.empty() && !RemoveFolderTree(path)) {
+      ToolError("could not remove the staging folder %s; delete it by hand",
+                Quoted(path).c_str());
+    }
+  }
+};
+
+struct PublishRequest {
+  std::string game_dir;
+  PatchTarget target;
+  std::optional<std::string> version;
+  bool replace = false;
+};
+
+bool IsSameFile(const GameFile& file, const SecretKey& key) {
+  return file.device == key.file_device && file.inode == key.file_inode;
+}
+
+// Step 2: everything that makes the patch impossible, all at once.
+std::vector<std::string> CheckGameFiles(const std::vector<GameFile>& files, const SecretKey& key) {
+  std::vector<std::string> problems;
+  std::vector<std::string> paths;
+  for (const GameFile& file : files) {
+    if (IsSameFile(file, key)) {
+      problems.push_back(Quoted(file.path) +
+                         " is the secret key file itself; keep the key outside GAME_DIR");
+    }
+    const std::string problem = PublishPathProblem(file.path);
+    if (!problem.empty()) problems.push_back(Quoted(file.path) + " " + problem);
+    paths.push_back(file.path);
+  }
+  for (const std::string& clash : LetterCaseClashes(paths)) problems.push_back(clash);
+  return problems;
+}
+
+bool WriteWholeFile(int folder_fd, const char* name, const std::string& text,
+                    std::string* error) {
+  FdHolder file;
+  file.fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const char* data = text.data();
+  size_t left = text.size();
+  while (file.fd >= 0 && left > 0) {
+    const ssize_t written = write(file.fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) break;
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (file.fd < 0 || left > 0 || fsync(file.fd) != 0) {
+    *error = std::string("cannot write ") + name + ": " + ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+// Creates the folders of a path below files/, remembering which exist.
+bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::string>* made,
+                       std::string* error) {
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (made->count(folder) != 0) continue;
+    if (mkdirat(files_fd, folder.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot create folder files/" + Quoted(folder) + ": " + ErrnoText(errno);
+      return false;
+    }
+    made->insert(folder);
+  }
+  return true;
+}
+
+// Step 3: copy and hash. The entries come out in the order of files.
+bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files,
+                   const SecretKey& key, ProgressMeter* meter, std::set<std::string>* folders,
+                   std::vector<ManifestEntry>* entries, std::string* error) {
+  BlockBuffer buffer;
+  for (const GameFile& file : files) {
+    if (!MakeParentFolders(files_fd, file.path, folders, error)) return false;
+    FdHolder source;
+    source.fd = OpenBeneath(game_fd, file.path);
+    struct stat info;
+    if (source.fd < 0 || fstat(source.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      *error = "cannot open " + Quoted(file.path) + " in GAME_DIR" +
+               (source.fd < 0 ? ": " + ErrnoText(errno) : std::string(": not a regular file"));
+      return false;
+    }
+    FdHolder copy;
+    copy.fd = openat(files_fd, file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (copy.fd < 0) {
+      *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
+      return false;
+    }
+    FileDigest digest;
+    std::string copy_error;
+    if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error)) {
+      *error = "copying " + Quoted(file.path) + ": " + copy_error;
+      return false;
+    }
+    if (fsync(copy.fd) != 0) {
+      *error = "cannot flush files/" + Quoted(file.path) + " to disk: " + ErrnoText(errno);
+      return false;
+    }
+    if (digest.sha256_hex == key.file_sha256) {
+      *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
+      return false;
+    }
+    entries->push_back({digest.sha256_hex, digest.size, file.path});
+    AddProgressFile(meter);
+  }
+  return true;
+}
+
+// Step 4's proof: the launcher's own parser and signature check accept what
+// was written, and read back exactly the entries that were copied.
+bool LauncherAccepts(const std::string& manifest, const std::string& signature,
+                     const std::string& public_hex, const std::optional<std::string>& version,
+                     const std::vector<ManifestEntry>& entries) {
+  if (!VerifyManifestSignatureWithKey(manifest, signature, public_hex)) return false;
+  PatchManifest parsed;
+  if (!ParseManifest(manifest, &parsed)) return false;
+  if (parsed.version != version.value_or(std::string())) return false;
+  if (parsed.entries.size() != entries.size()) return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ManifestEntry& a = parsed.entries[i];
+    const ManifestEntry& b = entries[i];
+    if (a.hash != b.hash || a.size != b.size || a.path != b.path) return false;
+  }
+  return true;
+}
+
+bool SyncFolders(const std::string& files_root, const std::set<std::string>& folders,
+                 std::string* error) {
+  // Deepest first is not needed for durability; every folder just has to be
+  // flushed once after its last entry was made.
+  for (const std::string& folder : folders) {
+    if (!SyncPath(files_root + "/" + folder)) {
+      *error = "cannot flush folder files/" + Quoted(folder) + " to disk: " + ErrnoText(errno);
+      return false;
+    }
+  }
+  if (!SyncPath(files_root)) {
+    *error = "cannot flush folder files to disk: " + ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* key_path,
+                  int* exit_code) {
+  CommandArgs args;
+  if (!ParseCommandArgs("publish", argc, argv, 2,
+                        {{"key", true}, {"version", true, true}, {"replace", false}}, &args)) {
+    *exit_code = kExitUsage;
+    return false;
+  }
+  if (args.help) {
+    std::fputs(kPublishHelp, stdout);
+    *exit_code = kExitOk;
+    return false;
+  }
+  if (args.positionals.size() != 2) {
+    ToolError("publish needs GAME_DIR and PATCH_DIR (got %zu folder arguments); see "
+              "korvan-patch publish --help",
+              args.positionals.size());
+    *exit_code = kExitUsage;
+    return false;
+  }
+  if (!HasOption(args, "key")) {
+    ToolError("publish needs --key SECRET_FILE (the secret key file from korvan-patch keygen)");
+    *exit_code = kExitUsage;
+    return false;
+  }
+  if (HasOption(args, "version")) {
+    const std::string problem = VersionTextProblem(OptionValue(args, "version"));
+    if (!problem.empty()) {
+      ToolError("the --version text %s; it must be one line of UTF-8 text", problem.c_str());
+      *exit_code = kExitUsage;
+      return false;
+    }
+    request->version = OptionValue(args, "version");
+  }
+  request->game_dir = args.positionals[0];
+  request->replace = HasOption(args, "replace");
+  *key_path = OptionValue(args, "key");
+  std::string error;
+  if (!ResolvePatchTarget(args.positionals[1], &request->target, &error)) {
+    ToolError("%s", error.c_str());
+    *exit_code = kExitFailed;
+    return false;
+  }
+  return true;
+}
+
+std::string RealPathOf(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string out = resolved;
+  free(resolved);
+  return out;
+}
+
+}  // namespace
+
+int RunPublish(int argc, char** argv) {
+  PublishRequest request;
+  std::string key_path;
+  int exit_code = kExitFailed;
+  if (!ParseRequest(argc, argv, &request, &key_path, &exit_code)) return exit_code;
+  const PatchTarget& target = request.target;
+
+  // Step 1.
+  SecretKey key;
+  std::string error;
+  if (!LoadSecretKey(key_path, &key, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  const std::string public_hex = PublicKeyHex(key);
+
+  FdHolder game;
+  game.fd = open(request.game_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (game.fd < 0) {
+    ToolError("cannot open GAME_DIR %s: %s", Quoted(request.game_dir).c_str(),
+              ErrnoText(errno).c_str());
+    return kExitFailed;
+  }
+  const std::string game_real = RealPathOf(request.game_dir);
+  if (game_real.empty() || PathIsWithin(target.path, game_real) ||
+      PathIsWithin(game_real, target.path)) {
+    ToolError("PATCH_DIR %s and GAME_DIR %s must be separate folders, neither inside the other",
+              Quoted(target.given).c_str(), Quoted(request.game_dir).c_str());
+    return kExitFailed;
+  }
+  if (PathIsWithin(RealPathOf(key_path), target.path)) {
+    ToolError("the secret key file lies inside PATCH_DIR %s; keep it outside the patch server's "
+              "folders", Quoted(target.given).c_str());
+    return kExitFailed;
+  }
+  TargetState state;
+  if (!InspectPatchTarget(target, &state, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  if (state == TargetState::kFullFolder && !request.replace) {
+    ToolError("PATCH_DIR %s already holds files; give --replace to replace that patch, or "
+              "publish into a new folder (see docs/publishing.md)", Quoted(target.given).c_str());
+    return kExitFailed;
+  }
+
+  // Step 2.
+  std::vector<GameFile> files;
+  std::vector<std::string> problems;
+  WalkGameTree(game.fd, &files, &problems);
+  for (const std::string& problem : CheckGameFiles(files, key)) problems.push_back(problem);
+  if (!problems.empty()) {
+    for (const std::string& problem : problems) ToolError("%s", problem.c_str());
+    ToolError("%zu problem(s) in GAME_DIR %s; nothing was written", problems.size(),
+              Quoted(request.game_dir).c_str());
+    return kExitFailed;
+  }
+  if (files.empty()) {
+    ToolError("GAME_DIR %s holds no files; the launcher refuses a manifest without files",
+              Quoted(request.game_dir).c_str());
+    return kExitFailed;
+  }
+  std::sort(files.begin(), files.end(),
+            [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
+  std::vector<std::string> paths;
+  std::vector<uint64_t> sizes;
+  uint64_t total_bytes = 0;
+  for (const GameFile& file : files) {
+    paths.push_back(file.path);
+    sizes.push_back(file.size);
+    total_bytes += file.size;
+  }
+  const size_t manifest_length = ManifestTextLength(request.version, paths, sizes);
+  if (manifest_length > kLauncherManifestCap) {
+    ToolError("the manifest would be %zu bytes, more than the %zu the launcher downloads; "
+              "publish fewer files or shorter paths", manifest_length, kLauncherManifestCap);
+    return kExitFailed;
+  }
+
+  // Step 3.
+  CatchInterrupts();
+  StagingHolder staging;
+  if (!MakeStagingFolder(target, &staging.path, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  FdHolder staging_dir;
+  staging_dir.fd = open(staging.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FdHolder files_dir;
+  if (staging_dir.fd >= 0 && mkdirat(staging_dir.fd, "files", 0755) == 0) {
+    files_dir.fd = openat(staging_dir.fd, "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (files_dir.fd < 0) {
+    ToolError("cannot prepare the staging folder %s: %s", Quoted(staging.path).c_str(),
+              ErrnoText(errno).c_str());
+    return kExitFailed;
+  }
+  ToolNote("publishing %zu files (%s) from %s, signed by public key %s", files.size(),
+           ByteCountText(total_bytes).c_str(), Quoted(request.game_dir).c_str(),
+           public_hex.c_str());
+  ProgressMeter meter;
+  StartProgress(&meter, "publishing", files.size(), total_bytes);
+  std::set<std::string> folders;
+  std::vector<ManifestEntry> entries;
+  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, &meter, &folders, &entries, &error)) {
+    BreakProgressLine(&meter);
+    ToolError("%s; nothing was published", error.c_str());
+    return kExitFailed;
+  }
+  PrintProgressSummary(&meter, "copied and hashed");
+
+  // Step 4.
+  const std::string manifest = ManifestText(request.version, entries);
+  if (manifest.size() > kLauncherManifestCap) {
+    ToolError("the manifest came to %zu bytes, more than the %zu the launcher downloads; "
+              "nothing was published", manifest.size(), kLauncherManifestCap);
+    return kExitFailed;
+  }
+  const std::string signature = SignatureFileText(manifest, key);
+  if (!LauncherAccepts(manifest, signature, public_hex, request.version, entries)) {
+    ToolError("the launcher's own checks refuse the manifest just written; nothing was "
+              "published (please report this)");
+    return kExitFailed;
+  }
+  if (!WriteWholeFile(staging_dir.fd, "manifest.txt", manifest, &error) ||
+      !WriteWholeFile(staging_dir.fd, "manifest.sig", signature, &error) ||
+      !SyncFolders(staging.path + "/files", folders, &error)) {
+    ToolError("%s; nothing was published", error.c_str());
+    return kExitFailed;
+  }
+  // mkdtemp made the staging folder private; the web server must read it.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(staging_dir.fd, 0755 & ~mask) != 0 || fsync(staging_dir.fd) != 0) {
+    ToolError("cannot finish the staging folder %s: %s", Quoted(staging.path).c_str(),
+              ErrnoText(errno).c_str());
+    return kExitFailed;
+  }
+  if (InterruptRequested()) {
+    ToolError("interrupted; nothing was published");
+    return kExitFailed;
+  }
+
+  // Step 5.
+  std::string note;
+  if (!InstallPatchFolder(staging.path, target, request.replace, &error, &note)) {
+    ToolError("%s; nothing was published", error.c_str());
+    return kExitFailed;
+  }
+  staging.path.clear();  // it is PATCH_DIR now
+  if (!note.empty()) std::fputs(note.c_str(), stderr);
+  // The version text was checked to be one line of UTF-8 without control bytes.
+  const std::string version_note =
+      request.version ? ", version \"" + *request.version + "\"" : std::string();
+  ToolNote("published %zu files to %s (manifest %zu bytes%s)", entries.size(),
+           Quoted(target.given).c_str(), manifest.size(), version_note.c_str());
+  return kExitOk;
+}

@@ -1,0 +1,131 @@
+#include "publish_rules.h"
+
+#include <cstdio>
+#include <map>
+
+#include "tool_output.h"
+#include "update/manifest.h"
+
+namespace {
+
+constexpr std::string_view kPartialSuffix = ".korpart";
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::vector<std::string_view> Segments(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) {
+      out.push_back(path.substr(start));
+      return out;
+    }
+    out.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+}
+
+std::string ByteName(unsigned char c) {
+  char text[48];
+  if (c >= 0x80) {
+    std::snprintf(text, sizeof text, "non-ASCII byte 0x%02x", c);
+  } else if (c < 0x20 || c == 0x7F) {
+    std::snprintf(text, sizeof text, "control byte 0x%02x", c);
+  } else {
+    std::snprintf(text, sizeof text, "character '%c'", c);
+  }
+  return text;
+}
+
+// The launcher refused the path; find out which of its rules, by asking it.
+std::string ExplainUnsafePath(std::string_view path) {
+  if (path.size() > kMaxManifestPathBytes) {
+    return "is " + std::to_string(path.size()) + " bytes long; the launcher accepts at most " +
+           std::to_string(kMaxManifestPathBytes);
+  }
+  for (const std::string_view segment : Segments(path)) {
+    if (IsSafeManifestPath(segment)) continue;
+    for (const char c : segment) {
+      const std::string probe = std::string("a") + c + "a";
+      if (!IsSafeManifestPath(probe)) {
+        return "contains the " + ByteName(static_cast<unsigned char>(c)) +
+               ", which the launcher refuses in a path (allowed: printable ASCII except "
+               "\\ : \" * < > ? |)";
+      }
+    }
+    if (!segment.empty() && segment.back() == '.') {
+      return "has a name ending in a dot, which Windows would silently drop";
+    }
+    if (!segment.empty() && segment.back() == ' ') {
+      return "has a name ending in a space, which Windows would silently drop";
+    }
+    break;
+  }
+  return "breaks the launcher's path rules";
+}
+
+}  // namespace
+
+bool IsWindowsDeviceName(std::string_view segment) {
+  std::string_view stem = segment.substr(0, segment.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  const std::string name = LowerAscii(stem);
+  if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
+  return name.size() == 4 && (name.compare(0, 3, "com") == 0 || name.compare(0, 3, "lpt") == 0) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
+std::string PublishPathProblem(std::string_view path) {
+  if (!IsSafeManifestPath(path)) return ExplainUnsafePath(path);
+  for (const std::string_view segment : Segments(path)) {
+    if (IsWindowsDeviceName(segment)) {
+      return "uses " + Quoted(segment) +
+             ", a name Windows reserves for a device (CON, PRN, AUX, NUL, COM1-COM9, "
+             "LPT1-LPT9, also with an extension): no player's folder can hold it";
+    }
+  }
+  if (EndsWith(LowerAscii(path), kPartialSuffix)) {
+    return "is a partial download left by the launcher (\".korpart\"); it must never be "
+           "published";
+  }
+  return std::string();
+}
+
+std::vector<std::string> LetterCaseClashes(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  std::map<std::string, const std::string*> files;    // lower-case path -> first file
+  std::map<std::string, const std::string*> folders;  // lower-case folder -> a file inside
+  for (const std::string& path : paths) {
+    const std::string lower = LowerAscii(path);
+    auto [file, inserted] = files.emplace(lower, &path);
+    if (!inserted && *file->second == path) {
+      out.push_back(Quoted(path) + " is listed twice");
+    } else if (!inserted) {
+      out.push_back(Quoted(*file->second) + " and " + Quoted(path) +
+                    " differ only in letter case; on Windows they are the same file");
+    }
+    for (size_t slash = lower.find('/'); slash != std::string::npos;
+         slash = lower.find('/', slash + 1)) {
+      folders.emplace(lower.substr(0, slash), &path);
+    }
+  }
+  for (const auto& [lower, path] : files) {
+    auto folder = folders.find(lower);
+    if (folder != folders.end()) {
+      out.push_back("file " + Quoted(*path) + " and the folder of " + Quoted(*folder->second) +
+                    " have the same name on Windows, which ignores letter case");
+    }
+  }
+  return out;
+}

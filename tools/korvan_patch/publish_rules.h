@@ -1,0 +1,26 @@
+#pragma once
+// What a patch may carry beyond the launcher's own path rules. The launcher
+// accepts every manifest path that IsSafeManifestPath passes; these rules
+// catch the names that pass there but can never be installed on a player's
+// Windows machine, or that must never be served.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Empty when the path can be published; otherwise why not, naming the rule.
+// The launcher's IsSafeManifestPath decides first; when it refuses, the
+// offending segment and character are found by asking it about the parts,
+// so the explanation can never disagree with the launcher.
+std::string PublishPathProblem(std::string_view path);
+
+// Whether one "/"-separated segment is a name Windows keeps for a device:
+// CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any letter case,
+// alone or before an extension ("nul.txt", "Com1.tar.gz"); spaces between the
+// name and the extension do not help ("nul .txt").
+bool IsWindowsDeviceName(std::string_view segment);
+
+// Windows folders ignore letter case, so "Data/a.txt" and "data/A.txt" would
+// be one file there, and "Maps" the file would clash with "maps/x" the
+// folder: players would download one over the other at every start. One
+// message per clash, naming both paths.
+std::vector<std::string> LetterCaseClashes(const std::vector<std::string>& paths);

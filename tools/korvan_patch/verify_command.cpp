@@ -1,0 +1,259 @@
+// korvan-patch verify PATCH_DIR --public-key HEX
+//
+// Checks a patch folder the way the launcher will see it: the signature with
+// the given key, the manifest with the launcher's parser, then every listed
+// file under files/ by size and SHA-256. Each problem is one line on standard
+// output; the exit code is 0 only when there is none.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_args.h"
+#include "commands.h"
+#include "file_digest.h"
+#include "key_files.h"
+#include "manifest_writer.h"
+#include "progress_meter.h"
+#include "publish_rules.h"
+#include "tool_output.h"
+#include "update/manifest.h"
+#include "update/signature.h"
+
+namespace {
+
+const char kVerifyHelp[] =
+    "usage: korvan-patch verify PATCH_DIR --public-key HEX\n"
+    "\n"
+    "Checks a published patch as the launcher built with that public key will:\n"
+    "manifest.sig must verify manifest.txt, manifest.txt must parse with the\n"
+    "launcher's own parser and stay within its size limits, every path must be\n"
+    "one a Windows folder can hold, and every listed file must exist under\n"
+    "PATCH_DIR/files/ with the listed size and SHA-256. Each problem is printed on\n"
+    "standard output; the exit code is 0 only when there is none.\n"
+    "\n"
+    "options:\n"
+    "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
+    "  -h, --help        show this text\n";
+
+// Files larger than this are not read into memory at all.
+constexpr size_t kReadLimit = 64u << 20;
+
+struct FdHolder {
+  int fd = -1;
+  FdHolder() = default;
+  FdHolder(const FdHolder&) = delete;
+  FdHolder& operator=(const FdHolder&) = delete;
+  ~FdHolder() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct Problems {
+  size_t count = 0;
+  ProgressMeter* meter = nullptr;
+  void Add(const std::string& text) {
+    if (meter != nullptr) BreakProgressLine(meter);
+    std::printf("problem: %s\n", text.c_str());
+    std::fflush(stdout);
+    ++count;
+  }
+};
+
+bool ReadPatchFile(int folder_fd, const char* name, std::string* text, Problems* problems) {
+  FdHolder file;
+  file.fd = openat(folder_fd, name, O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (file.fd < 0 || fstat(file.fd, &info) != 0) {
+    problems->Add(std::string(name) + " cannot be opened: " + ErrnoText(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kReadLimit) {
+    problems->Add(std::string(name) + " is not a regular file of a sensible size");
+    return false;
+  }
+  text->resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < text->size()) {
+    const ssize_t got = read(file.fd, text->data() + done, text->size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      problems->Add(std::string(name) + " cannot be read: " +
+                    (got < 0 ? ErrnoText(errno) : std::string("it shrank while being read")));
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+std::string Shortened(const std::string& line) {
+  constexpr size_t kShown = 120;
+  return line.size() <= kShown ? Quoted(line) : Quoted(line.substr(0, kShown)) + "...";
+}
+
+// The parser says only yes or no. To point at the line it stumbles on, ask
+// it about each line on its own, framed by a good header and a good entry.
+void ExplainParseFailure(const std::string& manifest, Problems* problems) {
+  const std::string good_entry = "file " + std::string(64, '0') + " 0 a\n";
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < manifest.size()) {
+    size_t end = manifest.find('\n', start);
+    if (end == std::string::npos) end = manifest.size();
+    lines.push_back(manifest.substr(start, end - start));
+    start = end + 1;
+  }
+  PatchManifest scratch;
+  const std::string header = lines.empty() ? std::string() : lines[0];
+  if (!ParseManifest(header + "\n" + good_entry, &scratch)) {
+    std::string hint;
+    if (!header.empty() && header.back() == '\r') hint = " (it ends in CR: use LF line ends)";
+    if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) hint = " (it starts with a byte-order mark)";
+    problems->Add("manifest.txt: the first line must be exactly \"" +
+                  std::string(kManifestHeader) + "\", it is " + Shortened(header) + hint);
+    return;
+  }
+  bool found = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string probe = std::string(kManifestHeader) + "\n" + lines[i] + "\n" + good_entry;
+    if (!ParseManifest(probe, &scratch)) {
+      problems->Add("manifest.txt line " + std::to_string(i + 1) +
+                    " is a file line the launcher refuses: " + Shortened(lines[i]));
+      found = true;
+    }
+  }
+  if (!found) problems->Add("manifest.txt lists no files; the launcher refuses it");
+}
+
+void CheckSignature(const std::string& manifest, const std::string& signature,
+                    const std::string& public_hex, Problems* problems) {
+  if (signature.size() > kLauncherSignatureCap) {
+    problems->Add("manifest.sig is " + std::to_string(signature.size()) +
+                  " bytes; the launcher downloads at most " +
+                  std::to_string(kLauncherSignatureCap) + " and reports the server offline");
+  }
+  unsigned char decoded[kSignatureBytes];
+  if (!DecodeSignatureText(signature, decoded)) {
+    problems->Add("manifest.sig is not a signature: it must be 128 hex digits, optionally "
+                  "followed by a line end");
+  } else if (!VerifyManifestSignatureWithKey(manifest, signature, public_hex)) {
+    problems->Add("manifest.sig does not verify manifest.txt with public key " + public_hex +
+                  " (another key signed it, or manifest.txt changed after signing)");
+  }
+}
+
+void CheckEntryNames(const PatchManifest& manifest, Problems* problems) {
+  std::vector<std::string> paths;
+  for (const ManifestEntry& entry : manifest.entries) {
+    const std::string problem = PublishPathProblem(entry.path);
+    if (!problem.empty()) problems->Add("manifest entry " + Quoted(entry.path) + " " + problem);
+    paths.push_back(entry.path);
+  }
+  for (const std::string& clash : LetterCaseClashes(paths)) problems->Add("manifest: " + clash);
+}
+
+void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter* meter,
+                     Problems* problems) {
+  BlockBuffer buffer;
+  for (const ManifestEntry& entry : manifest.entries) {
+    const std::string name = "files/" + entry.path;
+    FdHolder file;
+    file.fd = openat(patch_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
+    if (file.fd < 0) {
+      problems->Add(Quoted(name) + (errno == ENOENT ? std::string(" is missing")
+                                                    : " cannot be opened: " + ErrnoText(errno)));
+    } else if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      problems->Add(Quoted(name) + " is not a regular file");
+    } else {
+      FileDigest digest;
+      std::string error;
+      if (!DigestFile(file.fd, -1, &buffer, meter, &digest, &error)) {
+        problems->Add(Quoted(name) + ": " + error);
+      } else if (digest.size != entry.size) {
+        problems->Add(Quoted(name) + " has " + std::to_string(digest.size) +
+                      " bytes, the manifest says " + std::to_string(entry.size));
+      } else if (digest.sha256_hex != entry.hash) {
+        problems->Add(Quoted(name) + " has SHA-256 " + digest.sha256_hex +
+                      ", the manifest says " + entry.hash);
+      }
+    }
+    AddProgressFile(meter);
+  }
+}
+
+}  // namespace
+
+int RunVerify(int argc, char** argv) {
+  CommandArgs args;
+  if (!ParseCommandArgs("verify", argc, argv, 2, {{"public-key", true}}, &args)) {
+    return kExitUsage;
+  }
+  if (args.help) {
+    std::fputs(kVerifyHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positionals.size() != 1) {
+    ToolError("verify needs exactly one PATCH_DIR (got %zu); see korvan-patch verify --help",
+              args.positionals.size());
+    return kExitUsage;
+  }
+  if (!HasOption(args, "public-key")) {
+    ToolError("verify needs --public-key HEX (the 64 hex digits keygen printed)");
+    return kExitUsage;
+  }
+  const std::string public_hex = OptionValue(args, "public-key");
+  if (!IsPublicKeyHex(public_hex)) {
+    ToolError("--public-key must be exactly 64 lowercase hex digits, as keygen printed them "
+              "(got %zu characters)", public_hex.size());
+    return kExitUsage;
+  }
+  const std::string& patch_dir = args.positionals[0];
+  FdHolder patch;
+  patch.fd = open(patch_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (patch.fd < 0) {
+    ToolError("cannot open PATCH_DIR %s: %s", Quoted(patch_dir).c_str(), ErrnoText(errno).c_str());
+    return kExitFailed;
+  }
+
+  Problems problems;
+  std::string manifest_text;
+  std::string signature;
+  const bool have_manifest = ReadPatchFile(patch.fd, "manifest.txt", &manifest_text, &problems);
+  const bool have_signature = ReadPatchFile(patch.fd, "manifest.sig", &signature, &problems);
+  if (have_manifest && manifest_text.size() > kLauncherManifestCap) {
+    problems.Add("manifest.txt is " + std::to_string(manifest_text.size()) +
+                 " bytes; the launcher downloads at most " +
+                 std::to_string(kLauncherManifestCap) + " and reports the server offline");
+  }
+  if (have_manifest && have_signature) {
+    CheckSignature(manifest_text, signature, public_hex, &problems);
+  }
+  PatchManifest manifest;
+  if (have_manifest && !ParseManifest(manifest_text, &manifest)) {
+    ExplainParseFailure(manifest_text, &problems);
+  } else if (have_manifest) {
+    CheckEntryNames(manifest, &problems);
+    uint64_t total = 0;
+    for (const ManifestEntry& entry : manifest.entries) total += entry.size;
+    ProgressMeter meter;
+    StartProgress(&meter, "verifying", manifest.entries.size(), total);
+    problems.meter = &meter;
+    CheckEntryFiles(patch.fd, manifest, &meter, &problems);
+    PrintProgressSummary(&meter, "hashed");
+    problems.meter = nullptr;
+  }
+
+  if (problems.count != 0) {
+    std::printf("verify: %zu problem(s) in %s\n", problems.count, Quoted(patch_dir).c_str());
+    return kExitFailed;
+  }
+  std::printf("verify: OK: %zu files in %s, version %s\n", manifest.entries.size(),
+              Quoted(patch_dir).c_str(), Quoted(manifest.version).c_str());
+  return kExitOk;
+}
