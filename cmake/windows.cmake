@@ -52,6 +52,13 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
     target_link_libraries(${tool} PRIVATE korvan)
   endif()
 endforeach()
+# The worker driver counts the files the worker hashes and the cache saves by
+# wrapping those two functions at link time; the library itself is unchanged.
+if(TARGET kt_run_worker)
+  target_link_options(kt_run_worker PRIVATE
+    "-Wl,--wrap=_Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE"
+    "-Wl,--wrap=_Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE")
+endif()
 
 # Benchmarks are programs that print figures; they never run as tests.
 file(GLOB KORVAN_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*_bench.cpp)

@@ -163,6 +163,12 @@ class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up mid-body (a refused or cancelled transfer) is
+        # routine here; anything else is a bug in this server worth seeing.
+        if not isinstance(sys.exc_info()[1], OSError):
+            super().handle_error(request, client_address)
+
 
 class PatchServer:
     def __init__(self, root, port=0):
