@@ -1,11 +1,12 @@
 // Runs the launcher's HTTP transfer once and prints what the callback saw, so
 // tests can check it against the fault-injecting patch server.
-// Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS]
+// Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash 1]
 // Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX
 //   --cap           use HttpGetString with this cap instead of HttpGet
 //   --cancel-after  set cancel_requested inside the callback of block N (the
 //                   callback still accepts it); the call must pass on no more
 //   --refuse-after  the callback refuses block N+1
+//   --no-hash       skip the digest (the benchmark's transfer-only figure)
 #include <sodium.h>
 #include <windows.h>
 
@@ -20,13 +21,14 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || sodium_init() < 0) return 2;
   const std::wstring url = argv[1];
-  long long cap = -1, cancel_after = -1, refuse_after = -1;
+  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::wstring flag = argv[i];
     const long long value = _wtoi64(argv[i + 1]);
     if (flag == L"--cap") cap = value;
     else if (flag == L"--cancel-after") cancel_after = value;
     else if (flag == L"--refuse-after") refuse_after = value;
+    else if (flag == L"--no-hash") no_hash = value;
     else return 2;
   }
 
@@ -45,7 +47,7 @@ int wmain(int argc, wchar_t** argv) {
       ++blocks;
       bytes += count;
       if (count > max_block) max_block = count;
-      Sha256Add(&digest, data, count);
+      if (!no_hash) Sha256Add(&digest, data, count);
       if (cancel_after >= 0 && static_cast<long long>(blocks) >= cancel_after)
         worker_status.cancel_requested.store(true);
       return true;

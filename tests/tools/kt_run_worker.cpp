@@ -14,15 +14,17 @@
 //   --relaunch           call Relaunch on completion code 4
 //   --timeout SECONDS    give up waiting (default 120)
 // Prints one "key=value" line per fact, UTF-8:
-//   done=CODE files=N hashed=N saves=N   one per WM_WORKER_DONE, in order, with
-//                              the files hashed and cache saves of that run
+//   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
+//                              with the files hashed, cache saves and duration of that run
 //   silent=1                   the run's thread ended without a message
 //   window_destroyed=1         the window went away (Relaunch)
 //   phase= running= current= count= done_bytes= total= status= version=
 //   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run)
+//   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
 #include <sodium.h>
 #include <windows.h>
-// after windows.h, which it needs
+// after windows.h, which they need
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -47,6 +49,7 @@ std::atomic<int> hashed_count{0};
 std::atomic<int> cache_saves{0};
 std::vector<std::wstring> hashed_files;  // written by the worker thread only, read after it ended
 std::vector<std::pair<WPARAM, LPARAM>> completions;
+ULONGLONG run_started_ms = 0;
 bool window_destroyed = false;
 
 std::string Utf8(const std::wstring& text) {
@@ -62,8 +65,9 @@ std::string Utf8(const std::wstring& text) {
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_WORKER_DONE) {
     completions.emplace_back(wparam, lparam);
-    std::printf("done=%d files=%d hashed=%d saves=%d\n", static_cast<int>(wparam), static_cast<int>(lparam),
-                hashed_count.load(), cache_saves.load());
+    std::printf("done=%d files=%d hashed=%d saves=%d ms=%llu\n", static_cast<int>(wparam),
+                static_cast<int>(lparam), hashed_count.load(), cache_saves.load(),
+                GetTickCount64() - run_started_ms);
     std::fflush(stdout);
     return 0;
   }
@@ -104,6 +108,7 @@ void CloseAll(std::vector<HANDLE>* handles) {
 bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
   const std::set<DWORD> before = ThreadIds();
+  run_started_ms = GetTickCount64();
   bool started;
   if (repair) {
     StartRepair();
@@ -262,6 +267,12 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(worker_status.bytes_total.load()));
   std::printf("status=%s\nversion=%s\n", Utf8(GetStatusText()).c_str(), Utf8(GetPatchVersion()).c_str());
   std::printf("hashed=%d\ncache_saves=%d\n", hashed_count.load(), cache_saves.load());
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+    std::printf("peak_working_set=%llu\npeak_pagefile=%llu\n",
+                static_cast<unsigned long long>(memory.PeakWorkingSetSize),
+                static_cast<unsigned long long>(memory.PeakPagefileUsage));
   if (ended)
     for (const std::wstring& f : hashed_files) std::printf("hashed_file=%s\n", Utf8(f).c_str());
   std::fflush(stdout);
