@@ -60,6 +60,13 @@ if(TARGET kt_run_worker)
     "-Wl,--wrap=_Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE")
 endif()
 
+# The game client's stand-in for the demo.
+add_executable(korvan_stand_in WIN32 ${CMAKE_SOURCE_DIR}/tools/demo/korvan_stand_in.cpp)
+target_compile_options(korvan_stand_in PRIVATE ${KORVAN_WARNINGS})
+target_compile_definitions(korvan_stand_in PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_options(korvan_stand_in PRIVATE -municode -static -static-libgcc -static-libstdc++)
+target_link_libraries(korvan_stand_in PRIVATE user32 shell32)
+
 # Benchmarks are programs that print figures; they never run as tests.
 file(GLOB KORVAN_WIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/*_bench.cpp)
 foreach(bench_src ${KORVAN_WIN_BENCHES})

@@ -1,0 +1,103 @@
+// Throughput of HashFile over a 1 GiB file that sits in the page cache, next
+// to libsodium's SHA-256 over the same bytes in memory. The difference is what
+// the file reading costs on top of the hashing.
+#include <windows.h>
+#include <sodium.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/scoped_handle.h"
+#include "update/content_hash.h"
+#include "update/file_hash.h"
+#include "update/worker_status.h"
+
+namespace {
+
+constexpr size_t kFileBytes = size_t{1} << 30;
+constexpr int kRounds = 5;
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+bool WriteAll(const std::wstring& path, const unsigned char* data, size_t size) {
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  for (size_t at = 0; at < size;) {
+    const DWORD chunk = static_cast<DWORD>(size - at < (1u << 24) ? size - at : (1u << 24));
+    DWORD n = 0;
+    if (!WriteFile(file.handle, data + at, chunk, &n, nullptr) || n == 0) return false;
+    at += n;
+  }
+  return file.Close();
+}
+
+double MiBPerSecond(double seconds) { return kFileBytes / (1024.0 * 1024.0) / seconds; }
+
+}  // namespace
+
+int wmain() {
+  if (sodium_init() < 0) return 1;
+  std::unique_ptr<unsigned char[]> data(new unsigned char[kFileBytes]);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < kFileBytes; i += 8) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    memcpy(data.get() + i, &x, 8);
+  }
+
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring path = std::wstring(temp) + L"korvan_hash_bench.bin";
+  if (!WriteAll(path, data.get(), kFileBytes)) {
+    std::fprintf(stderr, "cannot write the 1 GiB test file\n");
+    return 1;
+  }
+
+  std::string file_hex;
+  HashFile(path, &file_hex);  // brings the whole file into the page cache
+  double best_file = 1e9;
+  double best_memory = 1e9;
+  std::string memory_hex;
+  for (int round = 0; round < kRounds; ++round) {
+    worker_status.bytes_done.store(0);
+    double start = Seconds();
+    const bool ok = HashFile(path, &file_hex);
+    const double file_seconds = Seconds() - start;
+    if (!ok || worker_status.bytes_done.load() != kFileBytes) {
+      std::fprintf(stderr, "HashFile failed\n");
+      DeleteFileW(path.c_str());
+      return 1;
+    }
+    start = Seconds();
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, data.get(), kFileBytes);
+    const double memory_seconds = Seconds() - start;
+    memory_hex = ToHex(digest, sizeof digest);
+    if (file_seconds < best_file) best_file = file_seconds;
+    if (memory_seconds < best_memory) best_memory = memory_seconds;
+    std::printf("round %d: HashFile %.1f MiB/s, in memory %.1f MiB/s\n", round + 1,
+                MiBPerSecond(file_seconds), MiBPerSecond(memory_seconds));
+  }
+  DeleteFileW(path.c_str());
+
+  std::printf("1 GiB, best of %d rounds\n", kRounds);
+  std::printf("HashFile (1 MiB reads, page cache): %8.1f MiB/s  %.3f s\n", MiBPerSecond(best_file),
+              best_file);
+  std::printf("crypto_hash_sha256 in memory:       %8.1f MiB/s  %.3f s\n",
+              MiBPerSecond(best_memory), best_memory);
+  std::printf("HashFile / in memory: %.1f %%\n", 100.0 * best_memory / best_file);
+  std::printf("digests %s\n", file_hex == memory_hex ? "equal" : "DIFFER");
+  return file_hex == memory_hex ? 0 : 1;
+}
