@@ -3,6 +3,8 @@
 # Keep windows.h out of every file listed here.
 set(KORVAN_PURE_SOURCES
   src/core/ui_text_table.cpp
+  src/game/game_config_format.cpp
+  src/game/resolutions.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp

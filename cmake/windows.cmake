@@ -36,8 +36,9 @@ target_link_libraries(KorvanLauncher PRIVATE korvan)
 target_link_options(KorvanLauncher PRIVATE -municode)
 
 # Small Windows programs the integration tests and the demo run under Wine.
-# A tool that includes a launcher header (core/, update/, ...) drives the
-# launcher's own code in-process and links the library.
+# Most stand on their own; the drivers listed here call into the launcher's
+# library to run one of its operations in isolation.
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_http_get kt_run_worker)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -45,12 +46,10 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   target_compile_options(${tool} PRIVATE ${KORVAN_WARNINGS})
   target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE NOMINMAX)
   target_link_options(${tool} PRIVATE -municode -static -static-libgcc -static-libstdc++)
-  target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
-  file(STRINGS ${tool_src} tool_uses_launcher
-       REGEX "^#include \"(core|update|content|game|window|render)/")
-  if(tool_uses_launcher)
+  if(tool IN_LIST KORVAN_TOOLS_USING_LIBRARY)
     target_link_libraries(${tool} PRIVATE korvan)
   endif()
+  target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
 # The worker driver counts the files the worker hashes and the cache saves by
 # wrapping those two functions at link time; the library itself is unchanged.
@@ -102,6 +101,7 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
   add_test(NAME integration.${name}
            COMMAND python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600
+  # They share one display and find windows by title: one at a time.
+  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fd_holder.h"
 #include "tool_output.h"
 #include "update/content_hash.h"
 
@@ -31,16 +32,6 @@ struct SecretText {
   SecretText(const SecretText&) = delete;
   SecretText& operator=(const SecretText&) = delete;
   ~SecretText() { sodium_memzero(bytes, sizeof bytes); }
-};
-
-struct FdHolder {
-  int fd = -1;
-  FdHolder() = default;
-  FdHolder(const FdHolder&) = delete;
-  FdHolder& operator=(const FdHolder&) = delete;
-  ~FdHolder() {
-    if (fd >= 0) close(fd);
-  }
 };
 
 bool ReadSmallFile(int fd, SecretText* text, std::string* error) {

@@ -30,8 +30,15 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const char* command = argv[1];
-  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
-      std::strcmp(command, "help") == 0) {
+  char help_option[] = "--help";
+  char* help_argv[] = {argv[0], argv[argc - 1], help_option, nullptr};
+  if (std::strcmp(command, "help") == 0 && argc == 3) {
+    // "help publish" is "publish --help".
+    argv = help_argv;
+    argc = 3;
+    command = argv[1];
+  } else if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+             std::strcmp(command, "help") == 0) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }

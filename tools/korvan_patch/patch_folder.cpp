@@ -12,19 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#include "fd_holder.h"
 #include "tool_output.h"
 
 namespace {
-
-struct FdHolder {
-  int fd = -1;
-  FdHolder() = default;
-  FdHolder(const FdHolder&) = delete;
-  FdHolder& operator=(const FdHolder&) = delete;
-  ~FdHolder() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -104,20 +95,51 @@ bool ResolvePatchTarget(const std::string& argument, PatchTarget* target, std::s
   std::string trimmed = argument;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const size_t slash = trimmed.rfind('/');
-  const std::string parent =
+  std::string parent =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
   target->name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   if (target->name.empty() || target->name == "." || target->name == "..") {
     *error = "PATCH_DIR " + Quoted(argument) + " must end in a folder name";
     return false;
   }
-  target->parent = RealPath(parent);
-  if (target->parent.empty()) {
-    *error = "the folder that should hold PATCH_DIR, " + Quoted(parent) +
-             ", cannot be used: " + ErrnoText(errno);
-    return false;
+  // Folders that do not exist yet are made just before the staging folder
+  // (CreateMissingParents); until then only their names are known.
+  std::vector<std::string> missing;
+  for (;;) {
+    target->parent = RealPath(parent);
+    if (!target->parent.empty()) break;
+    const int reason = errno;
+    const size_t cut = parent.rfind('/');
+    const std::string last = cut == std::string::npos ? parent : parent.substr(cut + 1);
+    if (reason != ENOENT || last == "." || last == "..") {
+      *error = "the folder that should hold PATCH_DIR, " + Quoted(parent) +
+               ", cannot be used: " + ErrnoText(reason);
+      return false;
+    }
+    if (!last.empty()) missing.insert(missing.begin(), last);
+    parent = cut == std::string::npos ? "." : (cut == 0 ? "/" : parent.substr(0, cut));
+  }
+  target->missing_parents = missing.size();
+  for (const std::string& name : missing) {
+    target->parent = (target->parent == "/" ? "" : target->parent) + "/" + name;
   }
   target->path = (target->parent == "/" ? "" : target->parent) + "/" + target->name;
+  return true;
+}
+
+bool CreateMissingParents(const PatchTarget& target, std::string* error) {
+  std::vector<std::string> folders;
+  std::string folder = target.parent;
+  for (size_t i = 0; i < target.missing_parents; ++i) {
+    folders.insert(folders.begin(), folder);
+    folder = folder.substr(0, folder.rfind('/'));
+  }
+  for (const std::string& path : folders) {
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot create folder " + Quoted(path) + ": " + ErrnoText(errno);
+      return false;
+    }
+  }
   return true;
 }
 

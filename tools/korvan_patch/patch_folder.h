@@ -10,11 +10,17 @@ struct PatchTarget {
   std::string parent;  // real path of the folder that holds PATCH_DIR
   std::string name;    // PATCH_DIR's last component
   std::string path;    // parent + "/" + name
+  size_t missing_parents = 0;  // how many trailing folders of parent do not exist yet
 };
 
-// Splits and resolves the PATCH_DIR argument. Its parent folder must exist;
-// PATCH_DIR itself need not.
+// Splits and resolves the PATCH_DIR argument. Neither PATCH_DIR nor the
+// folders above it need exist; the existing part of the path is resolved to
+// its real path, so the checks that keep GAME_DIR and PATCH_DIR apart see
+// through symbolic links.
 bool ResolvePatchTarget(const std::string& argument, PatchTarget* target, std::string* error);
+
+// Makes the folders above PATCH_DIR that did not exist (mode 0755).
+bool CreateMissingParents(const PatchTarget& target, std::string* error);
 
 // What is at PATCH_DIR now.
 enum class TargetState { kMissing, kEmptyFolder, kFullFolder };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "command_args.h"
 #include "commands.h"
+#include "fd_holder.h"
 #include "file_digest.h"
 #include "game_tree.h"
 #include "interrupts.h"
@@ -47,28 +49,19 @@ const char kPublishHelp[] =
     "  PATCH_DIR/manifest.sig   its Ed25519 signature, made with SECRET_FILE\n"
     "  PATCH_DIR/files/...      a copy of every file at its manifest path\n"
     "\n"
-    "The patch is built in a staging folder beside PATCH_DIR and renamed into place\n"
-    "only when it is complete and on disk. Nothing is written when a file name cannot\n"
-    "be published (not printable ASCII, a reserved character, a trailing dot or space,\n"
-    "over 240 bytes, a Windows device name such as nul.txt, a \".korpart\" leftover,\n"
-    "two names that differ only in letter case) or when GAME_DIR holds a symbolic\n"
-    "link or a special file; every such file is named.\n"
+    "The patch is built in a staging folder beside PATCH_DIR (folders above it are\n"
+    "made as needed) and renamed into place only when it is complete and on disk.\n"
+    "Nothing is written when a file name cannot be published (not printable ASCII,\n"
+    "one of \\ : \" * < > ? | # %, a trailing dot or space, over 240 bytes, a Windows\n"
+    "device name such as nul.txt, a \".korpart\" leftover, two names that differ only\n"
+    "in letter case) or when GAME_DIR holds a symbolic link or a special file; every\n"
+    "such file is named.\n"
     "\n"
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
     "  --replace          replace a PATCH_DIR that already holds something\n"
     "  -h, --help         show this text\n";
-
-struct FdHolder {
-  int fd = -1;
-  FdHolder() = default;
-  FdHolder(const FdHolder&) = delete;
-  FdHolder& operator=(const FdHolder&) = delete;
-  ~FdHolder() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // Removes the staging folder on every path that does not install it.
 struct StagingHolder {
@@ -175,10 +168,9 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
       *error = "copying " + Quoted(file.path) + ": " + copy_error;
       return false;
     }
-    if (fsync(copy.fd) != 0) {
-      *error = "cannot flush files/" + Quoted(file.path) + " to disk: " + ErrnoText(errno);
-      return false;
-    }
+    // Start writing the copy out now, while the next files are hashed; the
+    // single syncfs after the copy waits for all of it (see FlushStaging).
+    sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (digest.sha256_hex == key.file_sha256) {
       *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
       return false;
@@ -207,10 +199,16 @@ bool LauncherAccepts(const std::string& manifest, const std::string& signature,
   return true;
 }
 
-bool SyncFolders(const std::string& files_root, const std::set<std::string>& folders,
-                 std::string* error) {
-  // Deepest first is not needed for durability; every folder just has to be
-  // flushed once after its last entry was made.
+// One fsync per copied file made publishing 20,000 small files three times
+// slower than hashing them. syncfs on the staging folder, opened before the
+// first copy, flushes the whole file system once and, since Linux 5.8,
+// reports any write-back error that happened after that opening.
+bool FlushStaging(int staging_fd, const std::string& files_root,
+                  const std::set<std::string>& folders, std::string* error) {
+  if (syncfs(staging_fd) != 0) {
+    *error = "cannot flush the copied files to disk: " + ErrnoText(errno);
+    return false;
+  }
   for (const std::string& folder : folders) {
     if (!SyncPath(files_root + "/" + folder)) {
       *error = "cannot flush folder files/" + Quoted(folder) + " to disk: " + ErrnoText(errno);
@@ -330,6 +328,9 @@ int RunPublish(int argc, char** argv) {
   std::vector<GameFile> files;
   std::vector<std::string> problems;
   WalkGameTree(game.fd, &files, &problems);
+  // Byte order of the whole path, the order of the manifest's file lines.
+  std::sort(files.begin(), files.end(),
+            [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
   for (const std::string& problem : CheckGameFiles(files, key)) problems.push_back(problem);
   if (!problems.empty()) {
     for (const std::string& problem : problems) ToolError("%s", problem.c_str());
@@ -342,8 +343,6 @@ int RunPublish(int argc, char** argv) {
               Quoted(request.game_dir).c_str());
     return kExitFailed;
   }
-  std::sort(files.begin(), files.end(),
-            [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
   std::vector<std::string> paths;
   std::vector<uint64_t> sizes;
   uint64_t total_bytes = 0;
@@ -362,7 +361,7 @@ int RunPublish(int argc, char** argv) {
   // Step 3.
   CatchInterrupts();
   StagingHolder staging;
-  if (!MakeStagingFolder(target, &staging.path, &error)) {
+  if (!CreateMissingParents(target, &error) || !MakeStagingFolder(target, &staging.path, &error)) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }
@@ -406,7 +405,7 @@ int RunPublish(int argc, char** argv) {
   }
   if (!WriteWholeFile(staging_dir.fd, "manifest.txt", manifest, &error) ||
       !WriteWholeFile(staging_dir.fd, "manifest.sig", signature, &error) ||
-      !SyncFolders(staging.path + "/files", folders, &error)) {
+      !FlushStaging(staging_dir.fd, staging.path + "/files", folders, &error)) {
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
   }

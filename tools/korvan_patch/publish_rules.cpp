@@ -95,6 +95,12 @@ std::string PublishPathProblem(std::string_view path) {
              "LPT1-LPT9, also with an extension): no player's folder can hold it";
     }
   }
+  const size_t url_byte = path.find_first_of("#%");
+  if (url_byte != std::string_view::npos) {
+    return std::string("contains '") + path[url_byte] +
+           "': the launcher puts the path into its download address as it is, where '#' ends "
+           "the address and '%' starts an escape, so players would ask for another name";
+  }
   if (EndsWith(LowerAscii(path), kPartialSuffix)) {
     return "is a partial download left by the launcher (\".korpart\"); it must never be "
            "published";

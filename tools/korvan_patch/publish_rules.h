@@ -8,6 +8,9 @@
 #include <vector>
 
 // Empty when the path can be published; otherwise why not, naming the rule.
+// Beyond the launcher's rules: Windows device names, "#" and "%" (the
+// launcher builds each file's download address from the path unescaped) and
+// the launcher's own ".korpart" partial files.
 // The launcher's IsSafeManifestPath decides first; when it refuses, the
 // offending segment and character are found by asking it about the parts,
 // so the explanation can never disagree with the launcher.

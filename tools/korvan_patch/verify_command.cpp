@@ -15,6 +15,7 @@
 
 #include "command_args.h"
 #include "commands.h"
+#include "fd_holder.h"
 #include "file_digest.h"
 #include "key_files.h"
 #include "manifest_writer.h"
@@ -42,16 +43,6 @@ const char kVerifyHelp[] =
 
 // Files larger than this are not read into memory at all.
 constexpr size_t kReadLimit = 64u << 20;
-
-struct FdHolder {
-  int fd = -1;
-  FdHolder() = default;
-  FdHolder(const FdHolder&) = delete;
-  FdHolder& operator=(const FdHolder&) = delete;
-  ~FdHolder() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 struct Problems {
   size_t count = 0;

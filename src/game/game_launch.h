@@ -1,0 +1,28 @@
+#pragma once
+// Starting the game client from the launcher, and showing its folder.
+
+// Keys of the two message boxes in the interface text table.
+inline constexpr wchar_t kDirectXMissingText[] =
+    L"Falta o DirectX 9 neste computador e o jogo não abre sem ele.\n\n"
+    L"É gratuito e instala-se uma vez. Queres abrir a página da Microsoft?\n"
+    L"Depois de instalar, carrega outra vez em \"Jogar\".";
+inline constexpr wchar_t kGameMissingText[] = L"Não encontrei o Korvan.exe nesta pasta.";
+
+// True when the DirectX 9 extension library loads from the system folder or
+// the game folder.
+bool ProbeDirectX9();
+
+// Writes the current interface language's code into config\locale.cfg: two
+// ASCII bytes, no line end.
+void WriteGameLocale();
+
+// The play action: DirectX check (a Yes/No box offering the download page
+// when it is missing, then nothing else happens), locale file, blank lines
+// out of valdor.cfg, start of Korvan.exe with "--kor-launcher" in the game
+// folder, and on success the end of the launcher through DestroyWindow of
+// ui.main_window. A start that fails for any reason but the player's
+// cancellation shows the start-failure box. Interface thread only.
+void LaunchGame();
+
+// Shows the game folder in the file explorer; the result is not checked.
+void OpenGameFolder();

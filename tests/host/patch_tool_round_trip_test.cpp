@@ -1,0 +1,183 @@
+// A patch made by korvan-patch is one the launcher's own code accepts, and
+// verify notices when it is damaged afterwards.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/tool_harness.h"
+#include "update/content_hash.h"
+#include "update/manifest.h"
+#include "update/signature.h"
+
+namespace {
+
+using Tree = std::vector<std::pair<std::string, std::string>>;
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+  return bytes;
+}
+
+// Listed here in the order the manifest must list them: plain byte order of
+// the whole path, so "a-b" < "a.txt" < "a/x" although a folder walk meets
+// the folder "a" before the file "a.txt".
+const Tree& GameTree() {
+  static const Tree tree = {
+      {"B.TXT", "upper case sorts first\n"},
+      {"Korvan.exe", "MZ pretend executable"},
+      {"a-b", "dash"},
+      {"a.txt", "alpha\n"},
+      {"a/x", "nested below a"},
+      {"data/maps/deep/level 1.map", Pattern(300000)},
+      {"empty.dat", ""},
+      {"launcher/news.txt", "title=Hello\n"},
+      {"my folder/file with spaces.txt", "spaces inside"},
+  };
+  return tree;
+}
+
+void WriteTree(const std::string& root, const Tree& tree) {
+  for (const auto& [path, bytes] : tree) ASSERT_TRUE(PutFile(root + "/" + path, bytes)) << path;
+}
+
+std::string Manifest(const std::string& patch) {
+  std::string text;
+  GetFile(patch + "/manifest.txt", &text);
+  return text;
+}
+
+}  // namespace
+
+TEST(PatchToolRoundTrip, LauncherAcceptsWhatIsPublishedAndVerifyNamesADamagedFile) {
+  HostTempDir dir;
+  WriteTree(dir / "game", GameTree());
+
+  const ToolRun keygen = RunPatchTool({"keygen", "--out", dir / "keys"});
+  ASSERT_EQ(keygen.exit_code, 0) << keygen.err;
+  ASSERT_EQ(keygen.out.size(), 65u) << keygen.out;
+  const std::string public_hex = keygen.out.substr(0, 64);
+  EXPECT_EQ(keygen.out.back(), '\n');
+  std::string public_file;
+  ASSERT_TRUE(GetFile(dir / "keys/patch_key.public", &public_file));
+  EXPECT_EQ(public_file, keygen.out);
+  struct stat secret_info;
+  ASSERT_EQ(stat((dir / "keys/patch_key.secret").c_str(), &secret_info), 0);
+  EXPECT_EQ(secret_info.st_mode & 0777, 0600u);
+  std::string secret;
+  ASSERT_TRUE(GetFile(dir / "keys/patch_key.secret", &secret));
+  ASSERT_EQ(secret.size(), 129u);
+
+  // The folders above PATCH_DIR are made as needed.
+  const ToolRun publish = RunPatchTool({"publish", dir / "game", dir / "www/patch", "--key",
+                                        dir / "keys/patch_key.secret", "--version",
+                                        "2026.12.12-001"});
+  ASSERT_EQ(publish.exit_code, 0) << publish.err;
+
+  // The secret never reaches a terminal or a log: its first 64 digits (the
+  // seed) appear nowhere; the last 64 are the public key, printed on purpose.
+  for (const ToolRun* run : {&keygen, &publish}) {
+    EXPECT_EQ((run->out + run->err).find(secret.substr(0, 64)), std::string::npos);
+    EXPECT_EQ((run->out + run->err).find(secret.substr(0, 128)), std::string::npos);
+  }
+
+  // Exactly the patch, and no staging folder left beside it.
+  std::vector<std::string> expected_listing = {"files"};
+  for (const auto& [path, bytes] : GameTree()) {
+    for (size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      expected_listing.push_back("files/" + path.substr(0, slash));
+    }
+    expected_listing.push_back("files/" + path);
+  }
+  expected_listing.push_back("manifest.sig");
+  expected_listing.push_back("manifest.txt");
+  std::sort(expected_listing.begin(), expected_listing.end());
+  expected_listing.erase(std::unique(expected_listing.begin(), expected_listing.end()),
+                         expected_listing.end());
+  EXPECT_EQ(ListTree(dir / "www/patch"), expected_listing);
+  std::vector<std::string> top;
+  for (const std::string& entry : ListTree(dir.path)) {
+    if (entry.find('/') == std::string::npos) top.push_back(entry);
+  }
+  EXPECT_EQ(top, (std::vector<std::string>{"game", "keys", "www"}));
+  EXPECT_EQ(ListTree(dir / "www").front(), "patch");
+
+  const std::string manifest = Manifest(dir / "www/patch");
+  std::string signature;
+  ASSERT_TRUE(GetFile(dir / "www/patch/manifest.sig", &signature));
+  ASSERT_EQ(signature.size(), 129u);
+  EXPECT_EQ(signature.back(), '\n');
+  EXPECT_TRUE(IsLowerHexDigest(signature.substr(0, 64)) && IsLowerHexDigest(signature.substr(64, 64)));
+  EXPECT_TRUE(VerifyManifestSignatureWithKey(manifest, signature, public_hex));
+  EXPECT_FALSE(VerifyManifestSignatureWithKey(manifest, signature, kTestPublicKeyHex));
+  EXPECT_EQ(manifest.find('\r'), std::string::npos);
+
+  PatchManifest parsed;
+  ASSERT_TRUE(ParseManifest(manifest, &parsed));
+  EXPECT_EQ(parsed.version, "2026.12.12-001");
+  ASSERT_EQ(parsed.entries.size(), GameTree().size());
+  for (size_t i = 0; i < GameTree().size(); ++i) {
+    const auto& [path, bytes] = GameTree()[i];
+    EXPECT_EQ(parsed.entries[i].path, path);
+    EXPECT_EQ(parsed.entries[i].size, bytes.size()) << path;
+    EXPECT_EQ(parsed.entries[i].hash, Sha256Hex(bytes)) << path;
+    std::string copy;
+    ASSERT_TRUE(GetFile(dir / "www/patch/files/" + path, &copy)) << path;
+    EXPECT_EQ(copy, bytes) << path;
+  }
+
+  const ToolRun verify = RunPatchTool({"verify", dir / "www/patch", "--public-key", public_hex});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
+
+  // One changed byte, same size: only the digest can tell.
+  std::string damaged = GameTree()[5].second;
+  damaged[123456] ^= 0x01;
+  ASSERT_TRUE(PutFile(dir / "www/patch/files/data/maps/deep/level 1.map", damaged));
+  const ToolRun after = RunPatchTool({"verify", dir / "www/patch", "--public-key", public_hex});
+  EXPECT_EQ(after.exit_code, 1);
+  EXPECT_NE(after.out.find("files/data/maps/deep/level 1.map\" has SHA-256"), std::string::npos)
+      << after.out;
+  EXPECT_NE(after.out.find("1 problem(s)"), std::string::npos) << after.out;
+}
+
+TEST(PatchToolRoundTrip, ReplaceSwapsTheWholePatchAndOnlyWhenAsked) {
+  HostTempDir dir;
+  WriteTree(dir / "v1", {{"keep.txt", "same"}, {"old/gone.bin", "removed in v2"}});
+  WriteTree(dir / "v2", {{"keep.txt", "same"}, {"new.bin", "added in v2"}});
+  const std::string key = TestSecretKeyPath();
+
+  // An existing empty folder is simply filled.
+  ASSERT_EQ(mkdir((dir / "patch").c_str(), 0755), 0);
+  ToolRun run = RunPatchTool({"publish", dir / "v1", dir / "patch", "--key", key, "--version", "1"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string v1_manifest = Manifest(dir / "patch");
+
+  run = RunPatchTool({"publish", dir / "v2", dir / "patch", "--key", key, "--version", "2"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("--replace"), std::string::npos) << run.err;
+  EXPECT_EQ(Manifest(dir / "patch"), v1_manifest);
+
+  run = RunPatchTool({"publish", dir / "v2", dir / "patch/", "--key", key, "--version", "2",
+                      "--replace"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ListTree(dir / "patch"),
+            (std::vector<std::string>{"files", "files/keep.txt", "files/new.bin", "manifest.sig",
+                                      "manifest.txt"}));
+  PatchManifest parsed;
+  ASSERT_TRUE(ParseManifest(Manifest(dir / "patch"), &parsed));
+  EXPECT_EQ(parsed.version, "2");
+  std::vector<std::string> top;
+  for (const std::string& entry : ListTree(dir.path)) {
+    if (entry.find('/') == std::string::npos) top.push_back(entry);
+  }
+  EXPECT_EQ(top, (std::vector<std::string>{"patch", "v1", "v2"}));
+
+  run = RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("version \"2\""), std::string::npos) << run.out;
+}

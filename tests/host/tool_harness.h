@@ -1,0 +1,37 @@
+#pragma once
+// Native helpers for the tests that run build/host/korvan-patch: a temp
+// folder removed afterwards, small file helpers and a way to run the tool
+// with its output captured.
+#include <string>
+#include <vector>
+
+struct HostTempDir {
+  std::string path;
+  HostTempDir();
+  HostTempDir(const HostTempDir&) = delete;
+  HostTempDir& operator=(const HostTempDir&) = delete;
+  ~HostTempDir();
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Writes bytes to path, creating the parent folders.
+bool PutFile(const std::string& path, const std::string& bytes);
+bool GetFile(const std::string& path, std::string* bytes);
+bool PathExists(const std::string& path);  // without following a final link
+
+// Every entry below root ("a", "a/b.txt", ...), sorted; folders included.
+std::vector<std::string> ListTree(const std::string& root);
+
+struct ToolRun {
+  int exit_code = -1;  // -1 when the tool could not run or died from a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs build/host/korvan-patch with the arguments (argv[1] onwards).
+ToolRun RunPatchTool(const std::vector<std::string>& args);
+
+// The development key pair in tests/keys.
+std::string TestSecretKeyPath();
+inline constexpr const char* kTestPublicKeyHex =
+    "46380eeaf67b73d0a8d46ceb1319214543aec9b5590412e9b924834970da0190";
