@@ -53,10 +53,11 @@ bool ReceiveInto(ScopedHandle* partial, const ManifestEntry& entry, uint64_t* re
         worker_status.bytes_done.fetch_add(count);
         return true;
       });
-  const bool flushed = FlushFileBuffers(partial->handle) != FALSE;
+  // A failed transfer is thrown away anyway: no need to wait for its data.
+  const bool flushed = transferred && healthy && FlushFileBuffers(partial->handle) != FALSE;
   const bool closed = partial->Close();
   *digest_hex = Sha256FinishHex(&digest);
-  return transferred && healthy && flushed && closed;
+  return flushed && closed;
 }
 
 }  // namespace

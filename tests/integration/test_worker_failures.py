@@ -1,6 +1,7 @@
 """How a run of the update worker ends when something goes wrong: every row
 of its failure table, run for real under Wine against the patch server."""
 import os
+import subprocess
 import unittest
 
 import patch_server
@@ -168,6 +169,27 @@ class DownloadFailures(FailureCase):
         r = self.run_worker()
         self.check_failed(r, "Não consegui substituir pack/x.pck. Fecha o jogo e abre o launcher outra vez.")
         self.assertEqual(self.game.read("pack/x.pck/inside.txt"), b"a folder where the file should be")
+
+
+class FullDisk(FailureCase):
+    """A game folder on a 1 MiB file system that the download overfills."""
+
+    def setUp(self):
+        super().setUp()
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.game.path],
+                           capture_output=True)
+        if r.returncode != 0:
+            self.skipTest("cannot mount a small file system here (needs root)")
+        self.addCleanup(subprocess.run, ["umount", self.game.path])
+
+    def test_write_error_fails_the_download_and_keeps_the_old_file(self):
+        old = b"o" * 500000
+        self.game.write("pack/x.pck", old)
+        r = self.run_worker("--lang", "en")
+        self.assertEqual(r.done, [(3, 0)])
+        self.assertEqual(r["status"], "Download of pack/x.pck failed (incomplete or changed file).")
+        self.assertEqual(self.game.read("pack/x.pck"), old)
+        self.assertFalse(self.game.exists("pack/x.pck.korpart"))
 
 
 class SecondDownloadFails(FailureCase):
