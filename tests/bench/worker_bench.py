@@ -97,7 +97,7 @@ def bench_download(work):
             try:
                 result, _ = run_driver(server.base_url, game)
                 ok = result.done == [(0, 1)] and os.path.getsize(game.file("big.pck")) == GIB
-                worker_s = result.runs[0]["ms"] / 1000.0 if result.runs else float("nan")
+                worker_s = result.run_ms[0] / 1000.0 if result.runs else float("nan")
             finally:
                 game.remove()
             print("run %d: worker %.2f s = %.0f MB/s (ok=%s); curl to a file %.2f s = %.0f MB/s; ratio %.2f"
@@ -130,12 +130,12 @@ def bench_check(work, count=20000):
         shutil.copytree(tree, game.path)  # the files are already there; only the cache is missing
         with patch_server.PatchServer(patch) as server:
             cold, _ = run_driver(server.base_url, game)
-            print("cold check (hashes every file): %.2f s, hashed %d" % (cold.runs[0]["ms"] / 1000.0, cold.runs[0]["hashed"]))
+            print("cold check (hashes every file): %.2f s, hashed %d" % (cold.run_ms[0] / 1000.0, cold.runs[0]["hashed"]))
             for attempt in range(5):
                 warm, _ = run_driver(server.base_url, game)
                 run = warm.runs[0]
                 print("warm run %d: %.3f s for the whole run (fetch, verify, parse, check, two cache saves), "
-                      "hashed %d, downloaded %d" % (attempt + 1, run["ms"] / 1000.0, run["hashed"], run["files"]))
+                      "hashed %d, downloaded %d" % (attempt + 1, warm.run_ms[0] / 1000.0, run["hashed"], run["files"]))
     finally:
         game.remove()
         shutil.rmtree(tree, ignore_errors=True)

@@ -157,12 +157,14 @@ class RunResult:
         self.text = out
         self.done = []        # (code, files) per WM_WORKER_DONE
         self.runs = []        # {"done", "files", "hashed", "saves"} per WM_WORKER_DONE
+        self.run_ms = []      # how long each of those runs took
         self.values = {}
         self.hashed_files = []
         for line in out.splitlines():
             if line.startswith("done="):
                 fields = dict(kv.split("=", 1) for kv in line.split())
                 self.done.append((int(fields["done"]), int(fields["files"])))
+                self.run_ms.append(int(fields.pop("ms")))
                 self.runs.append({k: int(v) for k, v in fields.items()})
             elif line.startswith("hashed_file="):
                 self.hashed_files.append(line[len("hashed_file="):])
