@@ -33,10 +33,8 @@ std::wstring BareFileName(const std::string& manifest_path) {
 }
 
 // Streams the body into the open partial file and the digest. True when the
-// transfer, every write and the final flush and close all succeeded; the
-// data is then on disk, so a power cut cannot leave a short file that a
-// later move would put under the final name.
-bool ReceiveInto(ScopedHandle* partial, const ManifestEntry& entry, uint64_t* received,
+// transfer and every write succeeded.
+bool ReceiveInto(const ScopedHandle& partial, const ManifestEntry& entry, uint64_t* received,
                  std::string* digest_hex) {
   Sha256Stream digest;
   Sha256Begin(&digest);
@@ -46,17 +44,24 @@ bool ReceiveInto(ScopedHandle* partial, const ManifestEntry& entry, uint64_t* re
       [&](const unsigned char* data, uint32_t count) {
         if (count > entry.size - *received) return false;  // longer than the manifest says
         DWORD written = 0;
-        healthy = WriteFile(partial->handle, data, count, &written, nullptr) && written == count;
+        healthy = WriteFile(partial.handle, data, count, &written, nullptr) && written == count;
         if (!healthy) return false;
         Sha256Add(&digest, data, count);
         *received += count;
         worker_status.bytes_done.fetch_add(count);
         return true;
       });
-  // A failed transfer is thrown away anyway: no need to wait for its data.
-  const bool flushed = transferred && healthy && FlushFileBuffers(partial->handle) != FALSE;
-  const bool closed = partial->Close();
   *digest_hex = Sha256FinishHex(&digest);
+  return transferred && healthy;
+}
+
+// Only a verified file is worth waiting for. Its data must be on disk before
+// the move puts it under its final name: otherwise a power cut could leave a
+// short file there that the cache then vouches for. A failed flush or close
+// therefore fails the download.
+bool FinishPartial(ScopedHandle* partial, bool keep) {
+  const bool flushed = keep && FlushFileBuffers(partial->handle) != FALSE;
+  const bool closed = partial->Close();
   return flushed && closed;
 }
 
@@ -100,8 +105,9 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   }
   uint64_t received = 0;
   std::string digest_hex;
-  const bool complete = ReceiveInto(&file, entry, &received, &digest_hex);
-  if (!complete || received != entry.size || digest_hex != entry.hash) {
+  const bool verified =
+      ReceiveInto(file, entry, &received, &digest_hex) && received == entry.size && digest_hex == entry.hash;
+  if (!FinishPartial(&file, verified)) {
     DeleteFileW(partial.c_str());
     if (worker_status.cancel_requested.load()) return DownloadOutcome::kCancelled;
     SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
