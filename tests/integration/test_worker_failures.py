@@ -179,8 +179,12 @@ class FullDisk(FailureCase):
         r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.game.path],
                            capture_output=True)
         if r.returncode != 0:
+            super().tearDown()  # a skip in setUp gets no tearDown
             self.skipTest("cannot mount a small file system here (needs root)")
-        self.addCleanup(subprocess.run, ["umount", self.game.path])
+
+    def tearDown(self):
+        subprocess.run(["umount", self.game.path])  # before the folder itself is removed
+        super().tearDown()
 
     def test_write_error_fails_the_download_and_keeps_the_old_file(self):
         old = b"o" * 500000
