@@ -14,6 +14,15 @@ if(KORVAN_PATCH_TOOL_SOURCES)
   target_link_libraries(korvan-patch PRIVATE korvan_pure)
 endif()
 
+# Native helpers for the integration tests (e.g. signing hand-made manifests).
+file(GLOB KORVAN_HOST_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host_tools/*.cpp)
+foreach(tool_src ${KORVAN_HOST_TEST_TOOLS})
+  get_filename_component(tool ${tool_src} NAME_WE)
+  add_executable(${tool} ${tool_src})
+  target_compile_options(${tool} PRIVATE ${KORVAN_WARNINGS})
+  target_link_libraries(${tool} PRIVATE korvan_pure)
+endforeach()
+
 file(GLOB KORVAN_HOST_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host_bench/*_bench.cpp)
 foreach(bench_src ${KORVAN_HOST_BENCHES})
   get_filename_component(bench ${bench_src} NAME_WE)

@@ -38,7 +38,7 @@ target_link_options(KorvanLauncher PRIVATE -municode)
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
-set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_news_frame kt_window_host)
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_news_frame kt_window_host kt_http_get kt_run_worker)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)
@@ -54,6 +54,13 @@ endforeach()
 # The news frame renderer draws the real pictures, so it carries them too.
 if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
   target_sources(kt_news_frame PRIVATE ${KORVAN_RESOURCE_SCRIPT})
+endif()
+# The worker driver counts the files the worker hashes and the cache saves by
+# wrapping those two functions at link time; the library itself is unchanged.
+if(TARGET kt_run_worker)
+  target_link_options(kt_run_worker PRIVATE
+    "-Wl,--wrap=_Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE"
+    "-Wl,--wrap=_Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE")
 endif()
 
 # The game client's stand-in for the demo.

@@ -13,7 +13,6 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/images.h"
-#include "window/pending_operations.h"
 #include "window/ui_state.h"
 #include "window/window_proc.h"
 

@@ -1,7 +1,32 @@
 #include "update/self_update.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "core/paths.h"
+#include "core/run_log.h"
+#include "window/ui_state.h"
 
-void RemoveLauncherBackup() { DeleteFileW((launcher_paths.exe_path + L".old").c_str()); }
+std::wstring LauncherBackupPath() { return launcher_paths.exe_path + L".old"; }
+
+void RemoveLauncherBackup() { DeleteFileW(LauncherBackupPath().c_str()); }
+
+bool MoveLauncherAside() {
+  const std::wstring backup = LauncherBackupPath();
+  // Normally already gone: start-up removes it unless the old image was still mapped.
+  DeleteFileW(backup.c_str());
+  return MoveFileExW(launcher_paths.exe_path.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING) !=
+         FALSE;
+}
+
+bool RestoreLauncherBackup() {
+  // No replace flag: if something did take the launcher's name meanwhile, keep it.
+  return MoveFileExW(LauncherBackupPath().c_str(), launcher_paths.exe_path.c_str(), 0) != FALSE;
+}
+
+void Relaunch() {
+  RunLog("self-updated: relaunching");
+  ShellExecuteW(nullptr, L"open", launcher_paths.exe_path.c_str(), nullptr,
+                launcher_paths.base_dir.c_str(), SW_SHOWNORMAL);
+  DestroyWindow(ui.main_window);
+}

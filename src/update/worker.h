@@ -1,6 +1,12 @@
 #pragma once
 // The background update run. The interface starts it when the window is
 // created and again for a repair; it never waits for it.
+#include <string>
+
+// Base URL of the patch server, ending in "/patch/": the build constant. It is
+// written only before a run starts: the launcher never changes it, and tests
+// that run the worker in-process point it at their own server.
+extern std::wstring patch_base_url;
 
 // Starts a run on a detached thread unless one is running. Returns whether it started.
 bool StartWorker();
@@ -8,3 +14,13 @@ bool StartWorker();
 // Asks the next run to hash every file again and starts it, unless a run is
 // in progress (then nothing happens).
 void StartRepair();
+
+// The thread body of one run. Its whole result is in worker_status, in the
+// game folder and in launcher_cache.txt; it reports through FinishWorker,
+// except when cancel_requested ends it while hashing or downloading.
+void Worker();
+
+// The local path of a manifest path: base_dir, a backslash, the path with
+// every "/" turned into a backslash. The manifest's path rules keep it inside
+// base_dir.
+std::wstring GameFilePath(const std::string& manifest_path);

@@ -11,7 +11,6 @@
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
-#include "window/pending_operations.h"
 #include "window/ui_state.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "update/worker_status.h"
-#include "window/pending_operations.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;

@@ -26,7 +26,6 @@
 #include "window/carousel.h"
 #include "window/click_actions.h"
 #include "window/input_rules.h"
-#include "window/pending_operations.h"
 #include "window/screenshot_mode.h"
 #include "window/ui_state.h"
 

@@ -14,7 +14,6 @@
 #include "render/gdiplus_api.h"
 #include "render/images.h"
 #include "update/worker_status.h"
-#include "window/pending_operations.h"
 #include "window/ui_state.h"
 
 int wmain() {

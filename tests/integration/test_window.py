@@ -206,17 +206,6 @@ class WindowInput(unittest.TestCase):
         host.wait_for(lambda s: s["card"] == 0, "card clamped after code 0")
 
 
-def pending(*entries):
-    """True while any of these bodies still waits in the pending file (which
-    goes away once everything has landed)."""
-    path = os.path.join(h.SOURCE_DIR, "src", "render", "painters_pending.cpp")
-    if not os.path.exists(path):
-        return False
-    with open(path) as f:
-        text = f.read()
-    return any(entry in text for entry in entries)
-
-
 class LauncherWindow(unittest.TestCase):
     def setUp(self):
         self.game = h.GameFolder()
@@ -241,8 +230,6 @@ class LauncherWindow(unittest.TestCase):
             proc.stdout.close()
         self.assertRegex(self.game.log(), r"\] window destroyed \(phase \d\)\r\n$")
 
-    @unittest.skipIf(pending("void HandleClick(int) {}", "void PaintTopBar(Gdiplus::Graphics&) {}"),
-                     "needs the top bar's close and minimise buttons and the click actions")
     def test_only_press_and_release_on_one_button_is_a_click(self):
         proc = h.start(self.game.exe, cwd=self.game.path)
         try:
@@ -272,7 +259,6 @@ class LauncherWindow(unittest.TestCase):
                 proc.wait()
             proc.stdout.close()
 
-    @unittest.skipIf(pending("void Relaunch() {}"), "the relaunch comes with the self-update")
     def test_completion_with_a_replaced_launcher_relaunches(self):
         proc = h.start(self.game.exe, cwd=self.game.path)
         try:

@@ -1,0 +1,133 @@
+#include "update/worker.h"
+
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "content/text_file.h"
+#include "core/build_config.h"
+#include "core/languages.h"
+#include "core/paths.h"
+#include "update/hash_cache_file.h"
+#include "update/http_client.h"
+#include "update/manifest.h"
+#include "update/signature.h"
+#include "update/worker_status.h"
+#include "update/worker_steps.h"
+#include "window/ui_state.h"
+
+std::wstring patch_base_url = KORVAN_PATCH_BASE_URL_W;
+
+namespace {
+
+constexpr size_t kManifestCapBytes = 4194304;
+constexpr size_t kSignatureCapBytes = 1024;
+
+uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
+  uint64_t total = 0;
+  for (const ManifestEntry* entry : entries) total += entry->size;
+  return total;
+}
+
+// Connect phase: both files fetched, signed and parsed, or the run's end code.
+// Nothing local is touched before this has succeeded.
+bool FetchManifest(PatchManifest* manifest, int* fail_code, int32_t* fail_phase) {
+  std::string manifest_text;
+  std::string signature_text;
+  if (!HttpGetString(patch_base_url + L"manifest.txt", &manifest_text, kManifestCapBytes) ||
+      !HttpGetString(patch_base_url + L"manifest.sig", &signature_text, kSignatureCapBytes)) {
+    *fail_code = kDoneOffline;
+    *fail_phase = kPhaseOffline;
+    return false;
+  }
+  // A signed manifest that does not parse is treated like an unsigned one.
+  if (!VerifyManifestSignature(manifest_text, signature_text) ||
+      !ParseManifest(manifest_text, manifest)) {
+    *fail_code = kDoneBadSignature;
+    *fail_phase = kPhaseBadSig;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::wstring GameFilePath(const std::string& manifest_path) {
+  std::wstring path = PathJoin(launcher_paths.base_dir, Utf8ToWide(manifest_path));
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+void Worker() {
+  worker_status.phase.store(kPhaseConnect);
+  worker_status.current_file.store(0);
+  worker_status.file_count.store(0);
+  worker_status.bytes_done.store(0);
+  worker_status.bytes_total.store(0);
+  SetStatusText(Localize(L"A procurar atualizações…"));
+
+  PatchManifest manifest;
+  int fail_code = 0;
+  int32_t fail_phase = 0;
+  if (!FetchManifest(&manifest, &fail_code, &fail_phase)) {
+    FinishWorker(fail_code, fail_phase, 0);
+    return;
+  }
+  SetPatchVersion(Utf8ToWide(manifest.version));
+
+  worker_status.phase.store(kPhaseCheck);
+  SetStatusText(Localize(L"A verificar ficheiros"));
+  // A repair trusts nothing it remembers: the file is not even read.
+  HashCache cache = worker_status.repair_requested.load() ? HashCache() : LoadHashCache();
+  worker_status.repair_requested.store(false);
+  std::vector<const ManifestEntry*> all;
+  for (const ManifestEntry& entry : manifest.entries) all.push_back(&entry);
+  worker_status.bytes_total.store(TotalSize(all));
+  worker_status.bytes_done.store(0);
+  worker_status.file_count.store(static_cast<uint32_t>(all.size()));
+
+  std::vector<const ManifestEntry*> downloads;
+  if (!CheckGameFiles(manifest, &cache, &downloads)) return;  // cancelled: no report, no save
+  SaveHashCache(cache);
+
+  worker_status.phase.store(kPhaseDownload);
+  worker_status.bytes_total.store(TotalSize(downloads));
+  worker_status.bytes_done.store(0);
+  worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
+  worker_status.current_file.store(0);
+  bool self_updated = false;
+  for (size_t j = 0; j < downloads.size(); ++j) {
+    worker_status.current_file.store(static_cast<uint32_t>(j + 1));
+    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], &cache, &self_updated);
+    if (outcome == DownloadOutcome::kCancelled) return;
+    // The cache on disk stays as saved after the check; files installed
+    // before this one are hashed again at the next start, not downloaded.
+    if (outcome == DownloadOutcome::kFailed) {
+      FinishWorker(kDoneFailed, kPhaseFailed, 0);
+      return;
+    }
+  }
+  SaveHashCache(cache);
+  FinishWorker(self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
+               static_cast<int>(downloads.size()));
+}
+
+bool StartWorker() {
+  if (worker_status.running.exchange(true)) return false;
+  try {
+    std::thread(Worker).detach();
+  } catch (const std::system_error&) {
+    // No thread, no run: leave the flag free so a repair can try again.
+    worker_status.running.store(false);
+    return false;
+  }
+  return true;
+}
+
+void StartRepair() {
+  if (worker_status.running.load()) return;
+  worker_status.repair_requested.store(true);
+  ui.shown_progress = 0;  // the bar starts again from empty
+  StartWorker();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The two long phases of a run, kept apart from the run's outline in
+// worker.cpp. Only the worker thread calls these.
+#include <string>
+#include <vector>
+
+#include "update/hash_cache.h"
+#include "update/manifest.h"
+
+inline constexpr wchar_t kPartialSuffix[] = L".korpart";
+
+// Compares every entry with its local file, in manifest order, and lists the
+// ones to download. Updates current_file and bytes_done as it goes and the
+// cache for every file it hashes. False when cancel_requested stopped it.
+bool CheckGameFiles(const PatchManifest& manifest, HashCache* cache,
+                    std::vector<const ManifestEntry*>* downloads);
+
+enum class DownloadOutcome {
+  kInstalled,  // verified and in place, recorded in the cache
+  kCancelled,  // cancel_requested: end the run silently
+  kFailed,     // the status text says why; end the run as failed
+};
+
+// Downloads one entry through its partial file, verifies size and digest and
+// moves it into place (the running launcher first moved aside). Sets
+// *self_updated when the launcher's own file was moved aside.
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated);
+
+// Whether a local target is the running launcher: compared with exe_path,
+// both absolute, without regard to letter case.
+bool IsLauncherTarget(const std::wstring& target);
+
+enum class InstallOutcome {
+  kInstalled,
+  kLauncherNotMoved,  // the running executable could not be moved aside
+  kNotReplaced,       // the verified file could not take the target's place
+};
+
+// Moves a verified partial file onto its target with write-through. For the
+// launcher's own file the running executable is moved aside first, and moved
+// back if the new file then cannot take its place, so the launcher file is
+// never left missing. The partial file is deleted on failure.
+InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstring& target,
+                                   bool is_launcher);

@@ -1,0 +1,271 @@
+"""A static patch host on 127.0.0.1 that misbehaves on request.
+
+Serves a patch directory below /patch/ on a free port, the way any static
+host would, and injects faults per path (the path below /patch/, e.g.
+"manifest.sig" or "files/pack/x.pck"):
+
+  status=N       answer with status N and a short body
+  body=BYTES     serve these bytes instead of the file
+  cut=N          announce the full length but send only N bytes, then close
+  extra=N        append N bytes of junk (the announced length includes them)
+  drop=N         send N bytes, then reset the connection
+  stall=SECONDS  pause before the byte at stall_at (default 0: right after
+                 the headers); stop() ends every pause at once
+  trickle=BPS    send about BPS bytes per second in small pieces
+  no_length=True close-delimited body without a Content-Length
+  times=N        the fault applies to the next N requests only
+
+In-process: PatchServer(root).start(), .set_fault(path, **fault),
+.clear_faults(), .requests (list of (path, headers)), .tls_hellos, .stop().
+Out of process: `python3 patch_server.py ROOT [--port N]` prints
+"port N", and POST /_control/faults with a JSON object {path: {fault}}
+replaces the faults; GET /_control/requests lists the paths asked for.
+"""
+import http.server
+import io
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+_CHUNK = 256 * 1024
+
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "patch-test"
+
+    def log_message(self, fmt, *args):  # quiet: the tests read their own records
+        pass
+
+    def handle(self):
+        # A TLS client hello on this plain port shows that a client asked for
+        # https; record it and hang up instead of waiting for a request line.
+        try:
+            first = self.connection.recv(1, socket.MSG_PEEK)
+        except OSError:
+            return
+        if first[:1] == b"\x16":
+            self.server.owner._record_tls()
+            return
+        super().handle()
+
+    def do_POST(self):
+        owner = self.server.owner
+        if self.path != "/_control/faults":
+            return self._simple(404)
+        length = int(self.headers.get("Content-Length", "0"))
+        faults = json.loads(self.rfile.read(length) or b"{}")
+        owner.clear_faults()
+        for path, fault in faults.items():
+            owner.set_fault(path, **fault)
+        self._simple(200)
+
+    def do_GET(self):
+        owner = self.server.owner
+        if self.path == "/_control/requests":
+            body = json.dumps(owner.paths_requested()).encode()
+            self._send_headers(200, len(body))
+            self.wfile.write(body)
+            return
+        raw = urllib.parse.urlsplit(self.path).path
+        if not raw.startswith("/patch/"):
+            return self._simple(404)
+        rel = urllib.parse.unquote(raw[len("/patch/"):])
+        owner._record(rel, dict(self.headers.items()))
+        fault = owner._take_fault(rel)
+        if "status" in fault:
+            return self._simple(int(fault["status"]))
+        if "body" in fault:
+            data = fault["body"]
+            return self._serve_bytes(data if isinstance(data, bytes) else data.encode("latin-1"), fault)
+        file_path = owner._resolve(rel)
+        if file_path is None:
+            return self._simple(404)
+        with open(file_path, "rb") as f:
+            size = os.fstat(f.fileno()).st_size
+            if not fault:
+                self._send_headers(200, size)
+                if size:
+                    self.connection.sendfile(f)
+                return
+            self._serve_stream(f, size, fault)
+
+    def _simple(self, status):
+        body = ("%d\n" % status).encode()
+        self._send_headers(status, len(body))
+        self.wfile.write(body)
+
+    def _send_headers(self, status, length):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+
+    def _serve_bytes(self, data, fault):
+        self._serve_stream(io.BytesIO(data), len(data), fault)
+
+    def _serve_stream(self, f, size, fault):
+        owner = self.server.owner
+        extra = int(fault.get("extra", 0))
+        announced = None if fault.get("no_length") else size + extra
+        self._send_headers(200, announced)
+        limit = size + extra
+        if "cut" in fault:
+            limit = min(limit, int(fault["cut"]))
+        drop = fault.get("drop")
+        if drop is not None:
+            limit = min(limit, int(drop))
+        stall = float(fault.get("stall", 0))
+        stall_at = int(fault.get("stall_at", 0))
+        trickle = fault.get("trickle")
+        piece = _CHUNK
+        if trickle:
+            piece = max(1, min(_CHUNK, int(trickle) // 20))
+        sent = 0
+        try:
+            while sent < limit:
+                if stall and sent >= stall_at:
+                    owner._release.wait(stall)
+                    stall = 0
+                want = min(piece, limit - sent)
+                if stall:  # stop exactly at the stall point
+                    want = min(want, stall_at - sent)
+                if sent < size:
+                    data = f.read(min(want, size - sent))
+                else:
+                    data = b"\xa5" * want
+                if not data:
+                    break
+                self.wfile.write(data)
+                sent += len(data)
+                if trickle:
+                    time.sleep(len(data) / float(trickle))
+            if stall and sent >= stall_at:
+                owner._release.wait(stall)
+        except OSError:
+            return
+        if drop is not None:
+            # SO_LINGER 0 and a close without shutdown: a reset, not an orderly end.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+        self.close_connection = True
+
+
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that hangs up mid-body (a refused or cancelled transfer) is
+        # routine here; anything else is a bug in this server worth seeing.
+        if not isinstance(sys.exc_info()[1], OSError):
+            super().handle_error(request, client_address)
+
+
+class PatchServer:
+    def __init__(self, root, port=0):
+        self.root = os.path.realpath(root)
+        self._lock = threading.Lock()
+        self._faults = {}
+        self._release = threading.Event()
+        self.requests = []
+        self.tls_hellos = 0
+        self._httpd = _Server(("127.0.0.1", port), _Handler)
+        self._httpd.owner = self
+        self.port = self._httpd.server_address[1]
+        self._thread = None
+
+    @property
+    def base_url(self):
+        return "http://127.0.0.1:%d/patch/" % self.port
+
+    def start(self):
+        self._thread = threading.Thread(target=self._httpd.serve_forever, kwargs={"poll_interval": 0.05},
+                                        daemon=True)
+        self._thread.start()
+        return self
+
+    def stop(self):
+        self._release.set()
+        self._httpd.shutdown()
+        self._httpd.server_close()
+        if self._thread:
+            self._thread.join(5)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def set_fault(self, path, **fault):
+        with self._lock:
+            self._faults[path] = dict(fault)
+
+    def clear_faults(self):
+        with self._lock:
+            self._faults.clear()
+
+    def paths_requested(self):
+        with self._lock:
+            return [p for p, _ in self.requests]
+
+    def _take_fault(self, rel):
+        with self._lock:
+            fault = self._faults.get(rel)
+            if fault is None:
+                return {}
+            if "times" in fault:
+                fault["times"] = int(fault["times"]) - 1
+                if fault["times"] <= 0:
+                    del self._faults[rel]
+            return {k: v for k, v in fault.items() if k != "times"}
+
+    def _record(self, rel, headers):
+        with self._lock:
+            self.requests.append((rel, headers))
+
+    def _record_tls(self):
+        with self._lock:
+            self.tls_hellos += 1
+
+    def _resolve(self, rel):
+        full = os.path.realpath(os.path.join(self.root, rel))
+        if not full.startswith(self.root + os.sep) or not os.path.isfile(full):
+            return None
+        return full
+
+
+def free_port():
+    """A port nothing listens on right now (for "server down" cases)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.stderr.write("usage: patch_server.py ROOT [--port N]\n")
+        return 2
+    port = int(argv[argv.index("--port") + 1]) if "--port" in argv else 0
+    server = PatchServer(argv[1], port)
+    print("port %d" % server.port, flush=True)
+    try:
+        server._httpd.serve_forever(poll_interval=0.2)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server._httpd.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

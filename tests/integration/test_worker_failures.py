@@ -1,0 +1,237 @@
+"""How a run of the update worker ends when something goes wrong: every row
+of its failure table, run for real under Wine against the patch server."""
+import os
+import subprocess
+import unittest
+
+import patch_server
+import worker_harness as w
+
+LOOKING = "A procurar atualizações…"
+FILES = {
+    "a.txt": b"first file, installed before the failing one",
+    "pack/x.pck": os.urandom(700000),
+}
+OLD_PCK = b"old pack of another size"
+
+
+class FailureCase(unittest.TestCase):
+    files = FILES
+
+    def setUp(self):
+        self.patch = w.Patch().publish(self.files)
+        self.server = patch_server.PatchServer(self.patch.path).start()
+        self.game = w.Game()
+
+    def tearDown(self):
+        self.server.stop()
+        self.game.remove()
+        self.patch.remove()
+
+    def run_worker(self, *args):
+        self.server.requests.clear()
+        return w.run_worker(self.server.base_url, self.game, *args)
+
+    def assertNothingWritten(self):
+        self.assertIsNone(self.game.cache_text())
+        self.assertEqual(w.read_tree(self.game.path, skip=()), {"config/launcher_log.txt": self.game.log().encode("latin-1")})
+
+
+class NoManifest(FailureCase):
+    def test_unreachable_server_is_offline_and_writes_nothing(self):
+        r = w.run_worker("http://127.0.0.1:%d/patch/" % patch_server.free_port(), self.game)
+        self.assertEqual(r.done, [(1, 0)])
+        self.assertEqual((r.num("phase"), r.num("running"), r["status"]), (4, 0, LOOKING))
+        self.assertEqual([r.num(k) for k in ("current", "count", "done_bytes", "total")], [0, 0, 0, 0])
+        self.assertNothingWritten()
+        self.assertIn("worker done: code 1 phase 4 files 0", self.game.log())
+
+    def test_manifest_or_signature_not_fetched_is_offline(self):
+        sig = self.patch.read("manifest.sig").rstrip(b"\r\n")
+        cases = {
+            "manifest 404": ("manifest.txt", {"status": 404}),
+            "manifest 500": ("manifest.txt", {"status": 500}),
+            "signature 404": ("manifest.sig", {"status": 404}),
+            "signature 503": ("manifest.sig", {"status": 503}),
+            "manifest over 4 MiB": ("manifest.txt", {"body": self.patch.read("manifest.txt") + b"#" * (4 * 1024 * 1024)}),
+            # Valid digits and trailing spaces, which would verify, but one byte over the cap.
+            "signature of 1,025 bytes": ("manifest.sig", {"body": sig + b" " * (1025 - len(sig))}),
+        }
+        for name, (path, fault) in cases.items():
+            with self.subTest(name):
+                self.server.clear_faults()
+                self.server.set_fault(path, **fault)
+                r = self.run_worker()
+                self.assertEqual((r.done, r.num("phase"), r["status"]), ([(1, 0)], 4, LOOKING))
+                self.assertEqual(r["version"], "")
+                self.assertNothingWritten()
+
+    def test_signature_of_exactly_1024_bytes_is_fetched(self):
+        sig = self.patch.read("manifest.sig").rstrip(b"\r\n")
+        self.server.set_fault("manifest.sig", body=sig + b" " * (1024 - len(sig)))
+        self.assertEqual(self.run_worker().done, [(0, 2)])
+
+
+class BadSignature(FailureCase):
+    def test_unsigned_or_malformed_manifest_is_badsig_and_writes_nothing(self):
+        data = FILES["a.txt"]
+        good = self.patch.read("manifest.txt")
+        other = w.Patch().publish({"other.txt": b"another patch"})
+        try:
+            other_sig = other.read("manifest.sig")
+        finally:
+            other.remove()
+        signed = {
+            "upper-case hash": "KORVAN-PATCH 1\n" + w.manifest_line("a.txt", data, digest=w.sha256(data).upper()),
+            "no file lines": "KORVAN-PATCH 1\nversion 1\n",
+            "unsafe path": "KORVAN-PATCH 1\n" + w.manifest_line("../a.txt", data),
+            "CR LF header": "KORVAN-PATCH 1\r\n" + w.manifest_line("a.txt", data),
+        }
+        served = {
+            "signature of another manifest": {"manifest.sig": {"body": other_sig}},
+            "manifest changed in transit": {"manifest.txt": {"body": good + b"\n"}},
+            "signature with a leading space": {"manifest.sig": {"body": b" " + self.patch.read("manifest.sig")}},
+        }
+        for name in list(signed) + list(served):
+            with self.subTest(name):
+                self.server.clear_faults()
+                patch = None
+                if name in signed:
+                    patch = w.Patch().publish_manifest(signed[name].encode(), {"a.txt": data})
+                    self.server.set_fault("manifest.txt", body=patch.read("manifest.txt"))
+                    self.server.set_fault("manifest.sig", body=patch.read("manifest.sig"))
+                else:
+                    for path, fault in served[name].items():
+                        self.server.set_fault(path, **fault)
+                try:
+                    r = self.run_worker()
+                finally:
+                    if patch:
+                        patch.remove()
+                self.assertEqual((r.done, r.num("phase"), r["status"]), ([(2, 0)], 5, LOOKING))
+                self.assertNothingWritten()
+                self.assertEqual(self.server.paths_requested(), ["manifest.txt", "manifest.sig"])
+
+
+class DownloadFailures(FailureCase):
+    def check_failed(self, r, text):
+        self.assertEqual(r.done, [(3, 0)], r.text)
+        self.assertEqual((r.num("phase"), r.num("running")), (6, 0))
+        self.assertEqual(r["status"], text)
+        self.assertFalse(self.game.exists("pack/x.pck.korpart"))
+        self.assertEqual(r.runs[0]["saves"], 1)  # only the one after the check
+
+    def test_bad_transfers_fail_with_the_download_text_and_keep_the_old_file(self):
+        data = FILES["pack/x.pck"]
+        changed = bytearray(data)
+        changed[len(changed) // 2] ^= 0xFF
+        cases = {
+            "status 404": {"status": 404},
+            "status 500": {"status": 500},
+            "cut short": {"cut": 300000},
+            "dropped midway": {"drop": 400000},
+            "longer than the manifest": {"extra": 5},
+            "longer, without a length": {"extra": 300000, "no_length": True},
+            "same size, other bytes": {"body": bytes(changed)},
+        }
+        for name, fault in cases.items():
+            with self.subTest(name):
+                self.game.write("pack/x.pck", OLD_PCK)
+                self.server.clear_faults()
+                self.server.set_fault("files/pack/x.pck", **fault)
+                r = self.run_worker("--lang", "en")
+                self.check_failed(r, "Download of pack/x.pck failed (incomplete or changed file).")
+                self.assertEqual(self.game.read("pack/x.pck"), OLD_PCK)
+                self.assertEqual(self.game.read("a.txt"), FILES["a.txt"])  # installed before it
+                # A body is never taken beyond the size the manifest gives.
+                self.assertLessEqual(r.num("done_bytes"), len(data))
+
+    def test_partial_file_that_cannot_be_created(self):
+        os.makedirs(self.game.file("pack/x.pck.korpart/in the way"))
+        r = self.run_worker()
+        self.assertEqual(r.done, [(3, 0)])
+        self.assertEqual(r["status"], "Não consegui escrever pack/x.pck (pasta só de leitura?)")
+        self.assertEqual(self.game.read("a.txt"), FILES["a.txt"])
+        self.assertFalse(self.game.exists("pack/x.pck"))
+
+    def test_target_held_by_the_running_game_is_not_replaced(self):
+        self.game.write("pack/x.pck", OLD_PCK)
+        held = w.HeldFiles(self.game, ["pack/x.pck"], share="read")
+        try:
+            r = self.run_worker("--lang", "en")
+        finally:
+            held.release()
+        self.check_failed(r, "Could not replace pack/x.pck. Close the game and open the launcher again.")
+        self.assertEqual(self.game.read("pack/x.pck"), OLD_PCK)
+
+    def test_target_that_is_a_folder_is_not_replaced(self):
+        self.game.write("pack/x.pck/inside.txt", b"a folder where the file should be")
+        r = self.run_worker()
+        self.check_failed(r, "Não consegui substituir pack/x.pck. Fecha o jogo e abre o launcher outra vez.")
+        self.assertEqual(self.game.read("pack/x.pck/inside.txt"), b"a folder where the file should be")
+
+
+class FullDisk(FailureCase):
+    """A game folder on a 1 MiB file system that the download overfills."""
+
+    def setUp(self):
+        super().setUp()
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.game.path],
+                           capture_output=True)
+        if r.returncode != 0:
+            super().tearDown()  # a skip in setUp gets no tearDown
+            self.skipTest("cannot mount a small file system here (needs root)")
+
+    def tearDown(self):
+        subprocess.run(["umount", self.game.path])  # before the folder itself is removed
+        super().tearDown()
+
+    def test_write_error_fails_the_download_and_keeps_the_old_file(self):
+        old = b"o" * 500000
+        self.game.write("pack/x.pck", old)
+        r = self.run_worker("--lang", "en")
+        self.assertEqual(r.done, [(3, 0)])
+        self.assertEqual(r["status"], "Download of pack/x.pck failed (incomplete or changed file).")
+        self.assertEqual(self.game.read("pack/x.pck"), old)
+        self.assertFalse(self.game.exists("pack/x.pck.korpart"))
+
+
+class SecondDownloadFails(FailureCase):
+    files = {"c.txt": b"already here", "d1.bin": os.urandom(300000), "d2.bin": os.urandom(300000)}
+
+    def test_first_stays_installed_and_the_cache_file_is_as_saved_after_the_check(self):
+        self.game.write("c.txt", self.files["c.txt"])
+        self.server.set_fault("files/d2.bin", drop=1000)
+        r = self.run_worker()
+        self.assertEqual(r.done, [(3, 0)])
+        self.assertEqual(self.game.read("d1.bin"), self.files["d1.bin"])
+        self.assertFalse(self.game.exists("d2.bin") or self.game.exists("d2.bin.korpart"))
+        self.assertEqual(r.runs[0]["saves"], 1)
+        self.assertEqual(self.game.cache_paths(), ["c.txt"])
+        # The next run hashes the installed file instead of downloading it again.
+        self.server.clear_faults()
+        r = self.run_worker()
+        self.assertEqual(r.done, [(0, 1)])
+        self.assertEqual(self.server.paths_requested()[2:], ["files/d2.bin"])
+        self.assertEqual(w.read_tree(self.game.path), self.files)
+
+
+class CancelledDownload(FailureCase):
+    files = {"c.txt": b"already here", "slow.bin": os.urandom(4 * 1024 * 1024)}
+
+    def test_cancel_posts_nothing_deletes_the_partial_file_and_saves_no_second_cache(self):
+        self.game.write("c.txt", self.files["c.txt"])
+        self.server.set_fault("files/slow.bin", trickle=1024 * 1024)
+        r = self.run_worker("--cancel-at", "2:1:200000")
+        self.assertEqual(r.done, [])
+        self.assertEqual((r["silent"], r.num("phase"), r.num("running")), ("1", 2, 1))
+        self.assertLess(r.num("done_bytes"), len(self.files["slow.bin"]))
+        self.assertEqual(r["status"], "slow.bin")
+        self.assertFalse(self.game.exists("slow.bin.korpart") or self.game.exists("slow.bin"))
+        self.assertEqual(r.num("cache_saves"), 1)
+        self.assertEqual(self.game.cache_paths(), ["c.txt"])
+        self.assertNotIn("worker done", self.game.log())
+
+
+if __name__ == "__main__":
+    unittest.main()

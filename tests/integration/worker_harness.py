@@ -1,0 +1,235 @@
+"""Helpers for tests of the update worker: signed patches, game folders, and
+runs of the worker driver (kt_run_worker.exe) under Wine.
+
+A patch is published from a plain folder tree with the real publishing tool
+(korvan-patch), signed with the test key that the build trusts; hand-made
+manifests that the tool would refuse are signed with kt_sign_manifest.
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import korvan_harness as h
+
+SECRET_KEY = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_patch_key.secret")
+PATCH_TOOL = os.path.join(h.HOST_BUILD_DIR, "korvan-patch")
+SIGN_TOOL = os.path.join(h.HOST_BUILD_DIR, "kt_sign_manifest")
+DRIVER = h.tool("kt_run_worker")
+
+
+def win_path(path):
+    """The Windows name Wine gives a Unix path (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def write_tree(root, files):
+    """files: {manifest path: bytes}."""
+    for rel, data in files.items():
+        p = os.path.join(root, *rel.split("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data)
+
+
+def read_tree(root, skip=("config",)):
+    """{relative path with "/": bytes} of every file below root."""
+    out = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        if rel_dir == ".":
+            dirnames[:] = [d for d in dirnames if d not in skip]
+        for name in filenames:
+            rel = name if rel_dir == "." else rel_dir.replace(os.sep, "/") + "/" + name
+            with open(os.path.join(dirpath, name), "rb") as f:
+                out[rel] = f.read()
+    return out
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+class Patch:
+    """A patch folder (manifest.txt, manifest.sig, files/) in a temp folder."""
+
+    def __init__(self):
+        self.work = tempfile.mkdtemp(prefix="korvan_patch_")
+        self.path = os.path.join(self.work, "patch")
+
+    def publish(self, files, version="test-1"):
+        """Publishes {path: bytes} with the publishing tool."""
+        tree = os.path.join(self.work, "tree")
+        shutil.rmtree(tree, ignore_errors=True)
+        os.makedirs(tree)
+        write_tree(tree, files)
+        r = subprocess.run([PATCH_TOOL, "publish", tree, self.path, "--key", SECRET_KEY,
+                            "--version", version, "--replace"], capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError("publish failed: " + r.stderr)
+        return self
+
+    def publish_manifest(self, text, files=None):
+        """A hand-made manifest (bytes), signed, with the given served files."""
+        os.makedirs(self.path, exist_ok=True)
+        if files:
+            write_tree(os.path.join(self.path, "files"), files)
+        self.write("manifest.txt", text)
+        r = subprocess.run([SIGN_TOOL, os.path.join(self.path, "manifest.txt"), SECRET_KEY],
+                           capture_output=True)
+        if r.returncode != 0:
+            raise RuntimeError("signing failed")
+        self.write("manifest.sig", r.stdout)
+        return self
+
+    def write(self, rel, data):
+        p = os.path.join(self.path, *rel.split("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data)
+
+    def read(self, rel):
+        with open(os.path.join(self.path, *rel.split("/")), "rb") as f:
+            return f.read()
+
+    def remove(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def manifest_line(path, data, size=None, digest=None):
+    return "file %s %d %s\n" % (digest or sha256(data), len(data) if size is None else size, path)
+
+
+class Game:
+    """A temporary game folder. With driver_as_launcher the worker driver is
+    copied in as KorvanLauncher.exe and run from there, so the launcher's
+    own path is a real running executable."""
+
+    def __init__(self, driver_as_launcher=False):
+        self.path = tempfile.mkdtemp(prefix="korvan_game_")
+        self.as_launcher = driver_as_launcher
+        self.exe = os.path.join(self.path, "KorvanLauncher.exe")
+        if driver_as_launcher:
+            shutil.copy(DRIVER, self.exe)
+
+    def file(self, rel):
+        return os.path.join(self.path, *rel.split("/"))
+
+    def exists(self, rel):
+        return os.path.lexists(self.file(rel))
+
+    def read(self, rel):
+        with open(self.file(rel), "rb") as f:
+            return f.read()
+
+    def write(self, rel, data):
+        write_tree(self.path, {rel: data})
+
+    def cache_text(self):
+        p = self.file("config/launcher_cache.txt")
+        if not os.path.exists(p):
+            return None
+        with open(p, "rb") as f:
+            return f.read()
+
+    def cache_paths(self):
+        text = self.cache_text() or b""
+        return [line.split(b" ", 3)[3].decode() for line in text.split(b"\r\n") if line]
+
+    def log(self):
+        p = self.file("config/launcher_log.txt")
+        if not os.path.exists(p):
+            return ""
+        with open(p, "rb") as f:
+            return f.read().decode("latin-1")
+
+    def tree(self):
+        return read_tree(self.path)
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class RunResult:
+    def __init__(self, out):
+        self.text = out
+        self.done = []        # (code, files) per WM_WORKER_DONE
+        self.runs = []        # {"done", "files", "hashed", "saves"} per WM_WORKER_DONE
+        self.run_ms = []      # how long each of those runs took
+        self.values = {}
+        self.hashed_files = []
+        for line in out.splitlines():
+            if line.startswith("done="):
+                fields = dict(kv.split("=", 1) for kv in line.split())
+                self.done.append((int(fields["done"]), int(fields["files"])))
+                self.run_ms.append(int(fields.pop("ms")))
+                self.runs.append({k: int(v) for k, v in fields.items()})
+            elif line.startswith("hashed_file="):
+                self.hashed_files.append(line[len("hashed_file="):])
+            elif "=" in line:
+                key, _, value = line.partition("=")
+                self.values[key] = value
+
+    def __getitem__(self, key):
+        return self.values[key]
+
+    def num(self, key):
+        return int(self.values[key])
+
+
+def run_worker(base_url, game, *args, timeout=180):
+    """Runs one worker driver to its end and returns its RunResult."""
+    if game.as_launcher:
+        cmd = ["wine", game.exe, "--base", base_url, *args]
+    else:
+        cmd = ["wine", DRIVER, "--base", base_url, "--game", win_path(game.path), *args]
+    r = subprocess.run(cmd, cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=timeout)
+    return RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+
+
+def start_worker(base_url, game, *args):
+    """The same, started in the background; finish with finish_worker."""
+    if game.as_launcher:
+        cmd = ["wine", game.exe, "--base", base_url, *args]
+    else:
+        cmd = ["wine", DRIVER, "--base", base_url, "--game", win_path(game.path), *args]
+    return subprocess.Popen(cmd, cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+
+def finish_worker(proc, timeout=180):
+    out, _ = proc.communicate(timeout=timeout)
+    return RunResult(out.decode("utf-8", "replace").replace("\r\n", "\n"))
+
+
+def wait_for(predicate, timeout=20.0, step=0.02):
+    end = time.time() + timeout
+    while time.time() < end:
+        if predicate():
+            return True
+        time.sleep(step)
+    return False
+
+
+class HeldFiles:
+    """Files kept open by another Windows process (kt_hold_files)."""
+
+    def __init__(self, game, rels, share="none", millis=60000):
+        self.ready = os.path.join(tempfile.mkdtemp(prefix="korvan_hold_"), "held.ready")
+        self.proc = subprocess.Popen(["wine", h.tool("kt_hold_files"), win_path(self.ready), share,
+                                      str(millis)] + [win_path(game.file(r)) for r in rels],
+                                     env=h.wine_env(), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: os.path.exists(self.ready) or self.proc.poll() is not None):
+            raise RuntimeError("files not held")
+        if self.proc.poll() is not None:
+            raise RuntimeError("kt_hold_files could not open the files")
+
+    def release(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        shutil.rmtree(os.path.dirname(self.ready), ignore_errors=True)

@@ -1,0 +1,59 @@
+// Runs the launcher's HTTP transfer once and prints what the callback saw, so
+// tests can check it against the fault-injecting patch server.
+// Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash 1]
+// Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX
+//   --cap           use HttpGetString with this cap instead of HttpGet
+//   --cancel-after  set cancel_requested inside the callback of block N (the
+//                   callback still accepts it); the call must pass on no more
+//   --refuse-after  the callback refuses block N+1
+//   --no-hash       skip the digest (the benchmark's transfer-only figure)
+#include <sodium.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "update/content_hash.h"
+#include "update/http_client.h"
+#include "update/worker_status.h"
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2 || sodium_init() < 0) return 2;
+  const std::wstring url = argv[1];
+  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::wstring flag = argv[i];
+    const long long value = _wtoi64(argv[i + 1]);
+    if (flag == L"--cap") cap = value;
+    else if (flag == L"--cancel-after") cancel_after = value;
+    else if (flag == L"--refuse-after") refuse_after = value;
+    else if (flag == L"--no-hash") no_hash = value;
+    else return 2;
+  }
+
+  Sha256Stream digest;
+  Sha256Begin(&digest);
+  unsigned long long bytes = 0, blocks = 0, max_block = 0;
+  bool ok;
+  if (cap >= 0) {
+    std::string body;
+    ok = HttpGetString(url, &body, static_cast<size_t>(cap));
+    bytes = body.size();
+    Sha256Add(&digest, body.data(), body.size());
+  } else {
+    ok = HttpGet(url, [&](const unsigned char* data, uint32_t count) {
+      if (refuse_after >= 0 && static_cast<long long>(blocks) >= refuse_after) return false;
+      ++blocks;
+      bytes += count;
+      if (count > max_block) max_block = count;
+      if (!no_hash) Sha256Add(&digest, data, count);
+      if (cancel_after >= 0 && static_cast<long long>(blocks) >= cancel_after)
+        worker_status.cancel_requested.store(true);
+      return true;
+    });
+  }
+  std::printf("ok=%d bytes=%llu blocks=%llu max_block=%llu sha256=%s\n", ok ? 1 : 0, bytes, blocks,
+              max_block, Sha256FinishHex(&digest).c_str());
+  return 0;
+}

@@ -1,0 +1,283 @@
+// Runs the launcher's update worker in-process against a test server and
+// prints what happened, for the integration tests. A message-only window
+// stands in for the main window and receives WM_WORKER_DONE.
+//
+// Usage: kt_run_worker --base URL [options]
+//   --game DIR           game folder (exe_path = DIR\KorvanLauncher.exe); by
+//                        default the folder of this program, as the launcher does
+//   --lang CODE          interface language of the status texts
+//   --repair             start with StartRepair instead of StartWorker
+//   --repair-during      call StartRepair right after the start, while running
+//   --then-repair        after the first run ends, StartRepair and wait again
+//   --cancel-at P:F:B    set cancel_requested once phase P, current_file >= F
+//                        and bytes_done >= B are seen together
+//   --relaunch           call Relaunch on completion code 4
+//   --timeout SECONDS    give up waiting (default 120)
+// Prints one "key=value" line per fact, UTF-8:
+//   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
+//                              with the files hashed, cache saves and duration of that run
+//   silent=1                   the run's thread ended without a message
+//   window_destroyed=1         the window went away (Relaunch)
+//   phase= running= current= count= done_bytes= total= status= version=
+//   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run)
+//   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
+#include <sodium.h>
+#include <windows.h>
+// after windows.h, which they need
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/languages.h"
+#include "core/paths.h"
+#include "update/hash_cache.h"
+#include "update/self_update.h"
+#include "update/worker.h"
+#include "update/worker_status.h"
+#include "window/ui_state.h"
+
+namespace {
+
+std::atomic<int> hashed_count{0};
+std::atomic<int> cache_saves{0};
+std::vector<std::wstring> hashed_files;  // written by the worker thread only, read after it ended
+std::vector<std::pair<WPARAM, LPARAM>> completions;
+ULONGLONG run_started_ms = 0;
+bool window_destroyed = false;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                      nullptr);
+  return out;
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_WORKER_DONE) {
+    completions.emplace_back(wparam, lparam);
+    std::printf("done=%d files=%d hashed=%d saves=%d ms=%llu\n", static_cast<int>(wparam),
+                static_cast<int>(lparam), hashed_count.load(), cache_saves.load(),
+                GetTickCount64() - run_started_ms);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    window_destroyed = true;
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+std::set<DWORD> ThreadIds() {
+  std::set<DWORD> ids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+  CloseHandle(snap);
+  return ids;
+}
+
+// The thread a start created: the one id that was not there before it.
+std::vector<HANDLE> NewThreads(const std::set<DWORD>& before) {
+  std::vector<HANDLE> handles;
+  for (DWORD id : ThreadIds())
+    if (!before.count(id))
+      if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) handles.push_back(h);
+  return handles;
+}
+
+void CloseAll(std::vector<HANDLE>* handles) {
+  for (HANDLE h : *handles) CloseHandle(h);
+  handles->clear();
+}
+
+bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
+  CloseAll(run_threads);
+  const std::set<DWORD> before = ThreadIds();
+  run_started_ms = GetTickCount64();
+  bool started;
+  if (repair) {
+    StartRepair();
+    started = worker_status.running.load();
+  } else {
+    started = StartWorker();
+  }
+  *run_threads = NewThreads(before);
+  return started;
+}
+
+// Pumps messages until the count of completions reaches `want`, the window is
+// gone, the run's thread has ended (after a cancel), or the deadline passes.
+void Pump(size_t want, ULONGLONG deadline, const std::vector<HANDLE>& run_threads, bool stop_on_thread_end) {
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return;
+      DispatchMessageW(&msg);
+    }
+    if (completions.size() >= want || window_destroyed) return;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    if (stop_on_thread_end && !run_threads.empty() &&
+        WaitForMultipleObjects(static_cast<DWORD>(run_threads.size()), run_threads.data(), TRUE, 0) ==
+            WAIT_OBJECT_0) {
+      // The thread is gone; anything it posted is already in the queue.
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      return;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+}  // namespace
+
+// Link-time wraps (see cmake/windows.cmake): count what the worker hashes and saves.
+extern "C" bool __real__Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE(
+    const std::wstring& path, std::string* hex);
+extern "C" bool __wrap__Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE(
+    const std::wstring& path, std::string* hex) {
+  hashed_count.fetch_add(1);
+  hashed_files.push_back(path);
+  return __real__Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE(path, hex);
+}
+extern "C" bool
+__real__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE(
+    const HashCache& cache);
+extern "C" bool
+__wrap__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE(
+    const HashCache& cache) {
+  cache_saves.fetch_add(1);
+  return __real__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE(
+      cache);
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (sodium_init() < 0) return 2;
+  std::wstring base, game, lang;
+  bool repair = false, repair_during = false, then_repair = false, relaunch = false;
+  int cancel_phase = -1;
+  unsigned cancel_file = 0;
+  unsigned long long cancel_bytes = 0;
+  double timeout = 120;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring flag = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (flag == L"--base" && has_value) base = argv[++i];
+    else if (flag == L"--game" && has_value) game = argv[++i];
+    else if (flag == L"--lang" && has_value) lang = argv[++i];
+    else if (flag == L"--timeout" && has_value) timeout = _wtof(argv[++i]);
+    else if (flag == L"--cancel-at" && has_value) {
+      if (swscanf(argv[++i], L"%d:%u:%llu", &cancel_phase, &cancel_file, &cancel_bytes) != 3) return 2;
+    } else if (flag == L"--repair") repair = true;
+    else if (flag == L"--repair-during") repair_during = true;
+    else if (flag == L"--then-repair") then_repair = true;
+    else if (flag == L"--relaunch") relaunch = true;
+    else return 2;
+  }
+  if (base.empty()) return 2;
+
+  if (game.empty()) {
+    InitLauncherPaths();
+  } else {
+    launcher_paths.base_dir = game;
+    launcher_paths.exe_path = PathJoin(game, L"KorvanLauncher.exe");
+    SetCurrentDirectoryW(game.c_str());
+  }
+  CreateFolderTree(ConfigDir());
+  patch_base_url = base;
+  if (!lang.empty()) {
+    const int index = LanguageIndexOfCode(lang);
+    if (index < 0) return 2;
+    current_language.store(index);
+  }
+
+  WNDCLASSW window_class = {};
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"KtRunWorker";
+  RegisterClassW(&window_class);
+  ui.main_window = CreateWindowExW(0, L"KtRunWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   window_class.hInstance, nullptr);
+  if (!ui.main_window) return 3;
+
+  std::atomic<bool> watching{cancel_phase >= 0};
+  std::thread watcher([&] {
+    while (watching.load()) {
+      if (worker_status.phase.load() == cancel_phase && worker_status.current_file.load() >= cancel_file &&
+          worker_status.bytes_done.load() >= cancel_bytes) {
+        worker_status.cancel_requested.store(true);
+        return;
+      }
+      Sleep(1);
+    }
+  });
+
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout * 1000);
+  std::vector<HANDLE> run_threads;
+  if (!StartTracked(repair, &run_threads)) std::printf("started=0\n");
+  if (repair_during) {
+    // A run is in progress: a repair request must change nothing.
+    ui.shown_progress = 0.5f;
+    StartRepair();
+    std::printf("repair_during_running=%d\nrepair_during_flag=%d\nrepair_during_progress_kept=%d\n",
+                worker_status.running.load() ? 1 : 0, worker_status.repair_requested.load() ? 1 : 0,
+                ui.shown_progress == 0.5f ? 1 : 0);
+  }
+  Pump(1, deadline, run_threads, true);
+  if (relaunch && !completions.empty() && completions.back().first == kDoneRelaunch) {
+    Relaunch();
+    Pump(2, GetTickCount64() + 5000, run_threads, false);
+  }
+  if (then_repair && completions.size() == 1 && !window_destroyed) {
+    hashed_count.store(0);
+    cache_saves.store(0);
+    hashed_files.clear();
+    std::printf("repair_started=%d\n", StartTracked(true, &run_threads) ? 1 : 0);
+    Pump(2, deadline, run_threads, true);
+  }
+  // After its report the thread only has to return; give it a moment.
+  const bool ended = run_threads.empty() ||
+                     WaitForMultipleObjects(static_cast<DWORD>(run_threads.size()), run_threads.data(),
+                                            TRUE, 5000) == WAIT_OBJECT_0;
+  if (ended && completions.size() < (then_repair ? 2u : 1u) && !window_destroyed) std::printf("silent=1\n");
+  if (!ended) std::printf("timeout=1\n");
+  if (window_destroyed) std::printf("window_destroyed=1\n");
+  watching.store(false);
+  watcher.join();
+
+  std::printf("phase=%d\nrunning=%d\ncancelled=%d\ncurrent=%u\ncount=%u\ndone_bytes=%llu\ntotal=%llu\n",
+              static_cast<int>(worker_status.phase.load()), worker_status.running.load() ? 1 : 0,
+              worker_status.cancel_requested.load() ? 1 : 0, worker_status.current_file.load(),
+              worker_status.file_count.load(),
+              static_cast<unsigned long long>(worker_status.bytes_done.load()),
+              static_cast<unsigned long long>(worker_status.bytes_total.load()));
+  std::printf("status=%s\nversion=%s\n", Utf8(GetStatusText()).c_str(), Utf8(GetPatchVersion()).c_str());
+  std::printf("hashed=%d\ncache_saves=%d\n", hashed_count.load(), cache_saves.load());
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
+    std::printf("peak_working_set=%llu\npeak_pagefile=%llu\n",
+                static_cast<unsigned long long>(memory.PeakWorkingSetSize),
+                static_cast<unsigned long long>(memory.PeakPagefileUsage));
+  if (ended)
+    for (const std::wstring& f : hashed_files) std::printf("hashed_file=%s\n", Utf8(f).c_str());
+  std::fflush(stdout);
+  CloseAll(&run_threads);
+  if (!window_destroyed) DestroyWindow(ui.main_window);
+  // A cancelled run may still sit in a receive wait; do not wait for it.
+  ExitProcess(0);
+}
