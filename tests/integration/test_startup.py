@@ -29,8 +29,10 @@ class StartUp(unittest.TestCase):
         self.assertIsNotNone(m, lines[0])
         self.assertIn("KorvanLauncher.exe", m.group(2))
         self.assertIn('--unknown "x y"', m.group(2))
-        self.assertRegex(lines[1], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
-        self.assertEqual(lines[2], "")
+        # The worker may end (offline: no server here) before the window is closed.
+        rest = [l for l in lines[1:] if "] worker done: " not in l]
+        self.assertRegex(rest[0], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
+        self.assertEqual(rest[1:], [""])
 
     def test_leftover_backup_is_deleted(self):
         self.game.write("KorvanLauncher.exe.old", b"previous launcher")
@@ -50,6 +52,7 @@ class StartUp(unittest.TestCase):
                 else:
                     self.assertRegex(log.decode("latin-1"),
                                      r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start [^\n]*\r\n"
+                                     r"(\d\d:\d\d:\d\d\.\d{3} \[\d+\] worker done: [^\n]*\r\n)?"
                                      r"\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r\n$")
 
     def test_screenshot_language_is_not_saved(self):
