@@ -4,28 +4,9 @@
 
 #include <climits>
 
-#include "core/scoped_handle.h"
+#include "core/file_content.h"
 
 namespace {
-
-// Reads at most kMaxTextFileBytes + 1 bytes: enough to know the file is too large.
-bool ReadCapped(const std::wstring& path, std::string* bytes) {
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
-  bytes->assign(kMaxTextFileBytes + 1, '\0');
-  size_t total = 0;
-  while (total < bytes->size()) {
-    DWORD got = 0;
-    if (!ReadFile(file.handle, bytes->data() + total, static_cast<DWORD>(bytes->size() - total),
-                  &got, nullptr))
-      return false;
-    if (got == 0) break;
-    total += got;
-  }
-  bytes->resize(total);
-  return total <= kMaxTextFileBytes;
-}
 
 bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
@@ -54,7 +35,7 @@ std::wstring Utf8ToWide(std::string_view bytes) {
 std::vector<std::wstring> ReadTextLines(const std::wstring& path) {
   std::vector<std::wstring> lines;
   std::string bytes;
-  if (!ReadCapped(path, &bytes)) return lines;
+  if (ReadFileContent(path, kMaxTextFileBytes, &bytes) != FileReadResult::kRead) return lines;
   std::string_view text = bytes;
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const std::wstring wide = Utf8ToWide(text);

@@ -9,7 +9,7 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/startup.h"
-#include "game/file_content.h"
+#include "core/file_content.h"
 #include "game/game_config.h"
 #include "window/ui_state.h"
 

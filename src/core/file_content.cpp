@@ -1,26 +1,12 @@
-#include "game/file_content.h"
+#include "core/file_content.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
+#include "core/scoped_handle.h"
+
 namespace {
-
-// Closes the file handle on every path.
-struct FileHandle {
-  HANDLE handle;
-  explicit FileHandle(HANDLE h) : handle(h) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (valid()) CloseHandle(handle);
-  }
-  bool valid() const { return handle != INVALID_HANDLE_VALUE; }
-};
-
-// The player's settings file is a few hundred bytes; anything past this is
-// not a configuration file we should load into memory.
-constexpr LONGLONG kMaxFileBytes = 16 * 1024 * 1024;
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
   size_t done = 0;
@@ -35,22 +21,25 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
 
 }  // namespace
 
-FileReadResult ReadFileContent(const std::wstring& path, std::string* bytes) {
+FileReadResult ReadFileContent(const std::wstring& path, size_t max_bytes, std::string* bytes) {
   bytes->clear();
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileReadResult::kMissing
                                                                           : FileReadResult::kFailed;
   }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > kMaxFileBytes) return FileReadResult::kFailed;
+  if (!GetFileSizeEx(file.handle, &size) || size.QuadPart < 0 ||
+      static_cast<unsigned long long>(size.QuadPart) > max_bytes)
+    return FileReadResult::kFailed;
   bytes->resize(static_cast<size_t>(size.QuadPart));
   size_t done = 0;
   while (done < bytes->size()) {
     DWORD got = 0;
-    if (!ReadFile(file.handle, bytes->data() + done, static_cast<DWORD>(bytes->size() - done), &got, nullptr)) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1 << 30));
+    if (!ReadFile(file.handle, bytes->data() + done, chunk, &got, nullptr)) {
       bytes->clear();
       return FileReadResult::kFailed;
     }
@@ -65,12 +54,13 @@ bool ReplaceFileContent(const std::wstring& path, const std::string& bytes) {
   const std::wstring temp = path + L".tmp";
   bool written = false;
   {
-    FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     // Flushed before the move, so a crash never leaves the target replaced by
     // a file whose content is still in a cache.
     written = WriteAll(file.handle, bytes) && FlushFileBuffers(file.handle);
+    written = file.Close() && written;
   }
   if (written &&
       MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -1,15 +1,17 @@
 #pragma once
-// Whole-file reads and writes for the small files the launcher keeps for the
-// game (valdor.cfg, locale.cfg).
+// Whole-file reads and atomic whole-file replacement for the small files the
+// launcher reads and keeps (configuration, cache, language and text files).
+#include <cstddef>
 #include <string>
 
 enum class FileReadResult {
   kRead,     // *bytes holds the whole file
   kMissing,  // neither the file nor its folder exists
-  kFailed,   // it may exist but could not be read (locked, denied, an I/O error)
+  kFailed,   // it may exist but could not be read (locked, denied, an I/O error, too large)
 };
 
-FileReadResult ReadFileContent(const std::wstring& path, std::string* bytes);
+// Reads the whole file when it is at most max_bytes long.
+FileReadResult ReadFileContent(const std::wstring& path, size_t max_bytes, std::string* bytes);
 
 // Writes the bytes to a temporary file beside the target, flushed to disk,
 // and then moves it over the target in one step. On any failure the target
