@@ -8,7 +8,7 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/scoped_handle.h"
-#include "update/content_hash.h"
+#include "update/download_writer.h"
 #include "update/http_client.h"
 #include "update/local_file_check.h"
 #include "update/self_update.h"
@@ -32,27 +32,24 @@ std::wstring BareFileName(const std::string& manifest_path) {
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
 }
 
-// Streams the body into the open partial file and the digest. True when the
-// transfer and every write succeeded.
+// Streams the body into the open partial file and the digest, the writing
+// and hashing done by the download writer's helper while receiving goes on.
+// True when the transfer and every write succeeded.
 bool ReceiveInto(const ScopedHandle& partial, const ManifestEntry& entry, uint64_t* received,
                  std::string* digest_hex) {
-  Sha256Stream digest;
-  Sha256Begin(&digest);
-  bool healthy = true;
+  DownloadWriter writer;
+  StartDownloadWriter(&writer, partial.handle);
   const bool transferred = HttpGet(
       patch_base_url + L"files/" + Utf8ToWide(entry.path),
       [&](const unsigned char* data, uint32_t count) {
         if (count > entry.size - *received) return false;  // longer than the manifest says
-        DWORD written = 0;
-        healthy = WriteFile(partial.handle, data, count, &written, nullptr) && written == count;
-        if (!healthy) return false;
-        Sha256Add(&digest, data, count);
+        if (!AddToDownload(&writer, data, count)) return false;  // a write failed: stop
         *received += count;
-        worker_status.bytes_done.fetch_add(count);
         return true;
       });
-  *digest_hex = Sha256FinishHex(&digest);
-  return transferred && healthy;
+  // Waits for the helper, so the file holds every byte before it is checked.
+  const bool written = FinishDownloadWriter(&writer, transferred, digest_hex);
+  return transferred && written;
 }
 
 // Only a verified file is worth waiting for. Its data must be on disk before

@@ -232,6 +232,17 @@ class CancelledDownload(FailureCase):
         self.assertEqual(self.game.cache_paths(), ["c.txt"])
         self.assertNotIn("worker done", self.game.log())
 
+    def test_progress_moves_on_a_slow_link_long_before_a_quarter_mebibyte(self):
+        # Received bytes are written in large batches; on a slow link they must
+        # still reach the file and the bar within a moment, not once a batch fills.
+        self.game.write("c.txt", self.files["c.txt"])
+        self.server.set_fault("files/slow.bin", trickle=100000)
+        r = self.run_worker("--cancel-at", "2:1:20000")
+        self.assertEqual((r.done, r["silent"]), ([], "1"))
+        self.assertGreaterEqual(r.num("done_bytes"), 20000)
+        self.assertLess(r.num("done_bytes"), 262144)
+        self.assertFalse(self.game.exists("slow.bin.korpart") or self.game.exists("slow.bin"))
+
 
 if __name__ == "__main__":
     unittest.main()
