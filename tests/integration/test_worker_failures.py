@@ -15,22 +15,8 @@ FILES = {
 OLD_PCK = b"old pack of another size"
 
 
-class FailureCase(unittest.TestCase):
+class FailureCase(w.PatchRunCase):
     files = FILES
-
-    def setUp(self):
-        self.patch = w.Patch().publish(self.files)
-        self.server = patch_server.PatchServer(self.patch.path).start()
-        self.game = w.Game()
-
-    def tearDown(self):
-        self.server.stop()
-        self.game.remove()
-        self.patch.remove()
-
-    def run_worker(self, *args):
-        self.server.requests.clear()
-        return w.run_worker(self.server.base_url, self.game, *args)
 
     def assertNothingWritten(self):
         self.assertIsNone(self.game.cache_text())

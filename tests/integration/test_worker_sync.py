@@ -19,22 +19,9 @@ FILES = {
 CONTROL = ["manifest.txt", "manifest.sig"]
 
 
-class WorkerTestCase(unittest.TestCase):
+class WorkerTestCase(w.PatchRunCase):
     files = FILES
-
-    def setUp(self):
-        self.patch = w.Patch().publish(self.files, version="2026.12.12-001")
-        self.server = patch_server.PatchServer(self.patch.path).start()
-        self.game = w.Game()
-
-    def tearDown(self):
-        self.server.stop()
-        self.game.remove()
-        self.patch.remove()
-
-    def run_worker(self, *args):
-        self.server.requests.clear()
-        return w.run_worker(self.server.base_url, self.game, *args)
+    version = "2026.12.12-001"
 
     def sync(self):
         r = self.run_worker()

@@ -11,8 +11,10 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 import korvan_harness as h
+import patch_server
 
 SECRET_KEY = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_patch_key.secret")
 PATCH_TOOL = os.path.join(h.HOST_BUILD_DIR, "korvan-patch")
@@ -233,3 +235,23 @@ class HeldFiles:
             self.proc.kill()
         self.proc.wait()
         shutil.rmtree(os.path.dirname(self.ready), ignore_errors=True)
+
+
+class PatchRunCase(unittest.TestCase):
+    """A published patch of `files`, served on a fresh port, and an empty game folder."""
+    files = {}
+    version = "test-1"
+
+    def setUp(self):
+        self.patch = Patch().publish(self.files, version=self.version)
+        self.server = patch_server.PatchServer(self.patch.path).start()
+        self.game = Game()
+
+    def tearDown(self):
+        self.server.stop()
+        self.game.remove()
+        self.patch.remove()
+
+    def run_worker(self, *args):
+        self.server.requests.clear()
+        return run_worker(self.server.base_url, self.game, *args)
