@@ -4,6 +4,7 @@ The test script sets WINEPREFIX, WINEDEBUG and DISPLAY and keeps a Wine
 server alive; these helpers only start programs, find their windows and give
 them real input through xdotool.
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -37,6 +38,19 @@ def start(exe, args=(), cwd=None, env=None):
     return subprocess.Popen(["wine", exe, *args], cwd=cwd, env=wine_env(env),
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
+
+
+@contextlib.contextmanager
+def running(exe, args=(), cwd=None, env=None):
+    """Starts a program for the length of a with-block and never leaves it behind."""
+    proc = start(exe, args, cwd, env)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        proc.stdout.close()
 
 
 def run(exe, args=(), cwd=None, env=None, timeout=60):

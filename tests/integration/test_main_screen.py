@@ -78,8 +78,7 @@ class LanguageMenu(unittest.TestCase):
         self.assertEqual(self.game.read("config", "launcher_lang.txt"), b"pt\r\n")
 
         h.xdotool("mousemove", "0", "0")  # nothing hovered
-        proc = h.start(self.game.exe, cwd=self.game.path)
-        try:
+        with h.running(self.game.exe, cwd=self.game.path) as proc:
             self.assertIsNotNone(h.wait_for_window())
             self.wait_for_screen(NAVIGATION, nav_pt, "Portuguese top bar")
 
@@ -95,11 +94,6 @@ class LanguageMenu(unittest.TestCase):
 
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
             self.assertEqual(h.wait_exit(proc, 20), 0)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
 
 
 if __name__ == "__main__":

@@ -214,8 +214,7 @@ class LauncherWindow(unittest.TestCase):
         self.game.remove()
 
     def test_centred_borderless_window_closes_cleanly(self):
-        proc = h.start(self.game.exe, cwd=self.game.path)
-        try:
+        with h.running(self.game.exe, cwd=self.game.path) as proc:
             wid = h.wait_for_window()
             self.assertIsNotNone(wid)
             geometry = h.xdotool("getwindowgeometry", wid).stdout
@@ -223,16 +222,10 @@ class LauncherWindow(unittest.TestCase):
             self.assertIn("Geometry: 1000x560", geometry)
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
             self.assertEqual(h.wait_exit(proc, 20), 0)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
         self.assertRegex(self.game.log(), r"\] window destroyed \(phase \d\)\r\n$")
 
     def test_only_press_and_release_on_one_button_is_a_click(self):
-        proc = h.start(self.game.exe, cwd=self.game.path)
-        try:
+        with h.running(self.game.exe, cwd=self.game.path) as proc:
             wid = h.wait_for_window()
             self.assertIsNotNone(wid)
             time.sleep(1.0)
@@ -253,23 +246,12 @@ class LauncherWindow(unittest.TestCase):
             time.sleep(0.3)
             h.xdotool("click", "1")
             self.assertEqual(h.wait_exit(proc, 20), 0)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
 
     def test_completion_with_a_replaced_launcher_relaunches(self):
-        proc = h.start(self.game.exe, cwd=self.game.path)
-        try:
+        with h.running(self.game.exe, cwd=self.game.path) as proc:
             self.assertIsNotNone(h.wait_for_window())
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_WORKER_DONE, 4, 1))
             self.assertEqual(h.wait_exit(proc, 20), 0)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
         # The successor started; close it too.
         h.post_message(h.WINDOW_CLASS, h.WM_CLOSE)
         end = time.time() + 20
