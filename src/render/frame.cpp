@@ -26,11 +26,15 @@ std::unique_ptr<CachedBitmap> background_cache;
 // dots above the status strip's first text box at y 467.
 SnapshotCache top_bar_snapshot{0, 0, kFrameWidth, 66, 4, {}};
 SnapshotCache carousel_snapshot{0, 66, kFrameWidth, 401, 2, {}};
+// The background as first drawn from its cached copy: a plain GDI copy of it
+// costs a fraction of drawing the cached bitmap again.
+SnapshotCache background_snapshot{0, 0, kFrameWidth, kFrameHeight, 1, {}};
 // Whether the kept pictures were painted over the background picture or
 // over the flat colour, which stands in while GDI+ refuses the cached copy.
 bool snapshots_over_picture = false;
 
 void ReleaseAllSnapshots() {
+  ReleaseSnapshots(background_snapshot);
   ReleaseSnapshots(top_bar_snapshot);
   ReleaseSnapshots(carousel_snapshot);
   ReleaseStatusPanelSnapshots();
@@ -64,7 +68,8 @@ void PaintBackground(Graphics& g) {
     snapshots_over_picture = background_cache != nullptr;
   }
   if (background_cache) {
-    g.DrawCachedBitmap(background_cache.get(), 0, 0);
+    PaintThroughSnapshot(g, background_snapshot, L"picture",
+                         [](Graphics& graphics) { graphics.DrawCachedBitmap(background_cache.get(), 0, 0); });
     return;
   }
   SolidBrush flat{Color(Rgba(24, 12, 10, 255))};

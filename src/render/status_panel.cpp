@@ -1,5 +1,6 @@
 // The bottom strip: the update's progress and texts, then the track and the
 // controls (status_panel_bar.cpp, status_panel_controls.cpp).
+#include <bit>
 #include <string>
 
 #include "core/languages.h"
@@ -102,6 +103,7 @@ std::wstring TextLineLook(const TextLine& line) {
 // The line's boxes lie between the separator (y 466) and the track (y 510),
 // left of the repair icon; the controls and the play button right of it.
 SnapshotCache text_line_snapshot{0, 467, 480, 43, 4, {}};
+SnapshotCache track_snapshot{0, 510, 480, 50, 2, {}};
 SnapshotCache controls_snapshot{480, 467, 265, 93, 16, {}};
 // The glow takes a few dozen different looks in its cycle.
 SnapshotCache play_button_snapshot{745, 467, 255, 93, 64, {}};
@@ -151,7 +153,14 @@ void PaintStatusPanel(Graphics& g) {
   const TextLine line = MakeTextLine(shown, phase, current, count, done, total);
   PaintThroughSnapshot(g, text_line_snapshot, TextLineLook(line),
                        [&line](Graphics& graphics) { PaintTextLine(graphics, line); });
-  PaintProgressTrack(g, shown, phase, elapsed);
+  // The highlight and the sweep move in every frame of the working phases;
+  // otherwise the track shows only the fill, fixed by its width.
+  std::wstring track_look;
+  if (phase != kPhaseConnect && phase != kPhaseCheck && phase != kPhaseDownload)
+    track_look = L"fill " + std::to_wstring(std::bit_cast<uint32_t>(FillWidth(shown)));
+  PaintThroughSnapshot(g, track_snapshot, track_look, [shown, phase, elapsed](Graphics& graphics) {
+    PaintProgressTrack(graphics, shown, phase, elapsed);
+  });
   PaintThroughSnapshot(g, controls_snapshot, StripControlsLook(running),
                        [running](Graphics& graphics) { PaintStripControls(graphics, running); });
   const bool play_enabled = !running && phase != kPhaseConnect;
@@ -163,6 +172,7 @@ void PaintStatusPanel(Graphics& g) {
 
 void ReleaseStatusPanelSnapshots() {
   ReleaseSnapshots(text_line_snapshot);
+  ReleaseSnapshots(track_snapshot);
   ReleaseSnapshots(controls_snapshot);
   ReleaseSnapshots(play_button_snapshot);
 }
