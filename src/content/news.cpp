@@ -9,6 +9,7 @@
 #include "render/images.h"
 
 NewsList news_list;
+uint32_t news_list_version = 0;
 
 NewsCard::NewsCard(NewsCard&& other) noexcept
     : tag(std::move(other.tag)),
@@ -124,4 +125,7 @@ std::wstring NewsCardLink(int index) {
   return news_list[static_cast<size_t>(index)].link;
 }
 
-void ReleaseNews() { news_list.clear(); }
+void ReleaseNews() {
+  news_list.clear();
+  ++news_list_version;
+}

@@ -45,6 +45,10 @@ struct NewsCard {
 using NewsList = std::vector<NewsCard>;
 extern NewsList news_list;
 
+// Changes whenever news_list is emptied or rebuilt, so what was drawn from
+// the old list can tell it is out of date.
+extern uint32_t news_list_version;
+
 // Rebuilds news_list from launcher\news.txt below the game folder in the
 // current language; the built-in cards when the file gives none. Cards
 // without a picture of their own get the first news picture. Never fails.

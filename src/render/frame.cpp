@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "render/frame_snapshots.h"
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
@@ -18,6 +19,26 @@ namespace {
 // Device-dependent copy of the background picture: drawing it is a plain
 // blit, where the decoded picture would be converted on every frame.
 std::unique_ptr<CachedBitmap> background_cache;
+
+// The top band and the middle area as last painted. Nothing but the
+// background lies under either, and their painters stay inside them: the
+// top bar above the separator at y 66, the carousel's cards, shadows and
+// dots above the status strip's first text box at y 467.
+SnapshotCache top_bar_snapshot{0, 0, kFrameWidth, 66, 4, {}};
+SnapshotCache carousel_snapshot{0, 66, kFrameWidth, 401, 2, {}};
+// The background as first drawn from its cached copy: a plain GDI copy of it
+// costs a fraction of drawing the cached bitmap again.
+SnapshotCache background_snapshot{0, 0, kFrameWidth, kFrameHeight, 1, {}};
+// Whether the kept pictures were painted over the background picture or
+// over the flat colour, which stands in while GDI+ refuses the cached copy.
+bool snapshots_over_picture = false;
+
+void ReleaseAllSnapshots() {
+  ReleaseSnapshots(background_snapshot);
+  ReleaseSnapshots(top_bar_snapshot);
+  ReleaseSnapshots(carousel_snapshot);
+  ReleaseStatusPanelSnapshots();
+}
 
 bool EnsureBackBuffer(HDC target) {
   if (back_buffer.dc) return true;
@@ -42,8 +63,13 @@ void PaintBackground(Graphics& g) {
     // nothing, and the next frame asks again.
     if (background_cache && background_cache->GetLastStatus() != Ok) background_cache.reset();
   }
+  if (snapshots_over_picture != (background_cache != nullptr)) {
+    ReleaseAllSnapshots();
+    snapshots_over_picture = background_cache != nullptr;
+  }
   if (background_cache) {
-    g.DrawCachedBitmap(background_cache.get(), 0, 0);
+    PaintThroughSnapshot(g, background_snapshot, L"picture",
+                         [](Graphics& graphics) { graphics.DrawCachedBitmap(background_cache.get(), 0, 0); });
     return;
   }
   SolidBrush flat{Color(Rgba(24, 12, 10, 255))};
@@ -65,8 +91,8 @@ void PaintFrame(HDC target) {
 
     // Stacking order of the picture and of the hit regions: each modal layer
     // lies over everything painted before it.
-    PaintTopBar(g);
-    PaintNewsCarousel(g);
+    PaintThroughSnapshot(g, top_bar_snapshot, TopBarLook(), PaintTopBar);
+    PaintThroughSnapshot(g, carousel_snapshot, NewsCarouselLook(), PaintNewsCarousel);
     PaintStatusPanel(g);
     if (ui.language_menu_open) PaintLanguageMenu(g);
     if (ui.options_open) PaintOptionsPanel(g);
@@ -77,6 +103,7 @@ void PaintFrame(HDC target) {
 
 void ReleaseBackBuffer() {
   background_cache.reset();
+  ReleaseAllSnapshots();
   if (!back_buffer.dc) return;
   SelectObject(back_buffer.dc, back_buffer.previous_bitmap);
   DeleteObject(back_buffer.bitmap);

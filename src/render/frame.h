@@ -22,5 +22,6 @@ extern BackBuffer back_buffer;
 void PaintFrame(HDC target);
 
 // Shutdown: the memory context gets its first bitmap back, then both go, and
-// the cached background with them. Must run before GDI+ shuts down.
+// the cached background and the kept areas (frame_snapshots.h) with them.
+// Must run before GDI+ shuts down.
 void ReleaseBackBuffer();

@@ -2,6 +2,7 @@
 // A slide (started by StepCarousel or a dot) glides the cards between the
 // fixed slots for 0.32 s; the first frame painted after that ends it.
 #include "content/news.h"
+#include "core/languages.h"
 #include "render/hit_regions.h"
 #include "render/news_card.h"
 #include "render/news_carousel.h"
@@ -36,6 +37,14 @@ void PaintNewsCarouselAt(Graphics& g, double now) {
   for (const CarouselEntry& e : CarouselEntries(n, ui.current_card, offset, ui.slide_direction != 0))
     PaintNewsCard(g, news_list[e.card], e.rect, e.opacity, e.featured, e.hit_id);
   PaintPageDots(g, n);
+}
+
+std::wstring NewsCarouselLook() {
+  // In flight every frame differs; a slide due to end is painted once more.
+  if (ui.slide_direction != 0 || NewsCardCount() == 0) return std::wstring();
+  return L"news " + std::to_wstring(news_list_version) + L" card " + std::to_wstring(ui.current_card) +
+         L" lang " + std::to_wstring(current_language.load()) + L" read-more " +
+         (ui.hover_id == kHitReadMore ? L"1" : L"0");
 }
 
 void PaintNewsCarousel(Graphics& g) { PaintNewsCarouselAt(g, NowSeconds()); }

@@ -13,9 +13,21 @@
 // with the background drawn. Everything else (UiState, WorkerStatus, the news,
 // the links, NowSeconds) they read themselves. They register their hit regions
 // while they paint; a modal layer registers its ModalBlocker regions first.
+#include <string>
+
 #include "render/gdiplus_api.h"
 
 void PaintTopBar(Gdiplus::Graphics& g);
+
+// Everything the top bar's and the resting carousel's pictures and regions
+// depend on, written out; two frames with equal looks paint the same pixels
+// (frame_snapshots.h). The carousel's look is empty while a slide runs.
+std::wstring TopBarLook();
+std::wstring NewsCarouselLook();
+
+// Shutdown (with the back buffer): the status strip's kept pictures.
+void ReleaseStatusPanelSnapshots();
+
 void PaintNewsCarousel(Gdiplus::Graphics& g);
 void PaintStatusPanel(Gdiplus::Graphics& g);
 void PaintLanguageMenu(Gdiplus::Graphics& g);

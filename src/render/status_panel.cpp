@@ -1,9 +1,11 @@
 // The bottom strip: the update's progress and texts, then the track and the
 // controls (status_panel_bar.cpp, status_panel_controls.cpp).
+#include <bit>
 #include <string>
 
 #include "core/languages.h"
 #include "render/fonts.h"
+#include "render/frame_snapshots.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/status_panel_model.h"
@@ -72,10 +74,44 @@ double ProgressTarget(int32_t phase, uint64_t done, uint64_t total) {
   }
 }
 
-void PaintTextLine(Graphics& g, float shown, int32_t phase, uint32_t current, uint32_t count,
-                   uint64_t done, uint64_t total) {
+// The texts of the line, made before it is drawn: they are also what its
+// kept picture is looked up by.
+struct TextLine {
+  int32_t phase = 0;
+  std::wstring percent;
+  std::wstring headline;
+  std::wstring detail;
+  std::wstring speed;  // download only; empty: no speed line
+};
+
+TextLine MakeTextLine(float shown, int32_t phase, uint32_t current, uint32_t count, uint64_t done,
+                      uint64_t total) {
+  TextLine line;
+  line.phase = phase;
+  line.percent = PercentText(shown);
+  line.headline = Localize(LookOf(phase).headline);
+  line.detail = DetailText(phase, current, count);
+  if (phase == kPhaseDownload) line.speed = SpeedLineText(ui.speed_bytes_per_sec, done, total);
+  return line;
+}
+
+std::wstring TextLineLook(const TextLine& line) {
+  return std::to_wstring(line.phase) + L'\n' + line.percent + L'\n' + line.headline + L'\n' +
+         line.detail + L'\n' + line.speed;
+}
+
+// The line's boxes lie between the separator (y 466) and the track (y 510),
+// left of the repair icon; the controls and the play button right of it.
+SnapshotCache text_line_snapshot{0, 467, 480, 43, 4, {}};
+SnapshotCache track_snapshot{0, 510, 480, 50, 2, {}};
+SnapshotCache controls_snapshot{480, 467, 265, 93, 16, {}};
+// The glow takes a few dozen different looks in its cycle.
+SnapshotCache play_button_snapshot{745, 467, 255, 93, 64, {}};
+
+void PaintTextLine(Graphics& g, const TextLine& line) {
+  const int32_t phase = line.phase;
   // Each piece is measured, so a wider percentage or headline pushes the rest.
-  const float w1 = DrawLabel(g, PercentText(shown), GetFont(true, 22, kFontRegular), Palette::TextLight,
+  const float w1 = DrawLabel(g, line.percent, GetFont(true, 22, kFontRegular), Palette::TextLight,
                              38, 487, kAlignLeft, 0);
   const float w2 = DrawLabel(g, L"%", GetFont(true, 12, kFontRegular), Palette::TextLight, 38 + w1 + 2,
                              490, kAlignLeft, 0);
@@ -83,20 +119,17 @@ void PaintTextLine(Graphics& g, float shown, int32_t phase, uint32_t current, ui
   SolidBrush dot{Color(LookOf(phase).dot)};
   g.FillEllipse(&dot, dot_x, 485.0f, 6.0f, 6.0f);
 
-  const float w3 = DrawLabel(g, Localize(LookOf(phase).headline), GetFont(false, 9, kFontBold),
+  const float w3 = DrawLabel(g, line.headline, GetFont(false, 9, kFontBold),
                              Palette::TextLight, dot_x + 11, 488, kAlignLeft, 0);
   const float detail_x = dot_x + 11 + w3 + 12;
   // The download keeps 90 pixels free for the speed line, shown or not.
   float detail_width = 470 - detail_x;
   if (phase == kPhaseDownload) detail_width -= 90;
-  DrawLabel(g, DetailText(phase, current, count), GetFont(false, 9, kFontRegular), Palette::TextMuted,
-            detail_x, 488, kAlignLeft, detail_width);
+  DrawLabel(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, detail_x, 488,
+            kAlignLeft, detail_width);
 
-  if (phase == kPhaseDownload) {
-    const std::wstring speed = SpeedLineText(ui.speed_bytes_per_sec, done, total);
-    if (!speed.empty())
-      DrawLabel(g, speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, kAlignRight, 0);
-  }
+  if (!line.speed.empty())
+    DrawLabel(g, line.speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, kAlignRight, 0);
 }
 
 }  // namespace
@@ -117,7 +150,29 @@ void PaintStatusPanel(Graphics& g) {
   const float shown = ui.shown_progress;
   SampleSpeed({ui.speed_sample_bytes, ui.speed_sample_time, ui.speed_bytes_per_sec}, done, now);
 
-  PaintTextLine(g, shown, phase, current, count, done, total);
-  PaintProgressTrack(g, shown, phase, elapsed);
-  PaintStripControls(g, phase, running, elapsed);
+  const TextLine line = MakeTextLine(shown, phase, current, count, done, total);
+  PaintThroughSnapshot(g, text_line_snapshot, TextLineLook(line),
+                       [&line](Graphics& graphics) { PaintTextLine(graphics, line); });
+  // The highlight and the sweep move in every frame of the working phases;
+  // otherwise the track shows only the fill, fixed by its width.
+  std::wstring track_look;
+  if (phase != kPhaseConnect && phase != kPhaseCheck && phase != kPhaseDownload)
+    track_look = L"fill " + std::to_wstring(std::bit_cast<uint32_t>(FillWidth(shown)));
+  PaintThroughSnapshot(g, track_snapshot, track_look, [shown, phase, elapsed](Graphics& graphics) {
+    PaintProgressTrack(graphics, shown, phase, elapsed);
+  });
+  PaintThroughSnapshot(g, controls_snapshot, StripControlsLook(running),
+                       [running](Graphics& graphics) { PaintStripControls(graphics, running); });
+  const bool play_enabled = !running && phase != kPhaseConnect;
+  PaintThroughSnapshot(g, play_button_snapshot, PlayButtonLook(play_enabled, elapsed),
+                       [play_enabled, elapsed](Graphics& graphics) {
+                         PaintPlayButton(graphics, play_enabled, elapsed);
+                       });
+}
+
+void ReleaseStatusPanelSnapshots() {
+  ReleaseSnapshots(text_line_snapshot);
+  ReleaseSnapshots(track_snapshot);
+  ReleaseSnapshots(controls_snapshot);
+  ReleaseSnapshots(play_button_snapshot);
 }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr float kPlayX = 756, kPlayY = 480, kPlayW = 188, kPlayH = 42;
 
+}  // namespace
+
 void PaintPlayButton(Graphics& g, bool enabled, double elapsed) {
   if (enabled) {
     for (int n = 4; n >= 1; --n) {
@@ -46,9 +48,22 @@ void PaintPlayButton(Graphics& g, bool enabled, double elapsed) {
   AddHitRegion(kPlayX, kPlayY, kPlayW, kPlayH, 53);
 }
 
-}  // namespace
+std::wstring PlayButtonLook(bool enabled, double elapsed) {
+  std::wstring look = L"lang " + std::to_wstring(current_language.load());
+  look += enabled ? (ui.hover_id == 53 ? L" lit" : L" on") : L" off";
+  if (enabled)
+    for (int n = 4; n >= 1; --n) look += L' ' + std::to_wstring(static_cast<uint8_t>(GlowLayerAlpha(elapsed, n)));
+  return look;
+}
 
-void PaintStripControls(Graphics& g, int32_t phase, bool running, double elapsed) {
+std::wstring StripControlsLook(bool running) {
+  const int32_t h = ui.hover_id;
+  return L"lang " + std::to_wstring(current_language.load()) + L" hover " +
+         std::to_wstring(h >= 50 && h <= 52 ? h : -1) + (running ? L" running" : L" idle") +
+         (ui.language_menu_open ? L" menu" : L"") + (ui.options_open ? L" options" : L"");
+}
+
+void PaintStripControls(Graphics& g, bool running) {
   // A run in progress cannot be repaired; the icon stays dim under the mouse.
   Argb repair = ui.hover_id == 50 ? Palette::TextLight : Palette::TextMuted;
   if (running) repair = Rgba(168, 150, 130, 90);
@@ -66,6 +81,4 @@ void PaintStripControls(Graphics& g, int32_t phase, bool running, double elapsed
   const bool gear_lit = ui.hover_id == 52 || ui.options_open;
   DrawTintedIcon(g, "gear", 728, 500, gear_lit ? Palette::TextLight : Palette::TextMuted, 1.15f);
   AddHitRegion(714, 486, 28, 28, 52);
-
-  PaintPlayButton(g, !running && phase != kPhaseConnect, elapsed);
 }

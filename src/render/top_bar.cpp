@@ -86,6 +86,16 @@ void PaintWindowButtons(Graphics& g) {
 
 }  // namespace
 
+std::wstring TopBarLook() {
+  // Hover over anything but the bar's own regions changes nothing in it.
+  const int32_t h = ui.hover_id;
+  const bool own_hover = (h >= 1 && h <= 5) || (h >= 10 && h <= 14) || h == 20 || h == 21;
+  std::wstring look = L"lang " + std::to_wstring(current_language.load()) + L" hover " +
+                      std::to_wstring(own_hover ? h : -1) + L" links ";
+  for (const CommunityIcon& icon : kCommunity) look += LinkUrl(icon.link_key).empty() ? L'0' : L'1';
+  return look;
+}
+
 void PaintTopBar(Graphics& g) {
   PaintNavigation(g);
   PaintCommunity(g);

@@ -1,9 +1,11 @@
-// Frame composition time: PaintFrame of the download screen, 300 frames, into
-// a screen-compatible target the way the window paints. Prints the median and
+// Frame composition time: PaintFrame of the download screen (or, with the
+// argument "ready", of the idle ready screen), 300 frames, into a
+// screen-compatible target the way the window paints. Prints the median and
 // the 99th percentile in milliseconds. Needs a display (Xvfb under Wine).
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdio>
 #include <vector>
 
@@ -16,7 +18,8 @@
 #include "update/worker_status.h"
 #include "window/ui_state.h"
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+  const bool ready = argc > 1 && wcscmp(argv[1], L"ready") == 0;
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
@@ -32,6 +35,11 @@ int wmain() {
   worker_status.current_file.store(2);
   worker_status.bytes_total.store(600ull << 20);
   SetStatusText(L"valdor_patch_w21_etc.pck");
+  if (ready) {
+    worker_status.phase.store(kPhaseReady);
+    worker_status.running.store(false);
+    ui.shown_progress = 1;
+  }
 
   HDC screen = GetDC(nullptr);
   HDC target = CreateCompatibleDC(screen);
@@ -45,7 +53,7 @@ int wmain() {
   ms.reserve(kFrames);
   PaintFrame(target);  // first frame makes the back buffer and the cached background
   for (int i = 0; i < kFrames; ++i) {
-    worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
+    if (!ready) worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     PaintFrame(target);
@@ -54,7 +62,8 @@ int wmain() {
                  static_cast<double>(frequency.QuadPart));
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("PaintFrame, download screen, %d frames: median %.3f ms, p99 %.3f ms, max %.3f ms\n", kFrames,
+  std::printf("PaintFrame, %s screen, %d frames: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              ready ? "ready" : "download", kFrames,
               ms[kFrames / 2], ms[kFrames * 99 / 100], ms.back());
 
   SelectObject(target, previous);

@@ -1,0 +1,73 @@
+#include "render/frame_snapshots.h"
+
+#include <utility>
+
+using namespace Gdiplus;
+
+namespace {
+
+// GDI copies between the back buffer and a kept bitmap. GetHDC makes GDI+
+// finish what it has drawn so far and hands the context over until ReleaseHDC.
+bool CopyArea(Graphics& g, const SnapshotCache& cache, HBITMAP kept, bool into_frame) {
+  HDC frame = g.GetHDC();
+  if (!frame) return false;
+  bool copied = false;
+  if (HDC memory = CreateCompatibleDC(frame)) {
+    HGDIOBJ previous = SelectObject(memory, kept);
+    if (previous) {
+      copied = into_frame
+                   ? BitBlt(frame, cache.x, cache.y, cache.width, cache.height, memory, 0, 0, SRCCOPY)
+                   : BitBlt(memory, 0, 0, cache.width, cache.height, frame, cache.x, cache.y, SRCCOPY);
+      SelectObject(memory, previous);
+    }
+    DeleteDC(memory);
+  }
+  g.ReleaseHDC(frame);
+  return copied;
+}
+
+}  // namespace
+
+bool RestoreSnapshot(Graphics& g, const SnapshotCache& cache, const std::wstring& key) {
+  for (const Snapshot& snapshot : cache.snapshots) {
+    if (snapshot.key != key) continue;
+    if (!CopyArea(g, cache, snapshot.pixels, true)) return false;
+    for (const HitRegion& r : snapshot.regions) AddHitRegion(r.x, r.y, r.width, r.height, r.id);
+    return true;
+  }
+  return false;
+}
+
+void KeepSnapshot(Graphics& g, SnapshotCache& cache, const std::wstring& key, size_t first_region) {
+  Snapshot snapshot;
+  snapshot.key = key;
+  HDC frame = g.GetHDC();
+  if (!frame) return;
+  snapshot.pixels = CreateCompatibleBitmap(frame, cache.width, cache.height);
+  g.ReleaseHDC(frame);
+  if (!snapshot.pixels) return;
+  if (!CopyArea(g, cache, snapshot.pixels, false)) {
+    DeleteObject(snapshot.pixels);
+    return;
+  }
+  if (first_region <= hit_regions.size())
+    snapshot.regions.assign(hit_regions.begin() + static_cast<std::ptrdiff_t>(first_region), hit_regions.end());
+
+  // A failed restore of the same key leaves its old entry behind; replace it.
+  for (Snapshot& old : cache.snapshots) {
+    if (old.key != key) continue;
+    DeleteObject(old.pixels);
+    old = std::move(snapshot);
+    return;
+  }
+  if (cache.snapshots.size() >= cache.capacity && !cache.snapshots.empty()) {
+    DeleteObject(cache.snapshots.front().pixels);
+    cache.snapshots.erase(cache.snapshots.begin());
+  }
+  cache.snapshots.push_back(std::move(snapshot));
+}
+
+void ReleaseSnapshots(SnapshotCache& cache) {
+  for (Snapshot& snapshot : cache.snapshots) DeleteObject(snapshot.pixels);
+  cache.snapshots.clear();
+}
