@@ -25,8 +25,13 @@ sleep 4
 
 pid_of() {  # our prefix's Unix process whose command line names $1 (others may run launchers too)
   for p in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
-    if { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -q -- "$1"; then basename "$p"; return; fi
+    # Read whole before matching: with pipefail, grep -q closing the pipe
+    # early would make the writer's SIGPIPE count as "no match".
+    local environ cmdline
+    environ=$({ tr '\0' '\n' <"$p/environ"; } 2>/dev/null) || continue
+    grep -qx "WINEPREFIX=$WINEPREFIX" <<<"$environ" || continue
+    cmdline=$({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null) || continue
+    if grep -q -- "$1" <<<"$cmdline"; then basename "$p"; return; fi
   done
 }
 ticks() {  # utime + stime of a process, in clock ticks
