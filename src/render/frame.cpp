@@ -78,16 +78,20 @@ void PaintBackground(Graphics& g) {
 
 }  // namespace
 
+void SetFrameGraphicsModes(Graphics& g) {
+  g.SetSmoothingMode(SmoothingModeAntiAlias);
+  g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
+  g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+}
+
 void PaintFrame(HDC target) {
   if (!EnsureBackBuffer(target)) return;
   ClearHitRegions();
   {
     Graphics g(back_buffer.dc);
     PaintBackground(g);
-    g.SetSmoothingMode(SmoothingModeAntiAlias);
-    g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
-    g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    SetFrameGraphicsModes(g);
 
     // Stacking order of the picture and of the hit regions: each modal layer
     // lies over everything painted before it.

@@ -33,3 +33,7 @@ void PaintStatusPanel(Gdiplus::Graphics& g);
 void PaintLanguageMenu(Gdiplus::Graphics& g);
 void PaintOptionsPanel(Gdiplus::Graphics& g);
 void PaintNewsDetail(Gdiplus::Graphics& g);
+
+// The drawing modes every painter expects: anti-aliased shapes and text,
+// high-quality bicubic pictures, half-pixel offset. Set once per frame.
+void SetFrameGraphicsModes(Gdiplus::Graphics& g);

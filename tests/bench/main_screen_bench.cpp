@@ -29,10 +29,7 @@ void Measure(const char* name, HDC dc, void (*paint)(Gdiplus::Graphics&)) {
     worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
     ClearHitRegions();
     Gdiplus::Graphics g(dc);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    SetFrameGraphicsModes(g);
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     paint(g);

@@ -29,10 +29,7 @@ using namespace Gdiplus;
 namespace {
 
 void SetFrameModes(Graphics& g) {
-  g.SetSmoothingMode(SmoothingModeAntiAlias);
-  g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
-  g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
-  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  SetFrameGraphicsModes(g);
 }
 
 void Measure(const char* name, HDC dc, const std::function<void(Graphics&)>& paint) {

@@ -8,6 +8,7 @@
 #include "content/links.h"
 #include "core/languages.h"
 #include "render/fonts.h"
+#include "render/painters.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "support/gdi_canvas.h"
@@ -52,10 +53,7 @@ struct PaintTarget {
   std::unique_ptr<Gdiplus::Graphics> graphics;
   explicit PaintTarget(uint32_t fill_rgb = 0x000000) : canvas(fill_rgb) {
     graphics = std::make_unique<Gdiplus::Graphics>(canvas.dc);
-    graphics->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    graphics->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    SetFrameGraphicsModes(*graphics);
   }
   Gdiplus::Graphics& g() { return *graphics; }
   void Flush() { graphics->Flush(Gdiplus::FlushIntentionSync); }

@@ -71,10 +71,7 @@ class NewsPanel : public testing::Test {
     ui = UiState{};
     current_language.store(0);
     graphics = std::make_unique<Graphics>(canvas.dc);
-    graphics->SetSmoothingMode(SmoothingModeAntiAlias);
-    graphics->SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
-    graphics->SetInterpolationMode(InterpolationModeHighQualityBicubic);
-    graphics->SetPixelOffsetMode(PixelOffsetModeHalf);
+    SetFrameGraphicsModes(*graphics);
   }
   void TearDown() override {
     graphics.reset();

@@ -49,10 +49,7 @@ class OptionsPanelPaint : public testing::Test {
     LoadEmbeddedImages();
     ClearHitRegions();
     graphics = std::make_unique<Graphics>(canvas.dc);
-    graphics->SetSmoothingMode(SmoothingModeAntiAlias);
-    graphics->SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
-    graphics->SetInterpolationMode(InterpolationModeHighQualityBicubic);
-    graphics->SetPixelOffsetMode(PixelOffsetModeHalf);
+    SetFrameGraphicsModes(*graphics);
     for (int i = 0; i < 12; ++i) twelve.push_back({2560 - 100 * i, 1440 - 50 * i});
     resolution_list = twelve;
     game_options = kDefaultGameOptions;

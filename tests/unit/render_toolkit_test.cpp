@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "render/fonts.h"
+#include "render/painters.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "render/shapes.h"
@@ -26,10 +27,7 @@ class Toolkit : public testing::Test {
     CreateFontFamilies();
     ClearHitRegions();
     graphics = std::make_unique<Graphics>(canvas.dc);
-    graphics->SetSmoothingMode(SmoothingModeAntiAlias);
-    graphics->SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
-    graphics->SetInterpolationMode(InterpolationModeHighQualityBicubic);
-    graphics->SetPixelOffsetMode(PixelOffsetModeHalf);
+    SetFrameGraphicsModes(*graphics);
   }
   void TearDown() override {
     graphics.reset();
