@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/links.h"
+#include "support/drawing_session.h"
 #include "content/news.h"
 #include "render/fonts.h"
 #include "render/frame.h"
@@ -20,21 +21,9 @@
 
 int wmain(int argc, wchar_t** argv) {
   const bool ready = argc > 1 && wcscmp(argv[1], L"ready") == 0;
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  CreateFontFamilies();
-  LoadEmbeddedImages();
-  LoadNews();
-  LoadLinks();
+  DrawingSession drawing;
   ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
-
-  worker_status.phase.store(kPhaseDownload);
-  worker_status.running.store(true);
-  worker_status.file_count.store(3);
-  worker_status.current_file.store(2);
-  worker_status.bytes_total.store(600ull << 20);
-  SetStatusText(L"valdor_patch_w21_etc.pck");
+  StageDownloadSample();
   if (ready) {
     worker_status.phase.store(kPhaseReady);
     worker_status.running.store(false);
@@ -70,10 +59,5 @@ int wmain(int argc, wchar_t** argv) {
   DeleteObject(target_bitmap);
   DeleteDC(target);
   ReleaseDC(nullptr, screen);
-  ReleaseBackBuffer();
-  ReleaseNews();
-  ReleaseEmbeddedImages();
-  ReleaseFonts();
-  Gdiplus::GdiplusShutdown(token);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/links.h"
+#include "support/drawing_session.h"
 #include "render/fonts.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
@@ -46,19 +47,9 @@ void Measure(const char* name, HDC dc, void (*paint)(Gdiplus::Graphics&)) {
 }  // namespace
 
 int wmain() {
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  CreateFontFamilies();
-  LoadEmbeddedImages();
-  LoadLinks();
+  DrawingSession drawing;
   ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
-  worker_status.phase.store(kPhaseDownload);
-  worker_status.running.store(true);
-  worker_status.file_count.store(3);
-  worker_status.current_file.store(2);
-  worker_status.bytes_total.store(600ull << 20);
-  SetStatusText(L"valdor_patch_w21_etc.pck");
+  StageDownloadSample();
 
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
@@ -73,8 +64,5 @@ int wmain() {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
-  ReleaseEmbeddedImages();
-  ReleaseFonts();
-  Gdiplus::GdiplusShutdown(token);
   return 0;
 }

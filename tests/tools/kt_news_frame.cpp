@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/links.h"
+#include "support/drawing_session.h"
 #include "content/news.h"
 #include "core/languages.h"
 #include "core/paths.h"
@@ -53,13 +54,7 @@ int wmain(int argc, wchar_t** argv) {
   const int direction = argc > 5 && _wtoi(argv[5]) < 0 ? -1 : 1;
   const int card = argc > 6 ? _wtoi(argv[6]) : 1;
 
-  ULONG_PTR token = 0;
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  CreateFontFamilies();
-  LoadEmbeddedImages();
-  LoadNews();
-  LoadLinks();
+  DrawingSession drawing;
   const double now = NowSeconds();
   ui.start_time = ui.last_card_change = ui.speed_sample_time = now - 5;
   worker_status.phase.store(kPhaseReady);
@@ -83,10 +78,5 @@ int wmain(int argc, wchar_t** argv) {
   if (target_bitmap) DeleteObject(target_bitmap);
   if (target) DeleteDC(target);
   if (screen) ReleaseDC(nullptr, screen);
-  ReleaseBackBuffer();
-  ReleaseNews();
-  ReleaseEmbeddedImages();
-  ReleaseFonts();
-  Gdiplus::GdiplusShutdown(token);
   return code;
 }
