@@ -11,12 +11,24 @@ korvan_wine_start() {
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
   KORVAN_XVFB_PID=""
   if [ -z "${DISPLAY:-}" ]; then
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number once it is
+    # listening, so two runs started at the same moment never share one.
+    local fd_file
+    fd_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     KORVAN_XVFB_PID=$!
+    local n=""
+    for _ in $(seq 1 100); do
+      n=$(tr -dc '0-9' <"$fd_file")
+      [ -n "$n" ] && break
+      sleep 0.1
+    done
+    rm -f "$fd_file"
+    if [ -z "$n" ]; then
+      echo "wine_env: Xvfb did not start" >&2
+      return 1
+    fi
     export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   fi
   local fresh=0
   [ -f "$WINEPREFIX/system.reg" ] || fresh=1
