@@ -19,6 +19,7 @@
 #include "file_digest.h"
 #include "key_files.h"
 #include "manifest_writer.h"
+#include "patch_verify.h"
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "tool_output.h"
@@ -46,12 +47,14 @@ constexpr size_t kReadLimit = 64u << 20;
 
 struct Problems {
   size_t count = 0;
+  bool print = true;
   ProgressMeter* meter = nullptr;
   void Add(const std::string& text) {
+    ++count;
+    if (!print) return;
     if (meter != nullptr) BreakProgressLine(meter);
     std::printf("problem: %s\n", text.c_str());
     std::fflush(stdout);
-    ++count;
   }
 };
 
@@ -174,11 +177,57 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
                       ", the manifest says " + entry.hash);
       }
     }
-    AddProgressFile(meter);
+    if (meter != nullptr) AddProgressFile(meter);
   }
 }
 
 }  // namespace
+
+bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_hex,
+                       const VerifyOptions& options, VerifyOutcome* outcome) {
+  *outcome = VerifyOutcome();
+  FdHolder patch;
+  patch.fd = open(patch_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (patch.fd < 0) {
+    outcome->open_error = ErrnoText(errno);
+    return false;
+  }
+
+  Problems problems;
+  problems.print = options.print_problems;
+  std::string manifest_text;
+  std::string signature;
+  const bool have_manifest = ReadPatchFile(patch.fd, "manifest.txt", &manifest_text, &problems);
+  const bool have_signature = ReadPatchFile(patch.fd, "manifest.sig", &signature, &problems);
+  if (have_manifest && manifest_text.size() > kLauncherManifestCap) {
+    problems.Add("manifest.txt is " + std::to_string(manifest_text.size()) +
+                 " bytes; the launcher downloads at most " +
+                 std::to_string(kLauncherManifestCap) + " and reports the server offline");
+  }
+  if (have_manifest && have_signature) {
+    CheckSignature(manifest_text, signature, public_hex, &problems);
+  }
+  PatchManifest manifest;
+  if (have_manifest && !ParseManifest(manifest_text, &manifest)) {
+    ExplainParseFailure(manifest_text, &problems);
+  } else if (have_manifest) {
+    CheckEntryNames(manifest, &problems);
+    uint64_t total = 0;
+    for (const ManifestEntry& entry : manifest.entries) total += entry.size;
+    ProgressMeter meter;
+    ProgressMeter* shown = options.show_progress ? &meter : nullptr;
+    if (shown != nullptr) StartProgress(shown, "verifying", manifest.entries.size(), total);
+    problems.meter = shown;
+    CheckEntryFiles(patch.fd, manifest, shown, &problems);
+    if (shown != nullptr) PrintProgressSummary(shown, "hashed");
+    problems.meter = nullptr;
+    outcome->files = manifest.entries.size();
+    outcome->bytes = total;
+    outcome->version = manifest.version;
+  }
+  outcome->problems = problems.count;
+  return true;
+}
 
 int RunVerify(int argc, char** argv) {
   CommandArgs args;
@@ -205,46 +254,17 @@ int RunVerify(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& patch_dir = args.positionals[0];
-  FdHolder patch;
-  patch.fd = open(patch_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (patch.fd < 0) {
-    ToolError("cannot open PATCH_DIR %s: %s", Quoted(patch_dir).c_str(), ErrnoText(errno).c_str());
+  VerifyOutcome outcome;
+  if (!VerifyPatchFolder(patch_dir, public_hex, VerifyOptions(), &outcome)) {
+    ToolError("cannot open PATCH_DIR %s: %s", Quoted(patch_dir).c_str(),
+              outcome.open_error.c_str());
     return kExitFailed;
   }
-
-  Problems problems;
-  std::string manifest_text;
-  std::string signature;
-  const bool have_manifest = ReadPatchFile(patch.fd, "manifest.txt", &manifest_text, &problems);
-  const bool have_signature = ReadPatchFile(patch.fd, "manifest.sig", &signature, &problems);
-  if (have_manifest && manifest_text.size() > kLauncherManifestCap) {
-    problems.Add("manifest.txt is " + std::to_string(manifest_text.size()) +
-                 " bytes; the launcher downloads at most " +
-                 std::to_string(kLauncherManifestCap) + " and reports the server offline");
-  }
-  if (have_manifest && have_signature) {
-    CheckSignature(manifest_text, signature, public_hex, &problems);
-  }
-  PatchManifest manifest;
-  if (have_manifest && !ParseManifest(manifest_text, &manifest)) {
-    ExplainParseFailure(manifest_text, &problems);
-  } else if (have_manifest) {
-    CheckEntryNames(manifest, &problems);
-    uint64_t total = 0;
-    for (const ManifestEntry& entry : manifest.entries) total += entry.size;
-    ProgressMeter meter;
-    StartProgress(&meter, "verifying", manifest.entries.size(), total);
-    problems.meter = &meter;
-    CheckEntryFiles(patch.fd, manifest, &meter, &problems);
-    PrintProgressSummary(&meter, "hashed");
-    problems.meter = nullptr;
-  }
-
-  if (problems.count != 0) {
-    std::printf("verify: %zu problem(s) in %s\n", problems.count, Quoted(patch_dir).c_str());
+  if (outcome.problems != 0) {
+    std::printf("verify: %zu problem(s) in %s\n", outcome.problems, Quoted(patch_dir).c_str());
     return kExitFailed;
   }
-  std::printf("verify: OK: %zu files in %s, version %s\n", manifest.entries.size(),
-              Quoted(patch_dir).c_str(), Quoted(manifest.version).c_str());
+  std::printf("verify: OK: %zu files in %s, version %s\n", outcome.files,
+              Quoted(patch_dir).c_str(), Quoted(outcome.version).c_str());
   return kExitOk;
 }
