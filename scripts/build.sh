@@ -6,7 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${KORVAN_JOBS:-$(nproc)}
-cmake -S . -B build/windows --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+# The toolchain is read on a tree's first configure only; naming it again
+# makes CMake warn that the variable went unused.
+toolchain=()
+[ -f build/windows/CMakeCache.txt ] || toolchain=(--toolchain cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B build/windows "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build build/windows -j"$jobs"
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/host -j"$jobs"

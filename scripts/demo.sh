@@ -18,8 +18,10 @@ rate=${KORVAN_DEMO_RATE:-3000000}   # bytes per second the server sends
 
 server_pid=""
 launcher_pid=""
+progress_pid=""
 cleanup() {
   trap - EXIT INT TERM
+  [ -n "$progress_pid" ] && kill "$progress_pid" 2>/dev/null || true
   [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && wait "$server_pid" 2>/dev/null || true
@@ -29,33 +31,82 @@ trap cleanup EXIT
 trap 'echo; echo "demo: interrupted, cleaning up"; exit 130' INT TERM
 
 say() { printf 'demo: %s\n' "$*"; }
+step_no=0
+step() { step_no=$((step_no + 1)); printf '\ndemo: [%d] %s\n' "$step_no" "$*"; }
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 
+# Builds the given targets of a configured tree, showing how far it has come
+# instead of every compiler line; the whole output goes to build/demo/build.log
+# and its end is shown if the build fails.
+build_log="$demo/build.log"
+build_targets() {  # TREE TARGET...
+  local tree=$1; shift
+  local jobs=${KORVAN_JOBS:-$(nproc)}
+  local shown=-1 pct
+  set +e
+  cmake --build "$tree" --target "$@" -j"$jobs" 2>&1 | tee -a "$build_log" | while IFS= read -r line; do
+    [[ $line =~ ^\[\ *([0-9]+)%\] ]] || continue
+    pct=${BASH_REMATCH[1]}
+    if [ -t 1 ]; then
+      printf '\rdemo:   building %s: %3d%%' "$*" "$pct"
+    elif [ $((pct / 25)) -ne "$shown" ]; then
+      shown=$((pct / 25))
+      printf 'demo:   building %s: %d%%\n' "$*" "$pct"
+    fi
+  done
+  local status=${PIPESTATUS[0]}
+  set -e
+  [ -t 1 ] && printf '\n'
+  if [ "$status" -ne 0 ]; then
+    tail -n 30 "$build_log" >&2
+    echo "demo: the build failed; the whole output is in $build_log" >&2
+    exit 1
+  fi
+}
+
+configure() {  # TREE CMAKE-ARGS... (the toolchain only on a tree's first configure)
+  local tree=$1; shift
+  if [ -f "$tree/CMakeCache.txt" ]; then
+    cmake -S . -B "$tree" "$@" >>"$build_log"
+  else
+    cmake -S . -B "$tree" --toolchain cmake/mingw-w64-x86_64.cmake "$@" >>"$build_log"
+  fi
+}
+
 if [ "$mode" = full ]; then
+  step "installing what is missing (Debian packages, libsodium for Windows; a few minutes on a fresh machine, then nothing)"
   bash scripts/setup.sh
-  bash scripts/build.sh >/dev/null
   rm -rf "$demo/client" "$demo/www" "$demo/keys" "$demo/game" "$demo/screens"
   mkdir -p "$demo"
+  : > "$build_log"
 
-  say "making the demo game client in $demo/client"
-  python3 scripts/demo_client.py "$demo/client" build/windows/korvan_stand_in.exe
+  step "building the publishing tool korvan-patch (native; about a minute the first time)"
+  cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >>"$build_log"
+  build_targets build/host korvan-patch
 
-  say "making a demo signing key (never committed) in $demo/keys"
+  step "making a demo signing key (never committed) in $demo/keys"
   public_key=$(build/host/korvan-patch keygen --out "$demo/keys" | tail -n 1)
-  say "publishing the client into $demo/www/patch"
-  build/host/korvan-patch publish "$demo/client" "$demo/www/patch" \
-    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" >/dev/null
-  build/host/korvan-patch verify "$demo/www/patch" --public-key "$public_key" >/dev/null
+  say "public key $public_key"
 
   port=$(free_port)
   echo "$port" > "$demo/port"
-  say "building a launcher that trusts $public_key and http://127.0.0.1:$port/patch/"
-  cmake -S . -B "$demo/windows" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DKORVAN_PATCH_PUBLIC_KEY="$public_key" -DKORVAN_PATCH_BASE_URL="http://127.0.0.1:$port/patch/" >/dev/null
-  cmake --build "$demo/windows" --target KorvanLauncher -j"${KORVAN_JOBS:-$(nproc)}" >/dev/null
+  step "building a launcher that trusts that key and http://127.0.0.1:$port/patch/ (Windows, cross-compiled; about two minutes the first time)"
+  configure "$demo/windows" -DCMAKE_BUILD_TYPE=Release \
+    -DKORVAN_PATCH_PUBLIC_KEY="$public_key" -DKORVAN_PATCH_BASE_URL="http://127.0.0.1:$port/patch/"
+  build_targets "$demo/windows" KorvanLauncher korvan_stand_in
+
+  step "making the demo game client in $demo/client and publishing it as a signed patch (seconds)"
+  python3 scripts/demo_client.py "$demo/client" "$demo/windows/korvan_stand_in.exe"
+  # The launcher is an ordinary file of the client, as in a real release, so
+  # publish and verify check it like any other.
+  cp "$demo/windows/KorvanLauncher.exe" "$demo/client/KorvanLauncher.exe"
+  build/host/korvan-patch publish "$demo/client" "$demo/www/patch" \
+    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" >/dev/null
+  build/host/korvan-patch verify "$demo/www/patch" --public-key "$public_key" >/dev/null
+  say "$(grep -c '^file ' "$demo/www/patch/manifest.txt") files in $demo/www/patch"
   mkdir -p "$demo/game"
   cp "$demo/windows/KorvanLauncher.exe" "$demo/game/KorvanLauncher.exe"
 else
@@ -76,11 +127,12 @@ for _ in $(seq 1 50); do
   python3 -c "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1',$port)))" && break
   sleep 0.1
 done
-say "serving $demo/www on http://127.0.0.1:$port/ at $rate bytes/s"
+step "serving $demo/www on http://127.0.0.1:$port/ at $rate bytes/s"
 
+step "starting the launcher from $demo/game under Wine (the first start prepares a Wine folder: up to a minute)"
 source scripts/wine_env.sh
 korvan_wine_start "$demo/windows"
-say "starting the launcher from $demo/game (display $DISPLAY)"
+say "display $DISPLAY"
 (cd "$demo/game" && exec wine KorvanLauncher.exe </dev/null >/dev/null 2>&1) &
 launcher_pid=$!
 
@@ -91,6 +143,10 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$wid" ] || { echo "demo: the launcher window did not appear" >&2; exit 1; }
+
+say "the launcher window is up; it checks the folder and downloads what is missing"
+python3 scripts/demo_progress.py "$demo/www/patch/manifest.txt" "$demo/game" &
+progress_pid=$!
 
 new_log() { [ -f "$log" ] && tail -n +"$((log_lines_before + 1))" "$log" || true; }
 n=0
@@ -103,6 +159,9 @@ while ! new_log | grep -q "worker done:"; do
 done
 sleep 2  # let the progress bar ease to its end
 import -window "$wid" "$shots/ready.png" 2>/dev/null || true
+kill "$progress_pid" 2>/dev/null || true
+wait "$progress_pid" 2>/dev/null || true
+progress_pid=""
 
 done_line=$(new_log | grep "worker done:" | tail -n 1 || true)
 echo
@@ -128,6 +187,12 @@ print(f"demo: {same} of {total} published files are byte-identical in the game f
 PY
 say "files installed this run: $(sed -n 's/.*files \([0-9]*\).*/\1/p' <<<"$done_line")"
 say "screenshots: $shots ($(ls "$shots" | wc -l) images; ready.png is the final screen)"
+sheet="$demo/screens/sheet_$mode.png"
+mapfile -t frames < <(ls "$shots"/update_*.png 2>/dev/null | sort)
+[ -f "$shots/ready.png" ] && frames+=("$shots/ready.png")
+if [ ${#frames[@]} -gt 0 ] && montage "${frames[@]}" -tile 4x -geometry 400x224+4+4 -background '#222' "$sheet" 2>/dev/null; then
+  say "contact sheet of the run, in order: $sheet"
+fi
 if [ "$mode" = full ]; then
   say "run the launcher again (nothing is downloaded the second time): bash scripts/demo.sh again"
 fi

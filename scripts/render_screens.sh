@@ -4,10 +4,13 @@
 # contact sheet per language (build/screens/sheet_<language>.png) when
 # ImageMagick's montage is there.
 #   bash scripts/render_screens.sh [STATE...]     (after scripts/build.sh)
+#   bash scripts/render_screens.sh --readme       the README's pictures, into docs/screens/
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/windows"
 out="$root/build/screens"
+readme=0
+if [ "${1:-}" = --readme ]; then readme=1; shift; fi
 states=("$@")
 [ ${#states[@]} -gt 0 ] || states=(connect check download ready offline badsig failed options lang detail drop)
 languages=(pt en es fr de tr)
@@ -21,15 +24,35 @@ mkdir -p "$out"
 cp "$build/KorvanLauncher.exe" "$game/"
 
 # One at a time: the launcher is single-instance.
+shoot() {  # STATE LANGUAGE OUT.png
+  rm -f "$game/shot.png"
+  (cd "$game" && wine KorvanLauncher.exe --shot shot.png "$1" "$2" </dev/null >/dev/null 2>&1) || true
+  if [ -f "$game/shot.png" ]; then
+    mv "$game/shot.png" "$3"
+  else
+    echo "no picture for $1 $2" >&2
+    return 1
+  fi
+}
+
+if [ $readme -eq 1 ]; then
+  # The README shows these; a palette of 256 colours keeps each file small
+  # enough to commit while the text stays sharp at the window's own size.
+  docs="$root/docs/screens"
+  mkdir -p "$docs"
+  for pick in ready:en download:pt options:de detail:fr; do
+    state=${pick%%:*}
+    language=${pick#*:}
+    shoot "$state" "$language" "$game/full.png"
+    convert "$game/full.png" -strip -colors 256 PNG8:"$docs/${state}_${language}.png"
+  done
+  echo "README pictures in $docs"
+  exit 0
+fi
+
 for language in "${languages[@]}"; do
   for state in "${states[@]}"; do
-    rm -f "$game/shot.png"
-    (cd "$game" && wine KorvanLauncher.exe --shot shot.png "$state" "$language" </dev/null >/dev/null 2>&1) || true
-    if [ -f "$game/shot.png" ]; then
-      mv "$game/shot.png" "$out/${state}_${language}.png"
-    else
-      echo "no picture for $state $language" >&2
-    fi
+    shoot "$state" "$language" "$out/${state}_${language}.png" || true
   done
   if command -v montage >/dev/null; then
     files=()

@@ -9,7 +9,8 @@ bash scripts/build.sh
 source scripts/wine_env.sh
 trap korvan_wine_stop EXIT INT TERM
 korvan_wine_start "$root/build/windows"
+jobs=${KORVAN_JOBS:-$(nproc)}
 status=0
-ctest --test-dir build/host --output-on-failure -j"$(nproc)" || status=1
-ctest --test-dir build/windows --output-on-failure -j"$(nproc)" || status=1
+ctest --test-dir build/host --output-on-failure -j"$jobs" || status=1
+ctest --test-dir build/windows --output-on-failure -j"$jobs" || status=1
 exit $status
