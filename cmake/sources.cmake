@@ -2,7 +2,9 @@
 # part of the launcher and natively for the publishing tool and fuzzing.
 # Keep windows.h out of every file listed here.
 set(KORVAN_PURE_SOURCES
+  src/content/links_format.cpp
   src/content/news_format.cpp
+  src/content/web_address.cpp
   src/core/ui_text_table.cpp
   src/game/game_config_format.cpp
   src/game/options_panel_layout.cpp

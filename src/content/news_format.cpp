@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "content/web_address.h"
+
 namespace {
 
 bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
@@ -11,10 +13,6 @@ std::wstring Trim(std::wstring_view s) {
   while (begin < end && IsTrimmed(s[begin])) ++begin;
   while (end > begin && IsTrimmed(s[end - 1])) --end;
   return std::wstring(s.substr(begin, end - begin));
-}
-
-bool StartsWith(std::wstring_view s, std::wstring_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
 // The language code is two ASCII letters; compared with the wide suffix
@@ -51,7 +49,7 @@ void ApplyField(NewsCardFields& card, const std::wstring& key, const std::wstrin
   } else if (key == L"text") {
     card.text = WithLineBreaks(value);
   } else if (key == L"link") {
-    if (IsWebLink(value)) card.link = value;
+    if (IsWebAddress(value)) card.link = value;
   } else if (key == L"image") {
     if (IsSafeImageName(value)) card.image_name = value;
   }
@@ -59,10 +57,6 @@ void ApplyField(NewsCardFields& card, const std::wstring& key, const std::wstrin
 }
 
 }  // namespace
-
-bool IsWebLink(const std::wstring& value) {
-  return StartsWith(value, L"https://") || StartsWith(value, L"http://");
-}
 
 bool IsSafeImageName(const std::wstring& name) {
   if (name.empty() || name.size() > kMaxImageNameChars) return false;

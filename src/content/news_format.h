@@ -8,7 +8,7 @@
 //   title=Olá                key = value, split at the first "="
 //   title.en=Hello           a variant: applies only in English, only if not empty
 //   text=one\ntwo            "\n" becomes a line break
-//   link=https://...         kept only with an http(s) scheme
+//   link=https://...         kept only when it is a web address (web_address.h)
 //   image=news_01.jpg        a file of the folder launcher, name checked
 #include <cstddef>
 #include <string>
@@ -27,7 +27,7 @@ struct NewsCardFields {
   std::wstring title;  // never empty in a parse result
   std::wstring date;
   std::wstring text;   // may hold line breaks
-  std::wstring link;   // empty, or starts with "https://" or "http://"
+  std::wstring link;   // empty, or passes IsWebAddress
   std::wstring image_name;
 };
 
@@ -41,6 +41,3 @@ std::vector<NewsCardFields> ParseNewsLines(const std::vector<std::wstring>& line
 // C runtime), "_", "-" or "."; no "..". Such a name has no separator, no
 // drive and no way up, so it always names a file of the folder itself.
 bool IsSafeImageName(const std::wstring& name);
-
-// Starts with "https://" or "http://", case-sensitively.
-bool IsWebLink(const std::wstring& value);

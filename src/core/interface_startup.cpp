@@ -6,6 +6,7 @@
 
 #include "content/links.h"
 #include "content/news.h"
+#include "core/com_apartment.h"
 #include "core/run_log.h"
 #include "core/startup.h"
 #include "game/game_config.h"
@@ -54,6 +55,9 @@ void RunMessageLoop() {
 }  // namespace
 
 int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
+  // Before anything that may reach the shell: links, the game start, the
+  // game folder and the relaunch after a self-update all go through it.
+  const ComApartment com;
   ULONG_PTR gdiplus_token = 0;
   Gdiplus::GdiplusStartupInput gdiplus_input;
   Gdiplus::GdiplusStartup(&gdiplus_token, &gdiplus_input, nullptr);

@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "content/news.h"
+#include "core/file_content.h"
 #include "core/paths.h"
 #include "window/ui_state.h"
 
@@ -100,10 +102,9 @@ void SetLanguage(int index) {
   if (index < 0 || index >= kLanguageCount || index == current_language.load()) return;
   current_language.store(index);
   CreateFolderTree(ConfigDir());
-  if (FILE* file = _wfopen(LanguageFilePath().c_str(), L"wt")) {
-    fprintf(file, "%s\n", kLanguages[index].code);
-    fclose(file);
-  }
+  // Replaced whole, never truncated in place: a launcher killed during the
+  // change leaves the old choice or the new one, never an empty file.
+  ReplaceFileContent(LanguageFilePath(), std::string(kLanguages[index].code) + "\r\n");
   // The news file has per-language variants of its fields, titles included,
   // so the new language may list fewer cards. The centre card must stay a
   // listed one, or opening it would show an empty detail view that still

@@ -12,6 +12,23 @@ namespace {
 std::mutex log_mutex;
 }
 
+std::string LogText(std::wstring_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c >= 0x20 && c < 0x7F) {
+      narrow += static_cast<char>(c);
+      continue;
+    }
+    narrow += '?';
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    if (pair) ++i;
+  }
+  return narrow;
+}
+
 void RunLog(const char* format, ...) {
   std::lock_guard<std::mutex> lock(log_mutex);
   char message[512];

@@ -54,7 +54,8 @@ int RunLauncher(HINSTANCE instance, int show_command) {
   ParseShotArguments(ProcessArguments(), screenshot_request);
   CreateFolderTree(ConfigDir());
   TrimRunLog();
-  RunLog("start %ls (v2) args: %ls", FileNamePart(launcher_paths.exe_path).c_str(), GetCommandLineW());
+  RunLog("start %s (v2) args: %s", LogText(FileNamePart(launcher_paths.exe_path)).c_str(),
+         LogText(GetCommandLineW()).c_str());
   LoadLanguage();
   ApplyScreenshotLanguage();
 

@@ -33,6 +33,17 @@ std::string_view FirstToken(std::string_view line) {
   return FirstTokens(line, &key, &value) > 0 ? key : std::string_view();
 }
 
+// Editors that save "UTF-8 with signature" put these three bytes before the
+// first key. They belong to the file, not to its first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Splits a leading byte-order mark off the text; returns it (or nothing).
+std::string_view TakeByteOrderMark(std::string_view* text) {
+  if (text->substr(0, kByteOrderMark.size()) != kByteOrderMark) return {};
+  text->remove_prefix(kByteOrderMark.size());
+  return kByteOrderMark;
+}
+
 bool IsBlank(std::string_view line, std::string_view blank_chars) {
   return line.find_first_not_of(blank_chars) == std::string_view::npos;
 }
@@ -130,6 +141,7 @@ std::string FormatVolume(float volume) {
 }
 
 void ReadGameConfigText(std::string_view text, GameOptions* options) {
+  TakeByteOrderMark(&text);
   options->windowed = false;
   for (const std::string& line : SplitConfigLines(text)) {
     std::string_view key, value;
@@ -153,6 +165,7 @@ void ReadGameConfigText(std::string_view text, GameOptions* options) {
 }
 
 std::string WriteGameConfigText(std::string_view old_text, const GameOptions& options) {
+  const std::string_view mark = TakeByteOrderMark(&old_text);
   std::vector<std::string> lines;
   for (std::string& line : SplitConfigLines(old_text)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -168,10 +181,11 @@ std::string WriteGameConfigText(std::string_view old_text, const GameOptions& op
     }
     if (!found) lines.push_back(standard);
   }
-  return JoinLines(lines);
+  return std::string(mark) + JoinLines(lines);
 }
 
 bool CompactGameConfigText(std::string_view text, std::string* compacted) {
+  const std::string_view mark = TakeByteOrderMark(&text);
   std::vector<std::string> kept;
   bool blank_seen = false;
   for (std::string& line : SplitConfigLines(text)) {
@@ -182,6 +196,6 @@ bool CompactGameConfigText(std::string_view text, std::string* compacted) {
     }
   }
   if (!blank_seen || kept.empty()) return false;
-  *compacted = JoinLines(kept);
+  *compacted = std::string(mark) + JoinLines(kept);
   return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The line format of valdor.cfg as functions of the file's bytes, so every
 // rule can be checked without touching a disk. The file is 8-bit text; its
-// lines end in LF or CR LF when read and in CR LF when written.
+// lines end in LF or CR LF when read and in CR LF when written. A UTF-8
+// byte-order mark at its very start is no part of the first line: the three
+// functions below that take the file's bytes skip it, and the two that give
+// new bytes put it back in front.
 #include <cstdint>
 #include <string>
 #include <string_view>

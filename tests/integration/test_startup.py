@@ -1,6 +1,8 @@
 """The launcher process's start-up, run for real under Wine."""
 import os
 import re
+import shutil
+import tempfile
 import time
 import unittest
 
@@ -33,6 +35,26 @@ class StartUp(unittest.TestCase):
         rest = [l for l in lines[1:] if "] worker done: " not in l]
         self.assertRegex(rest[0], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
         self.assertEqual(rest[1:], [""])
+
+    def test_start_line_of_a_turkish_folder_is_written_whole(self):
+        # Every character the log's 8-bit text cannot hold is one "?"; nothing
+        # after it is lost.
+        parent = tempfile.mkdtemp(prefix="korvan_game_")
+        try:
+            folder = os.path.join(parent, "oyun_\u011f\u0131\u015f")
+            os.makedirs(folder)
+            exe = os.path.join(folder, "KorvanLauncher.exe")
+            shutil.copy(h.LAUNCHER, exe)
+            self.assertEqual(h.run_and_close(exe, ["--from", "oyun_\u011f\u0131\u015f"], cwd=folder), 0)
+            with open(os.path.join(folder, "config", "launcher_log.txt"), "rb") as f:
+                first = f.read().decode("ascii").split("\r\n")[0]
+            windows_exe = "Z:" + exe.replace("/", "\\")
+            narrow = "".join(c if " " <= c < "\x7f" else "?" for c in windows_exe)
+            self.assertRegex(first, r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] ")
+            self.assertEqual(first[first.index("] ") + 2:],
+                             'start KorvanLauncher.exe (v2) args: "%s" --from oyun_???' % narrow)
+        finally:
+            shutil.rmtree(parent, ignore_errors=True)
 
     def test_leftover_backup_is_deleted(self):
         self.game.write("KorvanLauncher.exe.old", b"previous launcher")

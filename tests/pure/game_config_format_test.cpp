@@ -195,3 +195,22 @@ TEST(GameConfigFormat, CompactsConfigurationFiles) {
     }
   }
 }
+
+TEST(GameConfigFormat, ByteOrderMarkIsNotPartOfTheFirstKey) {
+  const std::string bom = "\xEF\xBB\xBF";
+  GameOptions options;
+  ReadGameConfigText(bom + "WIDTH 1920\r\nHEIGHT 1080\r\nWINDOWED 1\r\n", &options);
+  EXPECT_EQ(options, (GameOptions{1920, 1080, true, 0.5f, 0.5f, 3, 2}));
+
+  // Saved back: one WIDTH line, in place, and the mark still in front.
+  EXPECT_EQ(WriteGameConfigText(bom + "WIDTH 1920\r\nGAMMA 2\r\n", GameOptions{}),
+            bom + Line("WIDTH", "1024") + "GAMMA 2\r\n" + kDefaultFile.substr(kDefaultFile.find("HEIGHT")));
+  // A mark before a blank first line: the blank line goes, the mark stays.
+  std::string compacted;
+  ASSERT_TRUE(CompactGameConfigText(bom + "\r\nWIDTH 800\r\n", &compacted));
+  EXPECT_EQ(compacted, bom + "WIDTH 800\r\n");
+  // A mark anywhere else is ordinary text of its line.
+  GameOptions inner;
+  ReadGameConfigText("GAMMA 1\r\n" + bom + "WIDTH 1920\r\n", &inner);
+  EXPECT_EQ(inner.width, 1024);
+}

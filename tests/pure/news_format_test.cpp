@@ -129,6 +129,11 @@ TEST(ParseNewsLines, FileFormat) {
        WithHeader({L"[card]", L"title=A", L"link=https://a.example", L"link=javascript:x",
                    L"link="}),
        "pt", L"A||||https://a.example|"},
+      {"link holding a CR and the next line ignored",
+       WithHeader({L"[card]", L"title=A", L"link=https://a.example\rimage=x.jpg"}), "pt", L"A|||||"},
+      {"link with a space or a quote ignored",
+       WithHeader({L"[card]", L"title=A", L"link=https://a.example/ x", L"link=https://a\"b"}), "pt",
+       L"A|||||"},
       {"link variant", WithHeader({L"[card]", L"title=A", L"link=https://a.example",
                                    L"link.en=https://a.example/en"}),
        "en", L"A||||https://a.example/en|"},
@@ -213,17 +218,6 @@ TEST(IsSafeImageName, Table) {
     SCOPED_TRACE(testing::PrintToString(c.name));
     EXPECT_EQ(IsSafeImageName(c.name), c.safe);
   }
-}
-
-TEST(IsWebLink, SchemesAreExactAndCaseSensitive) {
-  EXPECT_TRUE(IsWebLink(L"https://k.example"));
-  EXPECT_TRUE(IsWebLink(L"http://k.example"));
-  EXPECT_TRUE(IsWebLink(L"https://"));
-  EXPECT_FALSE(IsWebLink(L"https:/k.example"));
-  EXPECT_FALSE(IsWebLink(L"Https://k.example"));
-  EXPECT_FALSE(IsWebLink(L" https://k.example"));
-  EXPECT_FALSE(IsWebLink(L"ftp://k.example"));
-  EXPECT_FALSE(IsWebLink(L""));
 }
 
 }  // namespace

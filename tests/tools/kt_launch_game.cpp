@@ -6,6 +6,7 @@
 // Exit code: 0 the window was destroyed, 1 it is still there, 2 bad arguments.
 #include <windows.h>
 
+#include "core/com_apartment.h"
 #include "core/languages.h"
 #include "core/paths.h"
 #include "game/game_launch.h"
@@ -13,6 +14,7 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
+  const ComApartment com;  // as the launcher's interface thread has
   const int language = LanguageIndexOfCode(argv[2]);
   if (language < 0) return 2;
   launcher_paths.base_dir = argv[1];

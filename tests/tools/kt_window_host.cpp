@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/news.h"
+#include "core/com_apartment.h"
 #include "core/command_line.h"
 #include "core/paths.h"
 #include "render/fonts.h"
@@ -68,6 +69,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
+  const ComApartment com;  // as the launcher's interface thread has
   launcher_paths.base_dir = argv[1];
   launcher_paths.exe_path = PathJoin(argv[1], L"kt_window_host.exe");
   CreateFolderTree(ConfigDir());

@@ -149,4 +149,27 @@ TEST(SetLanguage, RecreatesTheConfigFolder) {
   EXPECT_EQ(bytes, "tr\r\n");
 }
 
+TEST(SetLanguage, NewChoiceIsWrittenBesideTheFileBeforeItReplacesIt) {
+  // The old file is never truncated: the new choice is complete in a file of
+  // its own before it takes the old one's place, so a launcher killed during
+  // the change leaves one choice or the other, never an empty file. Seen
+  // here by blocking that file: the old choice then stays whole.
+  GameFolderScope game;
+  LanguageScope scope(0);
+  SetLanguage(1);
+  const std::wstring beside = LanguageFilePath() + L".tmp";
+  ASSERT_TRUE(CreateDirectoryW(beside.c_str(), nullptr));
+  SetLanguage(4);
+  EXPECT_EQ(current_language.load(), 4);  // for this run all the same
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(LanguageFilePath(), &bytes));
+  EXPECT_EQ(bytes, "en\r\n");
+
+  ASSERT_TRUE(RemoveDirectoryW(beside.c_str()));
+  SetLanguage(5);
+  ASSERT_TRUE(ReadFileBytes(LanguageFilePath(), &bytes));
+  EXPECT_EQ(bytes, "tr\r\n");
+  EXPECT_FALSE(FileExists(beside));
+}
+
 }  // namespace

@@ -69,4 +69,35 @@ TEST(RunLog, KeepsALineWhoseWideArgumentCannotBeNarrowed) {
   EXPECT_NE(ReadLog().find("start "), std::string::npos);
 }
 
+TEST(LogText, EveryCharacterOutsidePrintableAsciiIsOneQuestionMark) {
+  struct Case {
+    std::wstring wide;
+    std::string narrow;
+  };
+  const Case cases[] = {
+      {L"C:\\Jogos\\Korvan\\KorvanLauncher.exe --x \"a b\"", "C:\\Jogos\\Korvan\\KorvanLauncher.exe --x \"a b\""},
+      {L"C:\\oyun_\u011F\u0131\u015F\\KorvanLauncher.exe", "C:\\oyun_???\\KorvanLauncher.exe"},
+      {L"Jogos\\A\u00E7\u00E3o", "Jogos\\A??o"},
+      {L"\x4E2D\x6587", "??"},
+      {L"a\xD83D\xDE00" L"b", "a?b"},       // one character, two UTF-16 units
+      {L"a\xDE00\xD83D" L"b", "a??b"},      // lone surrogates count one each
+      {L"line\r\nnext\tx\x7F", "line??next?x?"},
+      {L"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.narrow);
+    EXPECT_EQ(LogText(c.wide), c.narrow);
+  }
+}
+
+TEST(RunLog, StartLineOfATurkishFolderIsWrittenWhole) {
+  GameFolderScope game;
+  const std::wstring command = L"\"C:\\oyun_\u011F\u0131\u015F\\KorvanLauncher.exe\" --from oyun_\u011F\u0131\u015F";
+  RunLog("start %s (v2) args: %s", LogText(L"KorvanLauncher.exe").c_str(), LogText(command).c_str());
+  const std::string log = ReadLog();
+  const size_t start = log.find("] ") + 2;
+  EXPECT_EQ(log.substr(start),
+            "start KorvanLauncher.exe (v2) args: \"C:\\oyun_???\\KorvanLauncher.exe\" --from oyun_???\r\n");
+}
+
 }  // namespace
