@@ -18,6 +18,7 @@ const char kUsage[] =
     "  publish GAME_DIR PATCH_DIR --key FILE  publish a game folder as a signed patch\n"
     "          [--version TEXT] [--replace]\n"
     "  verify PATCH_DIR --public-key HEX      check a patch as the launcher would\n"
+    "  release switch|rollback|list|prune     serve, undo, list and delete releases\n"
     "\n"
     "korvan-patch COMMAND --help shows the details of a command.\n"
     "Exit codes: 0 success, 1 refused or failed, 2 bad command line.\n";
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "keygen") == 0) return RunKeygen(argc, argv);
   if (std::strcmp(command, "publish") == 0) return RunPublish(argc, argv);
   if (std::strcmp(command, "verify") == 0) return RunVerify(argc, argv);
+  if (std::strcmp(command, "release") == 0) return RunRelease(argc, argv);
   ToolError("unknown command %s; see korvan-patch --help", Quoted(command).c_str());
   return kExitUsage;
 }

@@ -1,0 +1,391 @@
+// korvan-patch release: switching the served link, rolling back, listing and
+// pruning releases, on temporary server trees. The link must at every moment
+// lead to a complete release, also when the tool is killed mid-switch.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/tool_harness.h"
+
+extern char** environ;
+
+namespace {
+
+// A server tree: releases/ with published patches, www/ where the served
+// link lives.
+struct ServerTree {
+  HostTempDir dir;
+  std::string releases = dir / "releases";
+  std::string www = dir / "www";
+  std::string link = dir / "www/patch";
+
+  ServerTree() { mkdir(www.c_str(), 0755); }
+
+  // Publishes a small game whose content depends on the name; published_at
+  // sets manifest.txt's time, which orders releases for list and prune.
+  bool Publish(const std::string& name, long long published_at = 0, size_t big = 1000) {
+    const std::string game = dir / ("game-" + name);
+    if (!PutFile(game + "/readme.txt", "release " + name + "\n") ||
+        !PutFile(game + "/pack/data.bin", std::string(big, name[0]))) {
+      return false;
+    }
+    const ToolRun run = RunPatchTool({"publish", game, releases + "/" + name, "--key",
+                                      TestSecretKeyPath(), "--version", "v-" + name});
+    if (run.exit_code != 0) return false;
+    if (published_at == 0) return true;
+    struct timeval times[2] = {{static_cast<time_t>(published_at), 0},
+                               {static_cast<time_t>(published_at), 0}};
+    return utimes((releases + "/" + name + "/manifest.txt").c_str(), times) == 0;
+  }
+
+  std::string LinkText() const {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string("(no link)") : std::string(buffer, static_cast<size_t>(n));
+  }
+
+  ToolRun Switch(const std::string& release) {
+    return RunPatchTool(
+        {"release", "switch", link, releases + "/" + release, "--public-key", kTestPublicKeyHex});
+  }
+  ToolRun Rollback() { return RunPatchTool({"release", "rollback", link}); }
+};
+
+std::string Served(const std::string& release) { return "../releases/" + release; }
+
+// Damage that keeps the folder looking like a release but makes it fail verify.
+bool Damage(const std::string& release_dir) {
+  return PutFile(release_dir + "/files/readme.txt", "tampered\n");
+}
+
+struct SwitchCase {
+  const char* what;
+  std::function<bool(ServerTree*)> before;  // after r1 and r2 are published
+  const char* target;
+  int exit_code;
+  const char* link_after;  // "" when no link must exist
+  const char* message;     // in standard error (or output when exit_code is 0)
+};
+
+const SwitchCase kSwitchCases[] = {
+    {"first switch makes the link", [](ServerTree*) { return true; }, "r1", 0, "../releases/r1",
+     "previous: (none)"},
+    {"second switch prints the previous target",
+     [](ServerTree* t) { return t->Switch("r1").exit_code == 0; }, "r2", 0, "../releases/r2",
+     "previous: \"../releases/r1\""},
+    {"a dangling link is replaced",
+     [](ServerTree* t) { return symlink("../releases/gone", t->link.c_str()) == 0; }, "r1", 0,
+     "../releases/r1", "previous: \"../releases/gone\""},
+    {"the served release again is refused",
+     [](ServerTree* t) { return t->Switch("r1").exit_code == 0; }, "r1", 1, "../releases/r1",
+     "already serves"},
+    {"a release that does not verify is refused",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && Damage(t->releases + "/r2");
+     },
+     "r2", 1, "../releases/r1", "does not verify"},
+    {"a real folder is refused with the way to convert it",
+     [](ServerTree* t) { return PutFile(t->link + "/manifest.txt", "old patch\n"); }, "r1", 1, "",
+     "mv "},
+    {"a plain file is refused",
+     [](ServerTree* t) { return PutFile(t->link, "not a link"); }, "r1", 1, "",
+     "neither a symbolic link"},
+    {"a missing release is refused", [](ServerTree*) { return true; }, "none", 1, "",
+     "is not a folder"},
+};
+
+TEST(PatchToolRelease, SwitchServesOnlyVerifiedReleasesThroughALink) {
+  for (const SwitchCase& c : kSwitchCases) {
+    SCOPED_TRACE(c.what);
+    ServerTree tree;
+    ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2"));
+    ASSERT_TRUE(c.before(&tree));
+    std::string before_record;
+    GetFile(tree.link + ".previous", &before_record);
+    const ToolRun run = tree.Switch(c.target);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    if (*c.link_after != '\0') {
+      EXPECT_EQ(tree.LinkText(), c.link_after);
+    } else {
+      EXPECT_EQ(tree.LinkText(), "(no link)");
+    }
+    std::string after_record;
+    GetFile(tree.link + ".previous", &after_record);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(after_record, before_record) << "a refusal wrote the record";
+    }
+    // Nothing but the link and its record is left in the served folder.
+    for (const std::string& entry : ListTree(tree.www)) {
+      EXPECT_TRUE(entry == "patch" || entry == "patch.previous" ||
+                  entry.compare(0, 6, "patch/") == 0)
+          << entry;
+    }
+  }
+}
+
+struct RollbackCase {
+  const char* what;
+  std::function<bool(ServerTree*)> before;  // after r1, r2 and r3 are published
+  int exit_code;
+  const char* link_after;
+  const char* message;
+};
+
+const RollbackCase kRollbackCases[] = {
+    {"back to the release served before",
+     [](ServerTree* t) { return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0; },
+     0, "../releases/r1", "previous: \"../releases/r2\""},
+    {"a second rollback undoes the first",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0 &&
+              t->Rollback().exit_code == 0;
+     },
+     0, "../releases/r2", "served: \"../releases/r2\""},
+    {"only the last switch is undone",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0 &&
+              t->Switch("r3").exit_code == 0;
+     },
+     0, "../releases/r2", "served: \"../releases/r2\""},
+    {"nothing was ever switched", [](ServerTree*) { return true; }, 1, "(no link)",
+     "no switch is recorded"},
+    {"the first switch has nothing before it",
+     [](ServerTree* t) { return t->Switch("r1").exit_code == 0; }, 1, "../releases/r1",
+     "no earlier release"},
+    {"a link changed by hand is not rolled back",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0 &&
+              unlink(t->link.c_str()) == 0 && symlink("../releases/r3", t->link.c_str()) == 0;
+     },
+     1, "../releases/r3", "did not finish, or the link was changed by hand"},
+    {"the earlier release was deleted",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0 &&
+              std::system(("rm -rf '" + t->releases + "/r1'").c_str()) == 0;
+     },
+     1, "../releases/r2", "no longer exists"},
+    {"the earlier release no longer verifies",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0 &&
+              Damage(t->releases + "/r1");
+     },
+     1, "../releases/r2", "does not verify"},
+    {"a damaged record is refused",
+     [](ServerTree* t) {
+       return t->Switch("r1").exit_code == 0 && t->Switch("r2").exit_code == 0 &&
+              PutFile(t->link + ".previous", "garbage\n");
+     },
+     1, "../releases/r2", "is damaged"},
+};
+
+TEST(PatchToolRelease, RollbackReturnsToTheReleaseServedBeforeTheLastSwitch) {
+  for (const RollbackCase& c : kRollbackCases) {
+    SCOPED_TRACE(c.what);
+    ServerTree tree;
+    ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2") && tree.Publish("r3"));
+    ASSERT_TRUE(c.before(&tree));
+    const ToolRun run = tree.Rollback();
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(tree.LinkText(), c.link_after);
+  }
+}
+
+TEST(PatchToolRelease, RollbackUsesTheGivenKeyOverTheRecordedOne) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2"));
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+  ASSERT_EQ(tree.Switch("r2").exit_code, 0);
+  const ToolRun run = RunPatchTool(
+      {"release", "rollback", tree.link, "--public-key", std::string(64, 'a')});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("does not verify manifest.txt with public key"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(tree.LinkText(), Served("r2"));
+}
+
+// One line of release list's table, found by the release's quoted name.
+std::string ListLine(const std::string& out, const std::string& name) {
+  const size_t at = out.find("\"" + name + "\"");
+  if (at == std::string::npos) return std::string();
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(PatchToolRelease, ListShowsEveryReleaseWithItsStateOldestFirst) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("new", 1900000000) && tree.Publish("old", 1700000000, 3000) &&
+              tree.Publish("mid", 1800000000) && tree.Publish("bad", 1850000000));
+  ASSERT_TRUE(PutFile(tree.releases + "/notes/readme.txt", "not a release\n"));
+  ASSERT_EQ(tree.Switch("mid").exit_code, 0);
+  ASSERT_EQ(tree.Switch("new").exit_code, 0);
+  ASSERT_TRUE(Damage(tree.releases + "/bad"));
+
+  // The key recorded by the last switch is used when none is given.
+  const ToolRun run = RunPatchTool({"release", "list", tree.releases, tree.link});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string out = run.out;
+  EXPECT_LT(out.find("\"old\""), out.find("\"mid\""));
+  EXPECT_LT(out.find("\"mid\""), out.find("\"bad\""));
+  EXPECT_LT(out.find("\"bad\""), out.find("\"new\""));
+  struct Expected {
+    const char* name;
+    std::vector<const char*> parts;
+  };
+  const Expected expected[] = {
+      {"old", {"2023-11-14", "\"v-old\"", " 2 ", "2.94 KiB", "yes"}},
+      {"mid", {"\"v-mid\"", "yes", "rollback"}},
+      {"bad", {"\"v-bad\"", "NO (1 problem(s))"}},
+      {"new", {"\"v-new\"", "yes", "served"}},
+      {"notes", {"not a patch"}},
+  };
+  for (const Expected& e : expected) {
+    const std::string line = ListLine(out, e.name);
+    for (const char* part : e.parts) EXPECT_NE(line.find(part), std::string::npos) << line;
+  }
+  EXPECT_EQ(ListLine(out, "old").find("served"), std::string::npos);
+
+  const ToolRun no_key = RunPatchTool({"release", "list", tree.releases});
+  ASSERT_EQ(no_key.exit_code, 0);
+  EXPECT_NE(ListLine(no_key.out, "new").find("no key given"), std::string::npos) << no_key.out;
+  EXPECT_EQ(ListLine(no_key.out, "new").find("served"), std::string::npos) << no_key.out;
+}
+
+struct PruneCase {
+  const char* what;
+  std::vector<const char*> switches;  // in order, then rollback when rollback is set
+  bool rollback;
+  const char* keep;
+  std::set<std::string> remaining;
+  int exit_code;
+};
+
+// r1 is the oldest release, r5 the newest.
+const PruneCase kPruneCases[] = {
+    {"the oldest beyond N go", {"r4", "r5"}, false, "2", {"r4", "r5"}, 0},
+    {"the served and the rollback release stay",
+     {"r1", "r2"}, false, "1", {"r1", "r2", "r5"}, 0},
+    {"after a rollback both ends stay",
+     {"r2", "r5"}, true, "1", {"r2", "r5"}, 0},
+    {"keep 0 still keeps the served one", {"r3"}, false, "0", {"r3"}, 0},
+    {"keeping more than there are deletes nothing",
+     {"r5"}, false, "9", {"r1", "r2", "r3", "r4", "r5"}, 0},
+    {"a bad count is refused", {"r5"}, false, "-1", {"r1", "r2", "r3", "r4", "r5"}, 2},
+};
+
+TEST(PatchToolRelease, PruneDeletesTheOldestButNeverWhatIsServedOrRestored) {
+  for (const PruneCase& c : kPruneCases) {
+    SCOPED_TRACE(c.what);
+    ServerTree tree;
+    for (const char* name : {"r1", "r2", "r3", "r4", "r5"}) {
+      ASSERT_TRUE(tree.Publish(name, 1700000000 + (name[1] - '0') * 1000));
+    }
+    ASSERT_TRUE(PutFile(tree.releases + "/notes/readme.txt", "kept: not a release\n"));
+    for (const char* release : c.switches) {
+      ASSERT_EQ(tree.Switch(release).exit_code, 0);
+    }
+    if (c.rollback) {
+      ASSERT_EQ(tree.Rollback().exit_code, 0);
+    }
+    const ToolRun run =
+        RunPatchTool({"release", "prune", tree.releases, tree.link, "--keep", c.keep});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    std::set<std::string> remaining;
+    for (const std::string& entry : ListTree(tree.releases)) {
+      if (entry.find('/') == std::string::npos) remaining.insert(entry);
+    }
+    std::set<std::string> expected = c.remaining;
+    expected.insert("notes");
+    EXPECT_EQ(remaining, expected) << run.out << run.err;
+    // The served link still leads to a complete release.
+    EXPECT_TRUE(PathExists(tree.link + "/manifest.txt"));
+  }
+}
+
+TEST(PatchToolRelease, PruneWithoutTheServedLinkIsRefused) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2"));
+  const ToolRun run = RunPatchTool({"release", "prune", tree.releases, "--keep", "1"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(PathExists(tree.releases + "/r1") && PathExists(tree.releases + "/r2"));
+}
+
+// Starts a switch and kills it after delay; returns whether it had ended
+// on its own by then.
+bool SwitchKilledAfter(const ServerTree& tree, const std::string& release,
+                       std::chrono::microseconds delay) {
+  const std::string tool = KORVAN_HOST_BUILD_DIR "/korvan-patch";
+  const std::string target = tree.releases + "/" + release;
+  std::vector<std::string> args = {tool,   "release",      "switch", tree.link,
+                                   target, "--public-key", kTestPublicKeyHex};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const bool started =
+      posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!started) return false;
+  usleep(static_cast<useconds_t>(delay.count()));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status);
+}
+
+TEST(PatchToolRelease, AKilledSwitchLeavesTheOldOrTheNewReleaseServed) {
+  ServerTree tree;
+  // Big enough that verification takes a few milliseconds, so kills land
+  // before, during and after it.
+  ASSERT_TRUE(tree.Publish("r1", 0, 4 << 20) && tree.Publish("r2", 0, 4 << 20));
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(tree.Switch("r2").exit_code, 0);
+  const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<long> delay(0, full.count() + full.count() / 4);
+  int finished = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const std::string before = tree.LinkText();
+    const std::string target = before == Served("r1") ? "r2" : "r1";
+    if (SwitchKilledAfter(tree, target, std::chrono::microseconds(delay(random)))) ++finished;
+    const std::string after = tree.LinkText();
+    ASSERT_TRUE(after == before || after == Served(target)) << after;
+    ASSERT_TRUE(PathExists(tree.link + "/manifest.txt"));
+    ASSERT_TRUE(PathExists(tree.link + "/files/pack/data.bin"));
+  }
+  // Some rounds were cut short and some finished, or the delays missed the switch.
+  EXPECT_LT(finished, 60);
+  // Whatever the kills left beside the link, the next switch and a rollback work.
+  const std::string served = tree.LinkText();
+  const std::string other = served == Served("r1") ? "r2" : "r1";
+  const ToolRun run = tree.Switch(other);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(tree.Rollback().exit_code, 0);
+  EXPECT_EQ(tree.LinkText(), served);
+  for (const std::string& entry : ListTree(tree.www)) {
+    EXPECT_TRUE(entry == "patch" || entry == "patch.previous") << entry;
+  }
+}
+
+}  // namespace

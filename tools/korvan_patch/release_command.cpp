@@ -1,0 +1,524 @@
+// korvan-patch release switch|rollback|list|prune
+//
+// The served path of the patch server is a symbolic link to one complete
+// release folder (see served_link.h). These commands replace the shell
+// recipes for moving it: a release is verified in full before it is served,
+// the link is replaced in one rename, and what it pointed at before is kept
+// in a record beside it so the switch can be undone.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "command_args.h"
+#include "commands.h"
+#include "key_files.h"
+#include "patch_folder.h"
+#include "patch_manifest_file.h"
+#include "patch_verify.h"
+#include "served_link.h"
+#include "tool_output.h"
+
+namespace {
+
+const char kReleaseHelp[] =
+    "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --public-key HEX\n"
+    "       korvan-patch release rollback SERVED_LINK [--public-key HEX]\n"
+    "       korvan-patch release list RELEASES_DIR [SERVED_LINK] [--public-key HEX]\n"
+    "       korvan-patch release prune RELEASES_DIR SERVED_LINK --keep N\n"
+    "\n"
+    "SERVED_LINK is the path the web server serves as /patch/, a symbolic link to\n"
+    "one release folder made by publish. Players see either the old release or\n"
+    "the new one at every moment of a switch, never a mixture or nothing.\n"
+    "\n"
+    "  switch    verifies RELEASE_DIR exactly as verify does and only then points\n"
+    "            SERVED_LINK at it (one rename of a new link over the old one).\n"
+    "            Prints the release served before. Refuses a release that does not\n"
+    "            verify, the release already served, and a SERVED_LINK that is a\n"
+    "            real folder (it says how to convert that folder).\n"
+    "  rollback  switches back to the release served before the last switch, as\n"
+    "            recorded in SERVED_LINK.previous, with the same verification. The\n"
+    "            key defaults to the one the last switch verified with. A second\n"
+    "            rollback undoes the first.\n"
+    "  list      every release folder, oldest first: version line, file count,\n"
+    "            total size, whether it verifies (with --public-key, or the key\n"
+    "            recorded beside SERVED_LINK), and which one is served or would be\n"
+    "            restored by a rollback.\n"
+    "  prune     deletes the oldest release folders beyond the newest N. The served\n"
+    "            release and the one a rollback would restore are never deleted,\n"
+    "            nor folders that hold no manifest.txt.\n"
+    "\n"
+    "options:\n"
+    "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
+    "  --keep N          how many of the newest releases prune keeps\n"
+    "  -h, --help        show this text\n";
+
+std::string RealPathOf(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The key from --public-key, or fallback when the option is absent. Prints
+// the refusal itself.
+bool TakePublicKey(const CommandArgs& args, const std::string& fallback, bool required,
+                   std::string* key) {
+  if (HasOption(args, "public-key")) {
+    *key = OptionValue(args, "public-key");
+  } else {
+    *key = fallback;
+  }
+  if (key->empty() && !required) return true;
+  if (key->empty()) {
+    ToolError("release: --public-key HEX is needed (the 64 hex digits keygen printed)");
+    return false;
+  }
+  if (!IsPublicKeyHex(*key)) {
+    ToolError("release: the public key must be exactly 64 lowercase hex digits, as keygen "
+              "printed them (got %zu characters)", key->size());
+    return false;
+  }
+  return true;
+}
+
+// Verifies release_real and points the link at it; the common end of switch
+// and rollback. current_text is what the link points at now (empty if none).
+int SwitchServedLink(const ServedLink& link, const std::string& current_text,
+                     const std::string& release_given, const std::string& release_real,
+                     const std::string& public_key) {
+  if (release_real.find('\n') != std::string::npos) {
+    ToolError("the release folder's path %s holds a line end; rename it",
+              Quoted(release_real).c_str());
+    return kExitFailed;
+  }
+  VerifyOutcome outcome;
+  if (!VerifyPatchFolder(release_real, public_key, VerifyOptions(), &outcome)) {
+    ToolError("cannot open %s: %s", Quoted(release_given).c_str(), outcome.open_error.c_str());
+    return kExitFailed;
+  }
+  if (outcome.problems != 0) {
+    ToolError("%s does not verify (%zu problem(s) above); %s still serves %s",
+              Quoted(release_given).c_str(), outcome.problems, Quoted(link.given).c_str(),
+              current_text.empty() ? "nothing" : Quoted(current_text).c_str());
+    return kExitFailed;
+  }
+  const std::string new_text = LinkTextFor(link, release_real);
+  RemoveSwitchLeftovers(link);
+  SwitchRecord record;
+  record.previous = current_text;
+  record.served = new_text;
+  record.public_key = public_key;
+  std::string error;
+  if (!WriteSwitchRecord(link, record, &error) || !PointServedLink(link, new_text, &error)) {
+    ToolError("%s; %s is unchanged", error.c_str(), Quoted(link.given).c_str());
+    return kExitFailed;
+  }
+  std::printf("previous: %s\n", current_text.empty() ? "(none)" : Quoted(current_text).c_str());
+  std::printf("served: %s (%zu files, %s, version %s)\n", Quoted(new_text).c_str(), outcome.files,
+              ByteCountText(outcome.bytes).c_str(), Quoted(outcome.version).c_str());
+  std::fflush(stdout);
+  if (!current_text.empty()) {
+    ToolNote("undo with: korvan-patch release rollback %s", link.given.c_str());
+  }
+  return kExitOk;
+}
+
+// The link as it is now; refuses what a switch must never replace.
+bool InspectForSwitch(const ServedLink& link, std::string* current_text) {
+  LinkState state;
+  std::string error;
+  if (!InspectServedLink(link, &state, current_text, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  if (state == LinkState::kRealFolder) {
+    ToolError("%s is a real folder, not a symbolic link, so it cannot be switched in one step.\n"
+              "  Convert it once: move the folder among the releases and serve it from there,\n"
+              "    mv %s RELEASES_DIR/NAME\n"
+              "    korvan-patch release switch %s RELEASES_DIR/NAME --public-key HEX\n"
+              "  (players see no patch between those two commands), then switch to the new release.",
+              Quoted(link.given).c_str(), link.given.c_str(), link.given.c_str());
+    return false;
+  }
+  if (state == LinkState::kOther) {
+    ToolError("%s is neither a symbolic link nor missing; move it away first",
+              Quoted(link.given).c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunSwitch(int argc, char** argv) {
+  CommandArgs args;
+  if (!ParseCommandArgs("release switch", argc, argv, 3, {{"public-key", true}}, &args)) {
+    return kExitUsage;
+  }
+  if (args.help) {
+    std::fputs(kReleaseHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positionals.size() != 2) {
+    ToolError("release switch needs SERVED_LINK and RELEASE_DIR (got %zu arguments); see "
+              "korvan-patch release --help", args.positionals.size());
+    return kExitUsage;
+  }
+  std::string public_key;
+  if (!TakePublicKey(args, std::string(), true, &public_key)) return kExitUsage;
+  ServedLink link;
+  std::string error;
+  if (!ResolveServedLink(args.positionals[0], &link, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  const std::string& release_given = args.positionals[1];
+  const std::string release_real = RealPathOf(release_given);
+  if (release_real.empty() || !IsFolder(release_real)) {
+    ToolError("RELEASE_DIR %s is not a folder", Quoted(release_given).c_str());
+    return kExitFailed;
+  }
+  std::string current_text;
+  if (!InspectForSwitch(link, &current_text)) return kExitFailed;
+  if (!current_text.empty() && ResolveLinkText(link, current_text) == release_real) {
+    ToolError("%s already serves %s; nothing to switch", Quoted(link.given).c_str(),
+              Quoted(release_given).c_str());
+    return kExitFailed;
+  }
+  return SwitchServedLink(link, current_text, release_given, release_real, public_key);
+}
+
+int RunRollback(int argc, char** argv) {
+  CommandArgs args;
+  if (!ParseCommandArgs("release rollback", argc, argv, 3, {{"public-key", true}}, &args)) {
+    return kExitUsage;
+  }
+  if (args.help) {
+    std::fputs(kReleaseHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positionals.size() != 1) {
+    ToolError("release rollback needs exactly SERVED_LINK (got %zu arguments)",
+              args.positionals.size());
+    return kExitUsage;
+  }
+  ServedLink link;
+  std::string error;
+  if (!ResolveServedLink(args.positionals[0], &link, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  SwitchRecord record;
+  bool exists = false;
+  if (!ReadSwitchRecord(link, &record, &exists, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  if (!exists) {
+    ToolError("no switch is recorded beside %s (%s); rollback undoes a release switch",
+              Quoted(link.given).c_str(), Quoted(RecordPath(link)).c_str());
+    return kExitFailed;
+  }
+  std::string current_text;
+  if (!InspectForSwitch(link, &current_text)) return kExitFailed;
+  const std::string current_real = ResolveLinkText(link, current_text);
+  if (current_text.empty() || current_real != ResolveLinkText(link, record.served)) {
+    ToolError("%s serves %s, but the last recorded switch was to %s: that switch did not "
+              "finish, or the link was changed by hand. Nothing to roll back; use release switch.",
+              Quoted(link.given).c_str(),
+              current_text.empty() ? "nothing" : Quoted(current_text).c_str(),
+              Quoted(record.served).c_str());
+    return kExitFailed;
+  }
+  if (record.previous.empty()) {
+    ToolError("the last switch of %s was its first; there is no earlier release to go back to",
+              Quoted(link.given).c_str());
+    return kExitFailed;
+  }
+  const std::string previous_real = ResolveLinkText(link, record.previous);
+  if (previous_real.empty() || !IsFolder(previous_real)) {
+    ToolError("the release served before, %s, no longer exists", Quoted(record.previous).c_str());
+    return kExitFailed;
+  }
+  std::string public_key;
+  if (!TakePublicKey(args, record.public_key, true, &public_key)) return kExitUsage;
+  return SwitchServedLink(link, current_text, record.previous, previous_real, public_key);
+}
+
+struct ReleaseInfo {
+  std::string name;
+  std::string real;
+  long long published = 0;
+  bool is_patch = false;  // holds a manifest.txt
+  bool parsed = false;
+  PatchManifest manifest;
+  uint64_t bytes = 0;
+  bool served = false;
+  bool rollback = false;
+};
+
+// Every folder directly inside releases_dir except hidden ones (publish's
+// staging folders, prune's folders being removed), oldest first.
+bool ListReleases(const std::string& releases_dir, std::vector<ReleaseInfo>* releases) {
+  DIR* folder = opendir(releases_dir.c_str());
+  if (folder == nullptr) {
+    ToolError("cannot open RELEASES_DIR %s: %s", Quoted(releases_dir).c_str(),
+              ErrnoText(errno).c_str());
+    return false;
+  }
+  for (struct dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    ReleaseInfo info;
+    info.name = name;
+    const std::string path = releases_dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    info.real = RealPathOf(path);
+    struct stat manifest_st;
+    info.is_patch = lstat((path + "/manifest.txt").c_str(), &manifest_st) == 0;
+    info.published = PatchPublishTime(path);
+    std::string error;
+    info.parsed = info.is_patch && ReadPatchManifest(path, &info.manifest, &error);
+    for (const ManifestEntry& e : info.manifest.entries) info.bytes += e.size;
+    releases->push_back(info);
+  }
+  closedir(folder);
+  std::sort(releases->begin(), releases->end(), [](const ReleaseInfo& a, const ReleaseInfo& b) {
+    return a.published != b.published ? a.published < b.published : a.name < b.name;
+  });
+  return true;
+}
+
+// What the link serves and what a rollback would restore, as real paths.
+struct ServedState {
+  std::string served_real;
+  std::string rollback_real;
+  std::vector<std::string> recorded_real;  // both ends of the last recorded switch
+  std::string recorded_key;
+};
+
+bool ReadServedState(const std::string& argument, ServedState* state) {
+  ServedLink link;
+  std::string error;
+  if (!ResolveServedLink(argument, &link, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  LinkState link_state;
+  std::string text;
+  if (!InspectServedLink(link, &link_state, &text, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  if (link_state == LinkState::kLink) state->served_real = ResolveLinkText(link, text);
+  if (link_state == LinkState::kRealFolder) state->served_real = RealPathOf(link.path);
+  SwitchRecord record;
+  bool exists = false;
+  if (!ReadSwitchRecord(link, &record, &exists, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  if (exists) {
+    state->recorded_key = record.public_key;
+    for (const std::string& end : {record.previous, record.served}) {
+      const std::string real = ResolveLinkText(link, end);
+      if (!real.empty()) state->recorded_real.push_back(real);
+    }
+    if (!state->served_real.empty() &&
+        state->served_real == ResolveLinkText(link, record.served)) {
+      state->rollback_real = ResolveLinkText(link, record.previous);
+    }
+  }
+  return true;
+}
+
+void MarkServed(const ServedState& state, std::vector<ReleaseInfo>* releases) {
+  for (ReleaseInfo& info : *releases) {
+    info.served = !state.served_real.empty() && info.real == state.served_real;
+    info.rollback = !state.rollback_real.empty() && info.real == state.rollback_real;
+  }
+}
+
+std::string TimeText(long long seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm parts;
+  char text[32] = "?";
+  if (gmtime_r(&t, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+  return text;
+}
+
+int RunList(int argc, char** argv) {
+  CommandArgs args;
+  if (!ParseCommandArgs("release list", argc, argv, 3, {{"public-key", true}}, &args)) {
+    return kExitUsage;
+  }
+  if (args.help) {
+    std::fputs(kReleaseHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positionals.empty() || args.positionals.size() > 2) {
+    ToolError("release list needs RELEASES_DIR and optionally SERVED_LINK (got %zu arguments)",
+              args.positionals.size());
+    return kExitUsage;
+  }
+  ServedState served;
+  if (args.positionals.size() == 2 && !ReadServedState(args.positionals[1], &served)) {
+    return kExitFailed;
+  }
+  std::string public_key;
+  if (!TakePublicKey(args, served.recorded_key, false, &public_key)) return kExitUsage;
+  std::vector<ReleaseInfo> releases;
+  if (!ListReleases(args.positionals[0], &releases)) return kExitFailed;
+  MarkServed(served, &releases);
+
+  std::vector<std::vector<std::string>> rows = {
+      {"release", "published (UTC)", "version", "files", "size", "verifies", "state"}};
+  for (const ReleaseInfo& info : releases) {
+    std::string verifies = "no key given";
+    if (!info.is_patch) {
+      verifies = "not a patch";
+    } else if (!public_key.empty()) {
+      VerifyOptions options;
+      options.print_problems = false;
+      options.show_progress = false;
+      VerifyOutcome outcome;
+      const bool opened =
+          VerifyPatchFolder(args.positionals[0] + "/" + info.name, public_key, options, &outcome);
+      verifies = !opened ? "cannot open"
+                 : outcome.problems == 0
+                     ? "yes"
+                     : "NO (" + std::to_string(outcome.problems) + " problem(s))";
+    }
+    rows.push_back({Quoted(info.name), TimeText(info.published),
+                    info.parsed ? (info.manifest.version.empty() ? std::string("-")
+                                                                 : Quoted(info.manifest.version))
+                                : std::string("?"),
+                    info.parsed ? std::to_string(info.manifest.entries.size()) : std::string("?"),
+                    info.parsed ? ByteCountText(info.bytes) : std::string("?"), verifies,
+                    info.served ? "served" : info.rollback ? "rollback" : ""});
+  }
+  std::vector<size_t> widths(rows[0].size(), 0);
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      const bool right = i == 3 || i == 4;  // numbers line up on the right
+      const std::string pad(widths[i] - row[i].size(), ' ');
+      line += right ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
+      if (i + 1 < row.size()) line += "  ";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::printf("%s\n", line.c_str());
+  }
+  if (releases.empty()) ToolNote("no release folders in %s", Quoted(args.positionals[0]).c_str());
+  return kExitOk;
+}
+
+bool ParseKeep(const std::string& text, size_t* keep) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  *keep = static_cast<size_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return true;
+}
+
+int RunPrune(int argc, char** argv) {
+  CommandArgs args;
+  if (!ParseCommandArgs("release prune", argc, argv, 3, {{"keep", true}}, &args)) {
+    return kExitUsage;
+  }
+  if (args.help) {
+    std::fputs(kReleaseHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positionals.size() != 2) {
+    ToolError("release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "
+              "served release (got %zu arguments)", args.positionals.size());
+    return kExitUsage;
+  }
+  size_t keep = 0;
+  if (!HasOption(args, "keep") || !ParseKeep(OptionValue(args, "keep"), &keep)) {
+    ToolError("release prune needs --keep N, the number of newest releases to keep");
+    return kExitUsage;
+  }
+  ServedState served;
+  if (!ReadServedState(args.positionals[1], &served)) return kExitFailed;
+  const std::string& releases_dir = args.positionals[0];
+  std::vector<ReleaseInfo> releases;
+  if (!ListReleases(releases_dir, &releases)) return kExitFailed;
+  MarkServed(served, &releases);
+
+  std::vector<const ReleaseInfo*> patches;
+  for (const ReleaseInfo& info : releases) {
+    if (info.is_patch) patches.push_back(&info);
+  }
+  int status = kExitOk;
+  size_t deleted = 0;
+  for (size_t i = 0; i < patches.size(); ++i) {
+    const ReleaseInfo& info = *patches[i];
+    const bool newest = i + keep >= patches.size();
+    const bool recorded = std::find(served.recorded_real.begin(), served.recorded_real.end(),
+                                    info.real) != served.recorded_real.end();
+    if (newest) continue;
+    if (info.served || info.rollback || recorded) {
+      std::printf("kept %s (%s)\n", Quoted(info.name).c_str(),
+                  info.served ? "served" : info.rollback ? "rollback" : "named by the last switch");
+      continue;
+    }
+    // Out of the release names first, so a removal cut short never leaves a
+    // half-deleted folder that looks like a release.
+    std::string doomed = releases_dir + "/." + info.name + ".pruning-XXXXXX";
+    if (mkdtemp(doomed.data()) == nullptr ||
+        rename((releases_dir + "/" + info.name).c_str(), (doomed + "/release").c_str()) != 0) {
+      ToolError("cannot delete %s: %s", Quoted(info.name).c_str(), ErrnoText(errno).c_str());
+      rmdir(doomed.c_str());
+      status = kExitFailed;
+      continue;
+    }
+    ++deleted;
+    if (!RemoveFolderTree(doomed)) {
+      ToolError("%s is out of the releases but could not be removed completely; delete %s",
+                Quoted(info.name).c_str(), Quoted(doomed).c_str());
+      status = kExitFailed;
+      continue;
+    }
+    std::printf("deleted %s\n", Quoted(info.name).c_str());
+  }
+  ToolNote("pruned %zu release(s); %zu remain", deleted, patches.size() - deleted);
+  return status;
+}
+
+}  // namespace
+
+int RunRelease(int argc, char** argv) {
+  const std::string what = argc >= 3 ? argv[2] : "";
+  if (what == "switch") return RunSwitch(argc, argv);
+  if (what == "rollback") return RunRollback(argc, argv);
+  if (what == "list") return RunList(argc, argv);
+  if (what == "prune") return RunPrune(argc, argv);
+  if (what == "--help" || what == "-h") {
+    std::fputs(kReleaseHelp, stdout);
+    return kExitOk;
+  }
+  if (what.empty()) {
+    std::fputs(kReleaseHelp, stderr);
+  } else {
+    ToolError("unknown release command %s; see korvan-patch release --help",
+              Quoted(what).c_str());
+  }
+  return kExitUsage;
+}
