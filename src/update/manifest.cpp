@@ -1,6 +1,7 @@
 #include "update/manifest.h"
 
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -58,7 +59,41 @@ bool ParseLine(std::string_view line, PatchManifest* out) {
   return true;
 }
 
+// Paths are printable ASCII (IsSafeManifestPath), so folding A-Z is all the
+// letter case Windows would ignore in them.
+std::string FoldCase(std::string_view path) {
+  std::string folded(path);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
 }  // namespace
+
+bool FindCollidingPaths(const std::vector<ManifestEntry>& entries, std::string* first,
+                        std::string* second) {
+  const auto report = [&](const std::string& a, const std::string& b) {
+    if (first) *first = a;
+    if (second) *second = b;
+    return true;
+  };
+  std::unordered_map<std::string, const std::string*> files;  // folded path -> its entry's path
+  files.reserve(entries.size());
+  for (const ManifestEntry& entry : entries) {
+    const auto added = files.emplace(FoldCase(entry.path), &entry.path);
+    if (!added.second) return report(*added.first->second, entry.path);
+  }
+  // Every folder of every path, looked up among the files: "a" and "a/b" are
+  // found from "a/b" whatever their order in the manifest.
+  for (const ManifestEntry& entry : entries) {
+    const std::string folded = FoldCase(entry.path);
+    for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
+      const auto found = files.find(folded.substr(0, slash));
+      if (found != files.end()) return report(*found->second, entry.path);
+    }
+  }
+  return false;
+}
 
 uint64_t ReadManifestSize(std::string_view token) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
@@ -113,5 +148,5 @@ bool ParseManifest(std::string_view bytes, PatchManifest* out) {
     if (!ParseLine(bytes.substr(start, end - start), out)) return false;
     start = end + 1;
   }
-  return !out->entries.empty();
+  return !out->entries.empty() && !FindCollidingPaths(out->entries, nullptr, nullptr);
 }

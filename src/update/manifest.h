@@ -15,7 +15,7 @@ struct ManifestEntry {
 
 struct PatchManifest {
   std::string version;                 // free-form UTF-8; empty without a version line
-  std::vector<ManifestEntry> entries;  // one per file line, in file order, duplicates kept
+  std::vector<ManifestEntry> entries;  // one per file line, in file order
 };
 
 inline constexpr std::string_view kManifestHeader = "KORVAN-PATCH 1";
@@ -23,14 +23,23 @@ inline constexpr size_t kMaxManifestPathBytes = 240;
 
 // Parses the manifest body exactly as downloaded (the bytes whose signature was
 // checked). Succeeds when the first line is exactly the header, no file line is
-// malformed and at least one entry was read. On failure *out holds whatever was
-// read before the failing line and must be discarded.
+// malformed, at least one entry was read and no two paths collide (see
+// FindCollidingPaths). On failure *out holds whatever was read before the
+// failing line and must be discarded.
 bool ParseManifest(std::string_view bytes, PatchManifest* out);
 
 // Whether a manifest path can be used as a relative Windows path below the game
 // folder: not absolute, no drive or stream, no climbing out, no names Windows
 // would silently alter (trailing dot or space), printable ASCII only.
 bool IsSafeManifestPath(std::string_view path);
+
+// Whether two entries would name the same file or folder on Windows, whose
+// file names ignore letter case: two paths equal ignoring ASCII case (an exact
+// repeat included), or a path that is also a folder of another ("a" and "a/b").
+// No folder could ever match such a manifest. On a collision the two paths go
+// to *first and *second (either may be null).
+bool FindCollidingPaths(const std::vector<ManifestEntry>& entries, std::string* first,
+                        std::string* second);
 
 // The leading run of decimal digits of a size token; 0 when there is none.
 // A value too large for 64 bits reads as the largest one (no file has that size).

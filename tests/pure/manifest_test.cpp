@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(ParseManifest, KeepsEntriesInOrderWithFields) {
   PatchManifest manifest;
   ASSERT_TRUE(ParseManifest(WithHeader(FileLine("data/my file.txt", "123", kHashB) + "\r\n" +
                                        FileLine("a.txt", "0") + "\n" +
-                                       FileLine("a.txt", "7", kHashB)),
+                                       FileLine("b.txt", "7", kHashB)),
                             &manifest));
   ASSERT_EQ(manifest.entries.size(), 3u);
   EXPECT_EQ(manifest.entries[0].path, "data/my file.txt");
@@ -78,10 +79,53 @@ TEST(ParseManifest, KeepsEntriesInOrderWithFields) {
   EXPECT_EQ(manifest.entries[0].size, 123u);
   EXPECT_EQ(manifest.entries[1].path, "a.txt");
   EXPECT_EQ(manifest.entries[1].size, 0u);
-  // Duplicate paths are not detected: each line gives its own entry.
-  EXPECT_EQ(manifest.entries[2].path, "a.txt");
+  EXPECT_EQ(manifest.entries[2].path, "b.txt");
   EXPECT_EQ(manifest.entries[2].size, 7u);
   EXPECT_EQ(manifest.version, "");
+}
+
+// Windows ignores letter case in file names, and a name is either a file or a
+// folder: a signed manifest listing both kinds of pair can never be matched
+// by any folder, so it is refused like any malformed one, whatever the order.
+TEST(ParseManifest, RefusesPathsThatCollideOnWindows) {
+  struct CollisionCase {
+    std::vector<std::string> paths;
+    bool ok;
+    const char* first;   // the earlier path of the colliding pair
+    const char* second;  // the one that collides with it
+  };
+  const CollisionCase cases[] = {
+      {{"a.txt", "b.txt", "data/a.bin", "data2/a.bin"}, true, "", ""},
+      {{"a.txt", "a.txt"}, false, "a.txt", "a.txt"},
+      {{"Data/a.bin", "data/A.bin"}, false, "Data/a.bin", "data/A.bin"},
+      {{"x/README", "y.txt", "X/readme"}, false, "x/README", "X/readme"},
+      {{"a", "a/b"}, false, "a", "a/b"},
+      {{"a/b", "a"}, false, "a", "a/b"},
+      {{"pack/x", "PACK/X/y/z.bin"}, false, "pack/x", "PACK/X/y/z.bin"},
+      {{"a/b/c", "A/B"}, false, "A/B", "a/b/c"},
+      // Near misses: a common prefix is not a folder, and a folder shared by
+      // two files is not a collision.
+      {{"a", "ab/c"}, true, "", ""},
+      {{"a.b", "a/b"}, true, "", ""},
+      {{"dir/one", "DIR/two", "Dir/three/x"}, true, "", ""},
+      {{"a b", "a/b", "a_b"}, true, "", ""},
+  };
+  for (const CollisionCase& c : cases) {
+    std::string text;
+    std::vector<ManifestEntry> entries;
+    for (const std::string& path : c.paths) {
+      text += FileLine(path) + "\n";
+      entries.push_back(ManifestEntry{kHashA, 10, path});
+    }
+    PatchManifest manifest;
+    EXPECT_EQ(ParseManifest(WithHeader(text), &manifest), c.ok) << c.paths[0] << " / " << c.paths[1];
+    std::string first = "-", second = "-";
+    EXPECT_EQ(FindCollidingPaths(entries, &first, &second), !c.ok) << c.paths[0];
+    if (!c.ok) {
+      EXPECT_EQ(first, c.first) << c.paths[0];
+      EXPECT_EQ(second, c.second) << c.paths[0];
+    }
+  }
 }
 
 TEST(ParseManifest, SizeTokenReadsLeadingDigits) {

@@ -92,8 +92,12 @@ std::string Shortened(const std::string& line) {
 
 // The parser says only yes or no. To point at the line it stumbles on, ask
 // it about each line on its own, framed by a good header and a good entry.
+// Two framings, so a line whose path collides with one framing entry's path
+// is judged by the other. Lines that are fine alone may still collide with
+// each other: the launcher refuses that too.
 void ExplainParseFailure(const std::string& manifest, Problems* problems) {
-  const std::string good_entry = "file " + std::string(64, '0') + " 0 a\n";
+  const std::string good_entries[] = {"file " + std::string(64, '0') + " 0 a\n",
+                                      "file " + std::string(64, '0') + " 0 b\n"};
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < manifest.size()) {
@@ -104,7 +108,7 @@ void ExplainParseFailure(const std::string& manifest, Problems* problems) {
   }
   PatchManifest scratch;
   const std::string header = lines.empty() ? std::string() : lines[0];
-  if (!ParseManifest(header + "\n" + good_entry, &scratch)) {
+  if (!ParseManifest(header + "\n" + good_entries[0], &scratch)) {
     std::string hint;
     if (!header.empty() && header.back() == '\r') hint = " (it ends in CR: use LF line ends)";
     if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) hint = " (it starts with a byte-order mark)";
@@ -113,15 +117,26 @@ void ExplainParseFailure(const std::string& manifest, Problems* problems) {
     return;
   }
   bool found = false;
+  std::vector<std::string> paths;
   for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string probe = std::string(kManifestHeader) + "\n" + lines[i] + "\n" + good_entry;
-    if (!ParseManifest(probe, &scratch)) {
+    bool accepted = false;
+    for (const std::string& good_entry : good_entries) {
+      const std::string probe = std::string(kManifestHeader) + "\n" + lines[i] + "\n" + good_entry;
+      if (!ParseManifest(probe, &scratch)) continue;
+      accepted = true;
+      if (scratch.entries.size() == 2) paths.push_back(scratch.entries[0].path);
+      break;
+    }
+    if (!accepted) {
       problems->Add("manifest.txt line " + std::to_string(i + 1) +
                     " is a file line the launcher refuses: " + Shortened(lines[i]));
       found = true;
     }
   }
-  if (!found) problems->Add("manifest.txt lists no files; the launcher refuses it");
+  if (found) return;
+  const std::vector<std::string> clashes = LetterCaseClashes(paths);
+  for (const std::string& clash : clashes) problems->Add("manifest: " + clash);
+  if (clashes.empty()) problems->Add("manifest.txt lists no files; the launcher refuses it");
 }
 
 void CheckSignature(const std::string& manifest, const std::string& signature,
