@@ -6,3 +6,4 @@ int RunKeygen(int argc, char** argv);
 int RunPublish(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunRelease(int argc, char** argv);
+int RunDiff(int argc, char** argv);

@@ -16,9 +16,10 @@ const char kUsage[] =
     "commands:\n"
     "  keygen --out DIR                       make a signing key pair\n"
     "  publish GAME_DIR PATCH_DIR --key FILE  publish a game folder as a signed patch\n"
-    "          [--version TEXT] [--replace]\n"
+    "          [--version TEXT] [--replace] [--against OLD_PATCH]\n"
     "  verify PATCH_DIR --public-key HEX      check a patch as the launcher would\n"
     "  release switch|rollback|list|prune     serve, undo, list and delete releases\n"
+    "  diff OLD_PATCH NEW_PATCH               what players of OLD download to reach NEW\n"
     "\n"
     "korvan-patch COMMAND --help shows the details of a command.\n"
     "Exit codes: 0 success, 1 refused or failed, 2 bad command line.\n";
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "publish") == 0) return RunPublish(argc, argv);
   if (std::strcmp(command, "verify") == 0) return RunVerify(argc, argv);
   if (std::strcmp(command, "release") == 0) return RunRelease(argc, argv);
+  if (std::strcmp(command, "diff") == 0) return RunDiff(argc, argv);
   ToolError("unknown command %s; see korvan-patch --help", Quoted(command).c_str());
   return kExitUsage;
 }

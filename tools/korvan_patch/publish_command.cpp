@@ -31,7 +31,9 @@
 #include "interrupts.h"
 #include "key_files.h"
 #include "manifest_writer.h"
+#include "patch_diff.h"
 #include "patch_folder.h"
+#include "patch_manifest_file.h"
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "tool_output.h"
@@ -61,6 +63,8 @@ const char kPublishHelp[] =
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
     "  --replace          replace a PATCH_DIR that already holds something\n"
+    "  --against OLD_PATCH  at the end, print what players of OLD_PATCH will download\n"
+    "                     (as korvan-patch diff OLD_PATCH PATCH_DIR does)\n"
     "  -h, --help         show this text\n";
 
 // Removes the staging folder on every path that does not install it.
@@ -82,6 +86,7 @@ struct PublishRequest {
   PatchTarget target;
   std::optional<std::string> version;
   bool replace = false;
+  std::string against;  // OLD_PATCH for the closing summary, empty without one
 };
 
 bool IsSameFile(const GameFile& file, const SecretKey& key) {
@@ -226,7 +231,7 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
                   int* exit_code) {
   CommandArgs args;
   if (!ParseCommandArgs("publish", argc, argv, 2,
-                        {{"key", true}, {"version", true, true}, {"replace", false}}, &args)) {
+                        {{"key", true}, {"version", true, true}, {"replace", false}, {"against", true}}, &args)) {
     *exit_code = kExitUsage;
     return false;
   }
@@ -258,6 +263,7 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
   }
   request->game_dir = args.positionals[0];
   request->replace = HasOption(args, "replace");
+  request->against = OptionValue(args, "against");
   *key_path = OptionValue(args, "key");
   std::string error;
   if (!ResolvePatchTarget(args.positionals[1], &request->target, &error)) {
@@ -293,6 +299,12 @@ int RunPublish(int argc, char** argv) {
     return kExitFailed;
   }
   const std::string public_hex = PublicKeyHex(key);
+  // Read now: OLD_PATCH may be PATCH_DIR itself, replaced below.
+  PatchManifest against;
+  if (!request.against.empty() && !ReadPatchManifest(request.against, &against, &error)) {
+    ToolError("--against: %s", error.c_str());
+    return kExitFailed;
+  }
 
   FdHolder game;
   game.fd = open(request.game_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -435,5 +447,12 @@ int RunPublish(int argc, char** argv) {
       request.version ? ", version \"" + *request.version + "\"" : std::string();
   ToolNote("published %zu files to %s (manifest %zu bytes%s)", entries.size(),
            Quoted(target.given).c_str(), manifest.size(), version_note.c_str());
+  if (!request.against.empty()) {
+    PatchManifest published;
+    published.version = request.version.value_or(std::string());
+    published.entries = entries;
+    PrintPatchDiff(DiffManifests(against, published), against.version, published.version,
+                   stdout);
+  }
   return kExitOk;
 }
