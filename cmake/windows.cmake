@@ -11,7 +11,7 @@ set_target_properties(sodium_win PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 
 file(GLOB_RECURSE KORVAN_ALL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER KORVAN_ALL_SOURCES EXCLUDE REGEX "/src/core/main\\.cpp$")
+list(FILTER KORVAN_ALL_SOURCES EXCLUDE REGEX "/src/core/(main|build_record_data)\\.cpp$")
 
 add_library(korvan STATIC ${KORVAN_ALL_SOURCES})
 target_include_directories(korvan PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated
@@ -30,6 +30,13 @@ if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
   set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I ${CMAKE_SOURCE_DIR}/resources")
   list(APPEND launcher_sources ${KORVAN_RESOURCE_SCRIPT})
 endif()
+# The build record (core/build_record.h) goes into every executable that is
+# published as a launcher: the launcher itself and the test stand-ins for it.
+add_library(korvan_build_record OBJECT src/core/build_record_data.cpp)
+target_include_directories(korvan_build_record PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(korvan_build_record PRIVATE ${KORVAN_WARNINGS})
+set(KORVAN_TOOLS_CARRYING_RECORD kt_run_worker kt_record_start)
+list(APPEND launcher_sources $<TARGET_OBJECTS:korvan_build_record>)
 add_executable(KorvanLauncher WIN32 ${launcher_sources})
 target_compile_options(KorvanLauncher PRIVATE ${KORVAN_WARNINGS})
 target_link_libraries(KorvanLauncher PRIVATE korvan)
@@ -49,6 +56,9 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   if(tool IN_LIST KORVAN_TOOLS_USING_LIBRARY)
     target_link_libraries(${tool} PRIVATE korvan)
     target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  endif()
+  if(tool IN_LIST KORVAN_TOOLS_CARRYING_RECORD)
+    target_sources(${tool} PRIVATE $<TARGET_OBJECTS:korvan_build_record>)
   endif()
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
@@ -104,6 +114,8 @@ target_include_directories(korvan_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(korvan_tests PRIVATE ${KORVAN_WARNINGS})
 target_compile_definitions(korvan_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_libraries(korvan_tests PRIVATE korvan gtest)
+# The build record test reads the launcher and a tool built beside it.
+add_dependencies(korvan_tests KorvanLauncher kt_http_get)
 # Discovery at test time, so building never needs Wine.
 gtest_discover_tests(korvan_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      PROPERTIES TIMEOUT 120)

@@ -7,3 +7,4 @@ int RunPublish(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunRelease(int argc, char** argv);
 int RunDiff(int argc, char** argv);
+int RunLauncherInfo(int argc, char** argv);

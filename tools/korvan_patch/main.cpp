@@ -20,6 +20,7 @@ const char kUsage[] =
     "  verify PATCH_DIR --public-key HEX      check a patch as the launcher would\n"
     "  release switch|rollback|list|prune     serve, undo, list and delete releases\n"
     "  diff OLD_PATCH NEW_PATCH               what players of OLD download to reach NEW\n"
+    "  launcher-info FILE                     print the key and URL a launcher trusts\n"
     "\n"
     "korvan-patch COMMAND --help shows the details of a command.\n"
     "Exit codes: 0 success, 1 refused or failed, 2 bad command line.\n";
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "verify") == 0) return RunVerify(argc, argv);
   if (std::strcmp(command, "release") == 0) return RunRelease(argc, argv);
   if (std::strcmp(command, "diff") == 0) return RunDiff(argc, argv);
+  if (std::strcmp(command, "launcher-info") == 0) return RunLauncherInfo(argc, argv);
   ToolError("unknown command %s; see korvan-patch --help", Quoted(command).c_str());
   return kExitUsage;
 }
