@@ -155,6 +155,17 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
     {{L"Não encontrei o Korvan.exe nesta pasta.", L"Korvan.exe was not found in this folder.",
       L"No se encontró Korvan.exe en esta carpeta.", L"Korvan.exe est introuvable dans ce dossier.",
       L"Korvan.exe wurde in diesem Ordner nicht gefunden.", L"Korvan.exe bu klasörde bulunamadı."}},
+    // game launch message box: the game is there but would not start
+    {{L"Não consegui iniciar o jogo. Abre as OPÇÕES DO JOGO, carrega em REPARAR FICHEIROS e tenta "
+      L"outra vez.",
+      L"The game could not be started. Open GAME OPTIONS, press REPAIR FILES and try again.",
+      L"No se pudo iniciar el juego. Abre OPCIONES DE JUEGO, pulsa REPARAR ARCHIVOS e inténtalo de "
+      L"nuevo.",
+      L"Impossible de démarrer le jeu. Ouvre OPTIONS DU JEU, clique sur RÉPARER LES FICHIERS et "
+      L"réessaie.",
+      L"Das Spiel konnte nicht gestartet werden. Öffne SPIELOPTIONEN, klicke auf DATEIEN REPARIEREN "
+      L"und versuche es erneut.",
+      L"Oyun başlatılamadı. OYUN AYARLARI'nı aç, DOSYALARI ONAR düğmesine bas ve tekrar dene."}},
     // single-instance message box
     {{L"O launcher já está aberto.", L"The launcher is already open.", L"El launcher ya está abierto.",
       L"Le launcher est déjà ouvert.", L"Der Launcher ist bereits geöffnet.", L"Launcher zaten açık."}},

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/startup.h"
 #include "core/file_content.h"
+#include "game/directx_probe.h"
 #include "game/game_config.h"
 #include "window/ui_state.h"
 
@@ -19,14 +20,15 @@ constexpr wchar_t kGameArgument[] = L"--kor-launcher";
 
 }  // namespace
 
-bool ProbeDirectX9() {
-  // Only the system folder and our own folder: a d3dx9_43.dll found along
-  // PATH or in the current folder says nothing about what the game loads.
-  HMODULE library = LoadLibraryExW(L"d3dx9_43.dll", nullptr,
-                                   LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
-  if (!library) return false;
-  FreeLibrary(library);
-  return true;
+const wchar_t* GameStartFailureText(unsigned long error) {
+  switch (error) {
+    case ERROR_CANCELLED:  // the player said no at a permission prompt: an answer, not an error
+      return nullptr;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return kGameMissingText;
+  }
+  return kGameNotStartedText;
 }
 
 void WriteGameLocale() {
@@ -64,9 +66,8 @@ void LaunchGame() {
     if (ui.main_window) DestroyWindow(ui.main_window);
     return;
   }
-  // The player said no at a permission prompt: that is an answer, not an error.
-  if (GetLastError() == ERROR_CANCELLED) return;
-  MessageBoxW(ui.main_window, Localize(kGameMissingText), kWindowTitle, MB_OK | MB_ICONERROR);
+  const wchar_t* failure = GameStartFailureText(GetLastError());
+  if (failure) MessageBoxW(ui.main_window, Localize(failure), kWindowTitle, MB_OK | MB_ICONERROR);
 }
 
 void OpenGameFolder() {

@@ -8,6 +8,7 @@ browser bridge is asked to open.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -15,6 +16,7 @@ import unittest
 
 BUILD_DIR = os.environ["KORVAN_BUILD_DIR"]
 DRIVER = os.path.join(BUILD_DIR, "kt_launch_game.exe")
+DIALOG_TEXT = os.path.join(BUILD_DIR, "kt_dialog_text.exe")
 FAKE_GAME = os.path.join(BUILD_DIR, "kt_fake_game.exe")
 TITLE = "Korvan - Resurgent 2026"
 # Wine's own caption for the error box of a failed shell start.
@@ -23,6 +25,22 @@ SYSTEM_ERROR_TITLE = "Error"
 CONFIG_WITH_BLANKS = (b"WIDTH\t\t\t\t1280\r\n\r\nGAMMA 1.4\r\n   \r\n"
                       b"HEIGHT\t\t\t\t720\r\n\t\r\nBRIGHTNESS 3\r\n\r\n")
 CONFIG_COMPACTED = b"WIDTH\t\t\t\t1280\r\nGAMMA 1.4\r\nHEIGHT\t\t\t\t720\r\nBRIGHTNESS 3\r\n"
+
+
+NOT_STARTED_EN = "The game could not be started. Open GAME OPTIONS, press REPAIR FILES and try again."
+DIRECTX_MISSING_EN_START = "This computer does not have DirectX 9"
+MACHINE_I386 = 0x014C
+
+
+def small_pe(machine):
+    """A DOS header, the PE signature and the machine field: an image of
+    that kind to anything that reads its header, and nothing that starts."""
+    head = bytearray(0x80 + 24)
+    head[0:2] = b"MZ"
+    struct.pack_into("<I", head, 0x3C, 0x80)
+    head[0x80:0x84] = b"PE\0\0"
+    struct.pack_into("<H", head, 0x84, machine)
+    return bytes(head)
 
 
 def windows_path(path):
@@ -134,6 +152,13 @@ class GameLaunchTest(unittest.TestCase):
             lines = f.read().split("\n")
         return lines[0], lines[1:-1]
 
+    def box_text(self):
+        """The text of the driver's first message box, as the player reads it."""
+        found = subprocess.run(["wine", DIALOG_TEXT, TITLE, "60000"], capture_output=True,
+                               stdin=subprocess.DEVNULL)
+        self.assertEqual(found.returncode, 0, "no message box appeared")
+        return found.stdout.decode("utf-8").replace("\r\n", "\n").strip()
+
     def opened_pages(self):
         if not os.path.exists(self.opened):
             return []
@@ -165,6 +190,27 @@ class GameLaunchTest(unittest.TestCase):
         self.assertEqual(self.finish_driver(), 1, "the main window was destroyed after a failed start")
         self.assertEqual(self.read("config/locale.cfg"), b"fr")
         self.assertEqual(self.read("config/valdor.cfg"), CONFIG_COMPACTED)
+
+    def test_damaged_game_is_not_reported_as_missing(self):
+        self.write("Korvan.exe", b"\x00" * 4096)
+        self.start_driver("en")
+        self.assertEqual(self.box_text(), NOT_STARTED_EN)
+        self.answer(TITLE, ["Return"])
+        self.assertEqual(self.finish_driver(), 1, "the main window was destroyed after a failed start")
+        self.assertEqual(self.read("config/locale.cfg"), b"en")
+
+    def test_32_bit_game_with_its_own_32_bit_library_passes_the_directx_check(self):
+        # The launcher's own 64-bit library is made unloadable: only the
+        # game's 32-bit copy can make the check pass. The stand-in game is a
+        # 32-bit header that nothing can start, so the start then fails.
+        self.write("Korvan.exe", small_pe(MACHINE_I386))
+        self.write("d3dx9_43.dll", small_pe(MACHINE_I386))
+        self.start_driver("en", directx=False)
+        text = self.box_text()
+        self.assertFalse(text.startswith(DIRECTX_MISSING_EN_START), text)
+        self.assertEqual(text, NOT_STARTED_EN)
+        self.answer(TITLE, ["Return"])
+        self.assertEqual(self.finish_driver(), 1)
 
     def test_missing_directx_answered_no_touches_nothing(self):
         self.install_game()
