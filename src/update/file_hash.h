@@ -1,6 +1,7 @@
 #pragma once
 // Streams a local file through SHA-256 on the worker thread, publishing
-// progress to worker_status.bytes_done and honouring cancel_requested.
+// progress to worker_status.bytes_done and honouring cancel_requested. Each
+// thread reads through one 1 MiB buffer of its own for all its calls.
 #include <cstddef>
 #include <string>
 

@@ -58,6 +58,38 @@ TEST_F(HashFileTest, DigestAndProgressMatchTheContent) {
   }
 }
 
+// The read buffer outlives each call: a short file after a long one must be
+// hashed from its own bytes only, and threads hashing at the same time must
+// not share one buffer.
+TEST_F(HashFileTest, KeptBufferCarriesNothingFromFileToFile) {
+  const std::wstring long_path = dir_ / L"long.bin";
+  const std::wstring short_path = dir_ / L"short.bin";
+  const std::string long_data = PseudoRandomBytes(2 * kMiB + 17, 11);
+  const std::string short_data = PseudoRandomBytes(100, 12);
+  ASSERT_TRUE(WriteFileBytes(long_path, long_data));
+  ASSERT_TRUE(WriteFileBytes(short_path, short_data));
+  const auto hash_both = [&](int rounds, bool* all_right) {
+    for (int i = 0; i < rounds; ++i) {
+      std::string long_hex;
+      std::string short_hex;
+      if (!HashFile(long_path, &long_hex) || long_hex != Sha256Hex(long_data) ||
+          !HashFile(short_path, &short_hex) || short_hex != Sha256Hex(short_data))
+        *all_right = false;
+    }
+  };
+  bool here_right = true;
+  hash_both(2, &here_right);
+  EXPECT_TRUE(here_right);
+  bool first_right = true;
+  bool second_right = true;
+  std::thread first(hash_both, 20, &first_right);
+  std::thread second(hash_both, 20, &second_right);
+  first.join();
+  second.join();
+  EXPECT_TRUE(first_right);
+  EXPECT_TRUE(second_right);
+}
+
 TEST_F(HashFileTest, FailsForWhatCannotBeOpened) {
   std::string hex;
   EXPECT_FALSE(HashFile(dir_ / L"missing.bin", &hex));
