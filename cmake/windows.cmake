@@ -62,6 +62,10 @@ foreach(tool_src ${KORVAN_TEST_TOOLS})
   endif()
   target_link_libraries(${tool} PRIVATE user32 shell32 gdi32)
 endforeach()
+# The HTTPS tests put their own certificate authority into the prefix's root store.
+if(TARGET kt_trust_root)
+  target_link_libraries(kt_trust_root PRIVATE crypt32)
+endif()
 # The news frame renderer draws the real pictures, so it carries them too.
 if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
   target_sources(kt_news_frame PRIVATE ${KORVAN_RESOURCE_SCRIPT})

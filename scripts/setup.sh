@@ -15,7 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xdotool imagemagick fonts-liberation
   autoconf automake libtool dpkg-dev make cmake g++ pkg-config
-  libsodium-dev googletest python3 curl nginx-light
+  libsodium-dev googletest python3 curl nginx-light openssl
 )
 
 missing=()

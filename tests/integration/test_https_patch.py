@@ -1,0 +1,93 @@
+"""HTTPS end to end: a patch made by the publishing tool, served by nginx with
+TLS on loopback, synchronised by the worker under Wine with the system's own
+certificate checks. The test authority is trusted only inside the tests' Wine
+prefix and only while these tests run; a certificate from another authority,
+or one for another name, must leave the player offline with nothing written."""
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+import tls_server
+import worker_harness as w
+
+with open(w.DRIVER, "rb") as _f:
+    LAUNCHER = _f.read()  # the running launcher is already the published one
+FILES = {
+    "Korvan.exe": os.urandom(200000),
+    "pack/x.pck": os.urandom(3 * 1024 * 1024 + 7),
+    "data/my file.txt": b"a name with a space, escaped on the way",
+    "launcher/news.txt": b"title=news\n",
+    "launcher/links.txt": b"site=https://example.invalid/\n",
+}
+
+
+@unittest.skipUnless(tls_server.available(), "nginx or openssl is not installed")
+class HttpsEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.certs = tempfile.mkdtemp(prefix="korvan_tls_certs_")
+        os.chmod(cls.certs, 0o755)
+        trusted = tls_server.Authority(cls.certs, "trusted")
+        stranger = tls_server.Authority(cls.certs, "stranger")
+        cls.good = trusted.issue("good", "localhost")
+        cls.wrong_name = trusted.issue("wrong-name", "patch.example.invalid")
+        cls.unknown_ca = stranger.issue("unknown-ca", "localhost")
+        cls.trusted = trusted
+        trusted.trust_in_prefix()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.trusted.distrust_in_prefix()
+        shutil.rmtree(cls.certs, ignore_errors=True)
+
+    def setUp(self):
+        self.files = dict(FILES, **{"KorvanLauncher.exe": LAUNCHER})
+        self.patch = w.Patch().publish(self.files, version="https-1")
+        os.chmod(self.patch.work, 0o755)
+        self.nginx = tls_server.Nginx(self.patch.work,
+                                      [self.good, self.unknown_ca, self.wrong_name])
+        self.game = w.Game(driver_as_launcher=True)
+
+    def tearDown(self):
+        self.nginx.stop()
+        self.game.remove()
+        self.patch.remove()
+
+    def test_install_over_https_then_a_second_run_downloads_nothing(self):
+        url = self.nginx.url(0)
+        r = w.run_worker(url, self.game)
+        self.assertEqual(r.done, [(0, len(FILES))], r.text + self.nginx.error_log())
+        self.assertEqual(r["version"], "https-1")
+        self.assertEqual(w.read_tree(self.game.path), self.files)
+
+        requests_before = self.nginx.access_log().count("\n")
+        r = w.run_worker(url, self.game)
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}], r.text)
+        time.sleep(0.2)  # nginx writes its log line after the response
+        new_lines = self.nginx.access_log().splitlines()[requests_before:]
+        self.assertEqual([line.split('"')[1] for line in new_lines],
+                         ["GET /patch/manifest.txt HTTP/1.1", "GET /patch/manifest.sig HTTP/1.1"])
+
+    def test_certificates_the_player_cannot_trust_end_offline_with_nothing_written(self):
+        for index, what in [(1, "an authority the prefix does not trust"),
+                            (2, "a certificate for another name")]:
+            with self.subTest(what):
+                before = w.read_tree(self.game.path, skip=())
+                r = w.run_worker(self.nginx.url(index), self.game, "--lang", "en")
+                self.assertEqual(r.done, [(1, 0)], r.text)
+                self.assertEqual(r.num("phase"), 4, r.text)  # offline
+                # Only the run log may have changed: no game file, no partial
+                # file, no hash cache.
+                after = w.read_tree(self.game.path, skip=())
+                after.pop("config/launcher_log.txt", None)
+                before.pop("config/launcher_log.txt", None)
+                self.assertEqual(after, before)
+                self.assertFalse(self.game.exists("config/launcher_cache.txt"))
+        # The handshakes failed before the launcher made any request.
+        self.assertNotIn("KorvanLauncher", self.nginx.access_log())
+
+
+if __name__ == "__main__":
+    unittest.main()
