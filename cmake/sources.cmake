@@ -6,6 +6,7 @@ set(KORVAN_PURE_SOURCES
   src/content/news_format.cpp
   src/content/web_address.cpp
   src/core/build_record.cpp
+  src/core/extended_path.cpp
   src/core/ui_text_table.cpp
   src/game/game_config_format.cpp
   src/game/options_panel_layout.cpp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/paths.h"
 #include "core/scoped_handle.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
 
 FileReadResult ReadFileContent(const std::wstring& path, size_t max_bytes, std::string* bytes) {
   bytes->clear();
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  ScopedHandle file(CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
@@ -51,7 +52,8 @@ FileReadResult ReadFileContent(const std::wstring& path, size_t max_bytes, std::
 }
 
 bool ReplaceFileContent(const std::wstring& path, const std::string& bytes) {
-  const std::wstring temp = path + L".tmp";
+  const std::wstring target = ExtendedPath(path);
+  const std::wstring temp = target + L".tmp";
   bool written = false;
   {
     ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -63,7 +65,7 @@ bool ReplaceFileContent(const std::wstring& path, const std::string& bytes) {
     written = file.Close() && written;
   }
   if (written &&
-      MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
   DeleteFileW(temp.c_str());

@@ -88,7 +88,7 @@ std::wstring LanguageFilePath() { return PathJoin(ConfigDir(), L"launcher_lang.t
 
 void LoadLanguage() {
   std::wstring word;
-  if (FILE* file = _wfopen(LanguageFilePath().c_str(), L"rt")) {
+  if (FILE* file = _wfopen(ExtendedPath(LanguageFilePath()).c_str(), L"rt")) {
     char buffer[64] = {};
     if (fscanf(file, "%63s", buffer) == 1)
       for (const char* p = buffer; *p; ++p) word += static_cast<wchar_t>(static_cast<unsigned char>(*p));

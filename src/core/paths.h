@@ -22,5 +22,11 @@ void InitLauncherPaths();
 
 std::wstring ConfigDir();  // base_dir\config
 
-// Creates the folder and any missing parents; errors are the caller's to ignore.
+// The extended-length ("\\?\") form of a path for file operations, so a deep
+// game folder is not bound by the classic 260-character limit. A relative
+// path is made full first, against the current folder.
+std::wstring ExtendedPath(const std::wstring& path);
+
+// Creates the folder and any missing parents, at any depth. True when the
+// folder exists afterwards; errors are the caller's to ignore.
 bool CreateFolderTree(const std::wstring& path);

@@ -9,19 +9,24 @@
 
 std::wstring LauncherBackupPath() { return launcher_paths.exe_path + L".old"; }
 
-void RemoveLauncherBackup() { DeleteFileW(LauncherBackupPath().c_str()); }
+namespace {
+std::wstring LauncherFile() { return ExtendedPath(launcher_paths.exe_path); }
+std::wstring BackupFile() { return ExtendedPath(LauncherBackupPath()); }
+}  // namespace
+
+void RemoveLauncherBackup() { DeleteFileW(BackupFile().c_str()); }
 
 bool MoveLauncherAside() {
-  const std::wstring backup = LauncherBackupPath();
+  const std::wstring backup = BackupFile();
   // Normally already gone: start-up removes it unless the old image was still mapped.
   DeleteFileW(backup.c_str());
-  return MoveFileExW(launcher_paths.exe_path.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING) !=
+  return MoveFileExW(LauncherFile().c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING) !=
          FALSE;
 }
 
 bool RestoreLauncherBackup() {
   // No replace flag: if something did take the launcher's name meanwhile, keep it.
-  return MoveFileExW(LauncherBackupPath().c_str(), launcher_paths.exe_path.c_str(), 0) != FALSE;
+  return MoveFileExW(BackupFile().c_str(), LauncherFile().c_str(), 0) != FALSE;
 }
 
 void Relaunch() {

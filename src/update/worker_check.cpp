@@ -1,4 +1,5 @@
 // The check phase: which manifest entries differ from the game folder.
+#include "core/paths.h"
 #include "update/local_file_check.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
@@ -9,7 +10,7 @@ bool CheckGameFiles(const PatchManifest& manifest, HashCache* cache,
   uint32_t number = 0;
   for (const ManifestEntry& entry : manifest.entries) {
     worker_status.current_file.store(++number);
-    const std::wstring local = GameFilePath(entry.path);
+    const std::wstring local = ExtendedPath(GameFilePath(entry.path));
     FileStamp stamp;
     // Missing, a folder, or the wrong size: no need to read it to know it
     // must be fetched, so it counts as checked at once.

@@ -18,15 +18,6 @@
 
 namespace {
 
-std::wstring AbsolutePath(const std::wstring& path) {
-  const DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return path;
-  std::vector<wchar_t> full(need);
-  const DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
-  if (got == 0 || got >= need) return path;
-  return std::wstring(full.data(), got);
-}
-
 std::wstring BareFileName(const std::string& manifest_path) {
   const size_t cut = manifest_path.rfind('/');
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
@@ -65,8 +56,8 @@ bool FinishPartial(ScopedHandle* partial, bool keep) {
 }  // namespace
 
 bool IsLauncherTarget(const std::wstring& target) {
-  const std::wstring absolute = AbsolutePath(target);
-  const std::wstring launcher = AbsolutePath(launcher_paths.exe_path);
+  const std::wstring absolute = ExtendedPath(target);
+  const std::wstring launcher = ExtendedPath(launcher_paths.exe_path);
   return CompareStringOrdinal(absolute.c_str(), static_cast<int>(absolute.size()), launcher.c_str(),
                               static_cast<int>(launcher.size()), TRUE) == CSTR_EQUAL;
 }
@@ -87,7 +78,7 @@ InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstri
 }
 
 DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated) {
-  const std::wstring target = GameFilePath(entry.path);
+  const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
   const std::wstring shown_path = Utf8ToWide(entry.path);
   SetStatusText(BareFileName(entry.path));

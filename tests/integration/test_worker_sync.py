@@ -2,6 +2,7 @@
 for real under Wine (kt_run_worker.exe) against the patch server, in
 temporary game folders."""
 import os
+import shutil
 import time
 import unittest
 
@@ -167,6 +168,38 @@ class CancelledCheck(WorkerTestCase):
         self.assertIsNone(self.game.cache_text())
         self.assertNotIn("worker done", self.game.log())
         self.assertEqual(self.game.read("a_wrong_size.bin"), b"x")
+
+
+class DeepGameFolder(w.PatchRunCase):
+    """A 240-byte manifest path below a game folder of over 200 characters:
+    with ".korpart", far past the classic 260-character limit of Windows
+    paths. Wine does not enforce that limit; this shows the long forms the
+    launcher uses reach the same files."""
+    LONG = "p" * 110 + "/" + "q" * 129
+    files = {LONG: os.urandom(70000), "Korvan.exe": b"the game"}
+
+    def setUp(self):
+        super().setUp()
+        root = self.game.path
+        self.addCleanup(shutil.rmtree, root, True)
+        deep = root
+        while len(w.win_path(deep)) < 210:
+            deep = os.path.join(deep, "d" * 40)
+        os.makedirs(deep)
+        self.game.path = deep
+
+    def test_deep_folder_is_synchronised_checked_and_repaired(self):
+        self.assertEqual(len(self.LONG), 240)
+        self.assertGreater(len(w.win_path(self.game.file(self.LONG))) + len(".korpart"), 450)
+        r = self.run_worker()
+        self.assertEqual(r.done, [(0, 2)], r.text)
+        self.assertEqual(self.game.tree(), self.files)
+        self.assertEqual(sorted(self.game.cache_paths()), sorted(self.files))
+        r = self.run_worker()
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        r = self.run_worker("--repair")
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 2, "saves": 2}])
+        self.assertEqual(self.game.tree(), self.files)
 
 
 if __name__ == "__main__":

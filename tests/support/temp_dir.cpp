@@ -16,7 +16,10 @@ std::wstring MakeTempDir() {
   }
 }
 
-void RemoveTree(const std::wstring& path) {
+namespace {
+
+// Extended-length paths throughout, so trees deeper than the classic limit go too.
+void RemoveFullTree(const std::wstring& path) {
   WIN32_FIND_DATAW found;
   HANDLE find = FindFirstFileW(PathJoin(path, L"*").c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
@@ -25,7 +28,7 @@ void RemoveTree(const std::wstring& path) {
       if (name == L"." || name == L"..") continue;
       const std::wstring child = PathJoin(path, name);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
+        RemoveFullTree(child);
       } else {
         SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(child.c_str());
@@ -36,15 +39,19 @@ void RemoveTree(const std::wstring& path) {
   RemoveDirectoryW(path.c_str());
 }
 
+}  // namespace
+
+void RemoveTree(const std::wstring& path) { RemoveFullTree(ExtendedPath(path)); }
+
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
+  FILE* file = _wfopen(ExtendedPath(path).c_str(), L"wb");
   if (!file) return false;
   const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;
 }
 
 bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
-  FILE* file = _wfopen(path.c_str(), L"rb");
+  FILE* file = _wfopen(ExtendedPath(path).c_str(), L"rb");
   if (!file) return false;
   bytes->clear();
   char buffer[65536];
@@ -55,5 +62,5 @@ bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
 }
 
 bool FileExists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(ExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
