@@ -101,11 +101,13 @@ if [ "$mode" = full ]; then
   step "making the demo game client in $demo/client and publishing it as a signed patch (seconds)"
   python3 scripts/demo_client.py "$demo/client" "$demo/windows/korvan_stand_in.exe"
   # The launcher is an ordinary file of the client, as in a real release, so
-  # publish and verify check it like any other.
+  # publish and verify check it like any other. Its server is on loopback,
+  # which only a test setup may ship: hence --allow-development.
   cp "$demo/windows/KorvanLauncher.exe" "$demo/client/KorvanLauncher.exe"
   build/host/korvan-patch publish "$demo/client" "$demo/www/patch" \
-    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" >/dev/null
-  build/host/korvan-patch verify "$demo/www/patch" --public-key "$public_key" >/dev/null
+    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" --allow-development >/dev/null
+  build/host/korvan-patch verify "$demo/www/patch" --public-key "$public_key" \
+    --allow-development >/dev/null
   say "$(grep -c '^file ' "$demo/www/patch/manifest.txt") files in $demo/www/patch"
   mkdir -p "$demo/game"
   cp "$demo/windows/KorvanLauncher.exe" "$demo/game/KorvanLauncher.exe"

@@ -47,7 +47,8 @@ def write_big(path, size):
 
 def publish_dir(work, tree):
     patch = os.path.join(work, "patch")
-    r = subprocess.run([w.PATCH_TOOL, "publish", tree, patch, "--key", w.SECRET_KEY, "--replace"],
+    r = subprocess.run([w.PATCH_TOOL, "publish", tree, patch, "--key", w.SECRET_KEY, "--replace",
+                        "--allow-development"],
                        capture_output=True, text=True)
     if r.returncode:
         raise SystemExit("publish failed: " + r.stderr)

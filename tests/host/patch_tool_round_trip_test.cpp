@@ -35,7 +35,7 @@ const Tree& GameTree() {
       {"a/x", "nested below a"},
       {"data/maps/deep/level 1.map", Pattern(300000)},
       {"empty.dat", ""},
-      {"launcher/news.txt", "title=Hello\n"},
+      {"launcher/news.txt", "KORVAN-NEWS 1\n[card]\ntitle=Hello\n"},
       {"my folder/file with spaces.txt", "spaces inside"},
   };
   return tree;

@@ -68,7 +68,8 @@ class Patch:
         os.makedirs(tree)
         write_tree(tree, files)
         r = subprocess.run([PATCH_TOOL, "publish", tree, self.path, "--key", SECRET_KEY,
-                            "--version", version, "--replace"], capture_output=True, text=True)
+                            "--version", version, "--replace", "--allow-development"],
+                           capture_output=True, text=True)
         if r.returncode != 0:
             raise RuntimeError("publish failed: " + r.stderr)
         return self

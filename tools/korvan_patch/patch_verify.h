@@ -8,6 +8,7 @@
 struct VerifyOptions {
   bool print_problems = true;  // each problem as a "problem: " line on standard output
   bool show_progress = true;   // the hashing meter on standard error
+  bool allow_development = false;  // launchers with the development key or a local URL pass
 };
 
 struct VerifyOutcome {

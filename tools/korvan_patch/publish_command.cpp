@@ -18,18 +18,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "command_args.h"
+#include "content_checks.h"
 #include "commands.h"
 #include "fd_holder.h"
 #include "file_digest.h"
 #include "game_tree.h"
 #include "interrupts.h"
 #include "key_files.h"
+#include "launcher_checks.h"
+#include "launcher_file.h"
 #include "manifest_writer.h"
 #include "patch_diff.h"
 #include "patch_folder.h"
@@ -59,12 +63,23 @@ const char kPublishHelp[] =
     "in letter case) or when GAME_DIR holds a symbolic link or a special file; every\n"
     "such file is named.\n"
     "\n"
+    "Nothing is written either when GAME_DIR holds a file that belongs to each\n"
+    "player (config/launcher_log.txt, launcher_cache.txt, launcher_lang.txt,\n"
+    "valdor.cfg, locale.cfg, a \".old\" file beside the launcher), or a\n"
+    "KorvanLauncher.exe (any folder, any letter case) that players could not use:\n"
+    "one without a build record, one that trusts another key than SECRET_FILE's,\n"
+    "one that trusts the development key of tests/keys, or one whose patch URL is a\n"
+    "loopback, private or other non-public address. publish names the key and URL\n"
+    "each shipped launcher will use.\n"
+    "\n"
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
     "  --replace          replace a PATCH_DIR that already holds something\n"
     "  --against OLD_PATCH  at the end, print what players of OLD_PATCH will download\n"
     "                     (as korvan-patch diff OLD_PATCH PATCH_DIR does)\n"
+    "  --allow-development  accept launchers with the development key or a\n"
+    "                     non-public URL: for test servers and the demo only\n"
     "  -h, --help         show this text\n";
 
 // Removes the staging folder on every path that does not install it.
@@ -86,6 +101,7 @@ struct PublishRequest {
   PatchTarget target;
   std::optional<std::string> version;
   bool replace = false;
+  bool allow_development = false;  // ship launchers with the test key or a local server
   std::string against;  // OLD_PATCH for the closing summary, empty without one
 };
 
@@ -104,10 +120,73 @@ std::vector<std::string> CheckGameFiles(const std::vector<GameFile>& files, cons
     }
     const std::string problem = PublishPathProblem(file.path);
     if (!problem.empty()) problems.push_back(Quoted(file.path) + " " + problem);
+    const std::string player_problem = PerPlayerFileProblem(file.path);
+    if (!player_problem.empty()) problems.push_back(Quoted(file.path) + " " + player_problem);
     paths.push_back(file.path);
   }
   for (const std::string& clash : LetterCaseClashes(paths)) problems.push_back(clash);
   return problems;
+}
+
+// Still step 2: the launchers that would be shipped, read and judged before
+// anything is written. What was judged is remembered by digest, so the copy
+// can make sure it ships those very bytes.
+struct CheckedLauncher {
+  std::string path;
+  LauncherFile file;
+};
+
+std::vector<std::string> CheckLaunchers(int game_fd, const std::vector<GameFile>& files,
+                                        const std::string& public_hex, bool allow_development,
+                                        std::vector<CheckedLauncher>* launchers) {
+  std::vector<std::string> problems;
+  for (const GameFile& file : files) {
+    if (!IsLauncherPath(file.path)) continue;
+    CheckedLauncher launcher{file.path, {}};
+    FdHolder fd;
+    fd.fd = OpenBeneath(game_fd, file.path);
+    std::string problem;
+    if (fd.fd < 0) {
+      problems.push_back("cannot open " + Quoted(file.path) + " in GAME_DIR: " + ErrnoText(errno));
+    } else if (!ReadLauncherFile(fd.fd, &launcher.file, &problem)) {
+      problems.push_back(UnreadableLauncherProblem(file.path, problem, public_hex));
+    } else {
+      for (const std::string& refusal :
+           LauncherProblems(file.path, launcher.file, public_hex, allow_development)) {
+        problems.push_back(refusal);
+      }
+      launchers->push_back(std::move(launcher));
+    }
+  }
+  return problems;
+}
+
+// The news and links files as the players' launchers will read them. Their
+// faults are warnings: the launcher falls back to its defaults, it is not
+// harmed, and an operator may mean to publish the rest anyway.
+ContentReport CheckGameContent(int game_fd, const std::vector<GameFile>& files) {
+  std::vector<PatchFileInfo> infos;
+  for (const GameFile& file : files) infos.push_back({file.path, file.size});
+  std::optional<ContentFile> found[2];
+  const char* const wanted[2] = {kNewsPath, kLinksPath};
+  ContentReport read_faults;
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = FindContentPath(infos, wanted[i]);
+    if (path.empty()) continue;
+    FdHolder fd;
+    fd.fd = OpenBeneath(game_fd, path);
+    ContentFile file{path, std::string()};
+    std::string error = fd.fd < 0 ? ErrnoText(errno) : std::string();
+    if (fd.fd >= 0 && ReadContentBytes(fd.fd, &file.bytes, &error)) {
+      found[i] = std::move(file);
+    } else {
+      read_faults.warnings.push_back(Quoted(path) + " cannot be read: " + error);
+      found[i] = ContentFile{path, std::string()};
+    }
+  }
+  ContentReport report = CheckContentFiles(infos, found[0], found[1]);
+  for (std::string& fault : read_faults.warnings) report.warnings.push_back(std::move(fault));
+  return report;
 }
 
 bool WriteWholeFile(int folder_fd, const char* name, const std::string& text,
@@ -148,8 +227,11 @@ bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::stri
 
 // Step 3: copy and hash. The entries come out in the order of files.
 bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files,
-                   const SecretKey& key, ProgressMeter* meter, std::set<std::string>* folders,
+                   const SecretKey& key, const std::vector<CheckedLauncher>& launchers,
+                   ProgressMeter* meter, std::set<std::string>* folders,
                    std::vector<ManifestEntry>* entries, std::string* error) {
+  std::map<std::string, std::string> checked;  // launcher path -> digest of what was checked
+  for (const CheckedLauncher& launcher : launchers) checked[launcher.path] = launcher.file.sha256_hex;
   BlockBuffer buffer;
   for (const GameFile& file : files) {
     if (!MakeParentFolders(files_fd, file.path, folders, error)) return false;
@@ -178,6 +260,11 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
     sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (digest.sha256_hex == key.file_sha256) {
       *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
+      return false;
+    }
+    auto launcher = checked.find(file.path);
+    if (launcher != checked.end() && launcher->second != digest.sha256_hex) {
+      *error = Quoted(file.path) + " changed after its key and URL were checked";
       return false;
     }
     entries->push_back({digest.sha256_hex, digest.size, file.path});
@@ -231,7 +318,8 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
                   int* exit_code) {
   CommandArgs args;
   if (!ParseCommandArgs("publish", argc, argv, 2,
-                        {{"key", true}, {"version", true, true}, {"replace", false}, {"against", true}}, &args)) {
+                        {{"key", true}, {"version", true, true}, {"replace", false}, {"against", true},
+                         {"allow-development", false}}, &args)) {
     *exit_code = kExitUsage;
     return false;
   }
@@ -263,6 +351,7 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
   }
   request->game_dir = args.positionals[0];
   request->replace = HasOption(args, "replace");
+  request->allow_development = HasOption(args, "allow-development");
   request->against = OptionValue(args, "against");
   *key_path = OptionValue(args, "key");
   std::string error;
@@ -344,6 +433,11 @@ int RunPublish(int argc, char** argv) {
   std::sort(files.begin(), files.end(),
             [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
   for (const std::string& problem : CheckGameFiles(files, key)) problems.push_back(problem);
+  std::vector<CheckedLauncher> launchers;
+  for (const std::string& problem :
+       CheckLaunchers(game.fd, files, public_hex, request.allow_development, &launchers)) {
+    problems.push_back(problem);
+  }
   if (!problems.empty()) {
     for (const std::string& problem : problems) ToolError("%s", problem.c_str());
     ToolError("%zu problem(s) in GAME_DIR %s; nothing was written", problems.size(),
@@ -391,11 +485,19 @@ int RunPublish(int argc, char** argv) {
   ToolNote("publishing %zu files (%s) from %s, signed by public key %s", files.size(),
            ByteCountText(total_bytes).c_str(), Quoted(request.game_dir).c_str(),
            public_hex.c_str());
+  const ContentReport content = CheckGameContent(game.fd, files);
+  for (const std::string& note : content.notes) ToolNote("%s", note.c_str());
+  for (const std::string& warning : content.warnings) ToolNote("warning: %s", warning.c_str());
+  for (const CheckedLauncher& launcher : launchers) {
+    ToolNote("shipping launcher %s: key %s, url %s", Quoted(launcher.path).c_str(),
+             launcher.file.record.key_hex.c_str(), Quoted(launcher.file.record.base_url).c_str());
+  }
+  if (launchers.empty()) ToolNote("no launcher (%s) in this patch", std::string(kLauncherFileName).c_str());
   ProgressMeter meter;
   StartProgress(&meter, "publishing", files.size(), total_bytes);
   std::set<std::string> folders;
   std::vector<ManifestEntry> entries;
-  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, &meter, &folders, &entries, &error)) {
+  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &meter, &folders, &entries, &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;

@@ -102,8 +102,37 @@ std::string PublishPathProblem(std::string_view path) {
            "the address and '%' starts an escape, so players would ask for another name";
   }
   if (EndsWith(LowerAscii(path), kPartialSuffix)) {
-    return "is a partial download left by the launcher (\".korpart\"); it must never be "
-           "published";
+    return "is a partial download left by the launcher (\".korpart\"); it belongs to each "
+           "player and must never be published";
+  }
+  return std::string();
+}
+
+std::string PerPlayerFileProblem(std::string_view path) {
+  static const struct {
+    const char* name;
+    const char* what;
+  } kPlayerFiles[] = {
+      {"config/launcher_log.txt", "the launcher's run log"},
+      {"config/launcher_cache.txt", "the launcher's hash cache"},
+      {"config/launcher_lang.txt", "the player's language choice"},
+      {"config/valdor.cfg", "the game's configuration file, which the options panel writes"},
+      {"config/locale.cfg", "the game's locale file, which the launcher writes at every game start"},
+  };
+  constexpr std::string_view kBelongs =
+      "; it belongs to each player, and publishing it would overwrite every player's own copy "
+      "at every start";
+  std::string lower = LowerAscii(path);
+  const bool temporary = EndsWith(lower, ".tmp");
+  if (temporary) lower.resize(lower.size() - 4);
+  for (const auto& file : kPlayerFiles) {
+    if (lower != file.name) continue;
+    return std::string("is ") + (temporary ? "a half-written copy of " : "") + file.what + " (" +
+           file.name + (temporary ? ".tmp" : "") + ")" + std::string(kBelongs);
+  }
+  if (path.find('/') == std::string_view::npos && EndsWith(LowerAscii(path), ".old")) {
+    return "is a \".old\" file beside the launcher, where a self-update keeps the player's "
+           "previous launcher until the next start deletes it" + std::string(kBelongs);
   }
   return std::string();
 }

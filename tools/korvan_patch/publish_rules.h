@@ -22,6 +22,15 @@ std::string PublishPathProblem(std::string_view path);
 // name and the extension do not help ("nul .txt").
 bool IsWindowsDeviceName(std::string_view segment);
 
+// Empty unless the path is a file the launcher or the game writes for each
+// player on their own machine: the launcher's run log, hash cache and
+// language choice and the game's configuration and locale files in config/
+// (and the ".tmp" files they are replaced through), a ".old" file beside the
+// launcher (where it keeps its backup during a self-update). Published, every
+// player would download the operator's copy over their own at every start.
+// Letter case is ignored, as Windows ignores it.
+std::string PerPlayerFileProblem(std::string_view path);
+
 // Windows folders ignore letter case, so "Data/a.txt" and "data/A.txt" would
 // be one file there, and "Maps" the file would clash with "maps/x" the
 // folder: players would download one over the other at every start. One

@@ -10,14 +10,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command_args.h"
+#include "content_checks.h"
 #include "commands.h"
 #include "fd_holder.h"
 #include "file_digest.h"
 #include "key_files.h"
+#include "launcher_checks.h"
+#include "launcher_file.h"
 #include "manifest_writer.h"
 #include "patch_verify.h"
 #include "progress_meter.h"
@@ -29,17 +33,22 @@
 namespace {
 
 const char kVerifyHelp[] =
-    "usage: korvan-patch verify PATCH_DIR --public-key HEX\n"
+    "usage: korvan-patch verify PATCH_DIR --public-key HEX [--allow-development]\n"
     "\n"
     "Checks a published patch as the launcher built with that public key will:\n"
     "manifest.sig must verify manifest.txt, manifest.txt must parse with the\n"
     "launcher's own parser and stay within its size limits, every path must be\n"
     "one a Windows folder can hold, and every listed file must exist under\n"
-    "PATCH_DIR/files/ with the listed size and SHA-256. Each problem is printed on\n"
-    "standard output; the exit code is 0 only when there is none.\n"
+    "PATCH_DIR/files/ with the listed size and SHA-256. No file may belong to each\n"
+    "player (config/launcher_log.txt, valdor.cfg, ...), and every KorvanLauncher.exe\n"
+    "must carry a build record trusting HEX, not the development key, with a public\n"
+    "patch URL. Each problem is printed on standard output; the exit code is 0 only\n"
+    "when there is none.\n"
     "\n"
     "options:\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
+    "  --allow-development  accept launchers with the development key or a\n"
+    "                    non-public URL: for test servers and the demo only\n"
     "  -h, --help        show this text\n";
 
 // Files larger than this are not read into memory at all.
@@ -161,6 +170,10 @@ void CheckEntryNames(const PatchManifest& manifest, Problems* problems) {
   for (const ManifestEntry& entry : manifest.entries) {
     const std::string problem = PublishPathProblem(entry.path);
     if (!problem.empty()) problems->Add("manifest entry " + Quoted(entry.path) + " " + problem);
+    const std::string player_problem = PerPlayerFileProblem(entry.path);
+    if (!player_problem.empty()) {
+      problems->Add("manifest entry " + Quoted(entry.path) + " " + player_problem);
+    }
     paths.push_back(entry.path);
   }
   for (const std::string& clash : LetterCaseClashes(paths)) problems->Add("manifest: " + clash);
@@ -193,6 +206,53 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
       }
     }
     if (meter != nullptr) AddProgressFile(meter);
+  }
+}
+
+// The launchers players would install from this patch, judged as publish
+// judges them before it ships one.
+void CheckLaunchers(int patch_fd, const PatchManifest& manifest, const std::string& public_hex,
+                    bool allow_development, Problems* problems) {
+  for (const ManifestEntry& entry : manifest.entries) {
+    if (!IsLauncherPath(entry.path)) continue;
+    const std::string name = "files/" + entry.path;
+    FdHolder file;
+    file.fd = openat(patch_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0) continue;  // already reported as missing
+    LauncherFile launcher;
+    std::string problem;
+    if (!ReadLauncherFile(file.fd, &launcher, &problem)) {
+      problems->Add(UnreadableLauncherProblem(entry.path, problem, public_hex));
+      continue;
+    }
+    for (const std::string& refusal :
+         LauncherProblems(entry.path, launcher, public_hex, allow_development)) {
+      problems->Add(refusal);
+    }
+  }
+}
+
+// The news and links files of the patch, read by the launcher's parsers.
+void CheckContent(int patch_fd, const PatchManifest& manifest, bool print_notes,
+                  Problems* problems) {
+  std::vector<PatchFileInfo> infos;
+  for (const ManifestEntry& entry : manifest.entries) infos.push_back({entry.path, entry.size});
+  std::optional<ContentFile> found[2];
+  const char* const wanted[2] = {kNewsPath, kLinksPath};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = FindContentPath(infos, wanted[i]);
+    if (path.empty()) continue;
+    FdHolder fd;
+    fd.fd = openat(patch_fd, ("files/" + path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    ContentFile file{path, std::string()};
+    std::string error;
+    if (fd.fd < 0 || !ReadContentBytes(fd.fd, &file.bytes, &error)) continue;  // reported above
+    found[i] = std::move(file);
+  }
+  const ContentReport report = CheckContentFiles(infos, found[0], found[1]);
+  for (const std::string& warning : report.warnings) problems->Add(warning);
+  if (print_notes) {
+    for (const std::string& note : report.notes) ToolNote("%s", note.c_str());
   }
 }
 
@@ -236,6 +296,8 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
     CheckEntryFiles(patch.fd, manifest, shown, &problems);
     if (shown != nullptr) PrintProgressSummary(shown, "hashed");
     problems.meter = nullptr;
+    CheckLaunchers(patch.fd, manifest, public_hex, options.allow_development, &problems);
+    CheckContent(patch.fd, manifest, options.print_problems, &problems);
     outcome->files = manifest.entries.size();
     outcome->bytes = total;
     outcome->version = manifest.version;
@@ -246,7 +308,7 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
 
 int RunVerify(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("verify", argc, argv, 2, {{"public-key", true}}, &args)) {
+  if (!ParseCommandArgs("verify", argc, argv, 2, {{"public-key", true}, {"allow-development", false}}, &args)) {
     return kExitUsage;
   }
   if (args.help) {
@@ -269,8 +331,10 @@ int RunVerify(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& patch_dir = args.positionals[0];
+  VerifyOptions options;
+  options.allow_development = HasOption(args, "allow-development");
   VerifyOutcome outcome;
-  if (!VerifyPatchFolder(patch_dir, public_hex, VerifyOptions(), &outcome)) {
+  if (!VerifyPatchFolder(patch_dir, public_hex, options, &outcome)) {
     ToolError("cannot open PATCH_DIR %s: %s", Quoted(patch_dir).c_str(),
               outcome.open_error.c_str());
     return kExitFailed;
