@@ -115,14 +115,14 @@ SERVER = """
 class Nginx:
     """nginx serving www/patch/ over TLS, one server per (certificate, key)."""
 
-    def __init__(self, www, certificates):
+    def __init__(self, www, certificates, ports=None):
         self.root = tempfile.mkdtemp(prefix="korvan_tls_nginx_")
         os.chmod(self.root, 0o755)
         os.makedirs(os.path.join(self.root, "tmp"))
         self.ports = []
         text = CONFIG_HEAD.format(root=self.root)
-        for cert, key in certificates:
-            port = patch_server.free_port()
+        for index, (cert, key) in enumerate(certificates):
+            port = ports[index] if ports else patch_server.free_port()
             self.ports.append(port)
             text += SERVER.format(port=port, cert=cert, key=key, www=www)
         text += "}\n"

@@ -1,0 +1,191 @@
+"""The operator's whole path as the README describes it, end to end: a key
+from keygen, a launcher built for that key and an HTTPS patch server, a
+release published, verified and switched live behind nginx with TLS, a
+player's launcher installing it, a second release compared with the first,
+switched, and rolled back, with the same player's launcher following along.
+
+The launcher is built in a tree of its own (build/operator-launcher), kept
+between runs, so only the files that depend on the key and the address are
+compiled again; the first run compiles the launcher's library once.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import korvan_harness as h
+import patch_server
+import tls_server
+import worker_harness as w
+
+TOOL = w.PATCH_TOOL
+LAUNCHER_TREE = os.path.join(h.SOURCE_DIR, "build", "operator-launcher")
+
+
+def tool(*args, check=True):
+    r = subprocess.run([TOOL, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise AssertionError("korvan-patch %s failed (%d):\n%s%s" % (args[0], r.returncode,
+                                                                    r.stdout, r.stderr))
+    return r
+
+
+def build_launcher(public_key, url, out):
+    """A launcher bound to this key and patch server, as a release build makes
+    it, without touching build/windows (the tree the other tests use)."""
+    jobs = os.environ.get("KORVAN_JOBS", "2")
+    subprocess.run(["cmake", "-S", h.SOURCE_DIR, "-B", LAUNCHER_TREE, "--toolchain",
+                    os.path.join(h.SOURCE_DIR, "cmake", "mingw-w64-x86_64.cmake"),
+                    "-DCMAKE_BUILD_TYPE=Release", "-DKORVAN_PATCH_PUBLIC_KEY=" + public_key,
+                    "-DKORVAN_PATCH_BASE_URL=" + url],
+                   check=True, stdin=subprocess.DEVNULL, capture_output=True)
+    subprocess.run(["cmake", "--build", LAUNCHER_TREE, "--target", "KorvanLauncher", "-j", jobs],
+                   check=True, stdin=subprocess.DEVNULL, capture_output=True)
+    os.makedirs(out, exist_ok=True)
+    shutil.copy(os.path.join(LAUNCHER_TREE, "KorvanLauncher.exe"), out)
+    return os.path.join(out, "KorvanLauncher.exe")
+
+
+def player_run(game_dir, timeout=120):
+    """Starts the player's launcher, waits for its update to end, closes it;
+    returns the log line of the worker's end."""
+    log = os.path.join(game_dir, "config", "launcher_log.txt")
+    start = os.path.getsize(log) if os.path.exists(log) else 0
+    found = []
+
+    def worker_done():
+        if not os.path.exists(log):
+            return False
+        with open(log, "rb") as f:
+            f.seek(start)
+            text = f.read().decode("latin-1")
+        found[:] = re.findall(r"worker done: code \d+ phase \d+ files \d+", text)
+        return bool(found)
+
+    with h.running(os.path.join(game_dir, "KorvanLauncher.exe"), cwd=game_dir) as proc:
+        if not w.wait_for(worker_done, timeout=timeout, step=0.1):
+            raise AssertionError("the launcher's update did not end")
+        h.post_message(h.WINDOW_CLASS, h.WM_CLOSE)
+        h.wait_exit(proc)
+    return found[0]
+
+
+def downloads(summary):
+    m = re.search(r"downloads (\d+) file\(s\), (\d+) bytes", summary)
+    return int(m.group(1)), int(m.group(2))
+
+
+@unittest.skipUnless(tls_server.available(), "nginx or openssl is not installed")
+class OperatorPath(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="korvan_operator_")
+        os.chmod(self.work, 0o755)  # nginx's workers read below it
+        self.nginx = None
+        self.authority = None
+        self.game = tempfile.mkdtemp(prefix="korvan_player_")
+
+    def tearDown(self):
+        if self.nginx:
+            self.nginx.stop()
+        if self.authority:
+            self.authority.distrust_in_prefix()
+        shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.game, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def publish(self, client, name, *extra):
+        return tool("publish", client, self.path("releases", name), "--key",
+                    self.path("keys", "patch_key.secret"), "--version", name, *extra)
+
+    def test_from_keygen_to_rollback(self):
+        # The key, and a launcher built for it and for the HTTPS patch server.
+        public = tool("keygen", "--out", self.path("keys")).stdout.strip()
+        self.assertRegex(public, "^[0-9a-f]{64}$")
+        port = patch_server.free_port()
+        url = "https://localhost:%d/patch/" % port
+        launcher = build_launcher(public, url, self.path("launcher"))
+
+        # Release 1: the client as players should have it, the launcher included.
+        client = self.path("client")
+        files = {
+            "Korvan.exe": os.urandom(150000),
+            "pack/world.pck": os.urandom(2 * 1024 * 1024),
+            "pack/old.pck": b"an old pack that release 2 no longer lists",
+            "launcher/news.txt": "KORVAN-NEWS 1\n[card]\ntitle=Olá\ntitle.en=Hello\n".encode(),
+            "launcher/links.txt": b"shop=https://korvan.example.com/shop\n",
+        }
+        w.write_tree(client, files)
+        with open(launcher, "rb") as f:
+            files["KorvanLauncher.exe"] = f.read()
+        shutil.copy(launcher, os.path.join(client, "KorvanLauncher.exe"))
+        self.publish(client, "r1")
+        self.assertIn("verify: OK", tool("verify", self.path("releases", "r1"),
+                                         "--public-key", public).stdout)
+        os.makedirs(self.path("www"))
+        link = self.path("www", "patch")
+        switched = tool("release", "switch", link, self.path("releases", "r1"),
+                        "--public-key", public)
+        self.assertIn("previous: (none)", switched.stdout)
+
+        # nginx with TLS in front of www/, its certificate from an authority the
+        # player's (Wine) system trusts.
+        os.makedirs(self.path("tls"))
+        self.authority = tls_server.Authority(self.path("tls"), "authority")
+        certificate = self.authority.issue("localhost", "localhost")
+        self.authority.trust_in_prefix()
+        self.nginx = tls_server.Nginx(self.path("www"), [certificate], ports=[port])
+
+        # A player who downloaded only the launcher installs the whole game.
+        shutil.copy(launcher, self.game)
+        self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files %d"
+                         % (len(files) - 1))
+        self.assertEqual(w.read_tree(self.game), files)
+
+        # Release 2: one pack changed, one new file, one no longer listed.
+        files2 = dict(files)
+        files2["pack/world.pck"] = os.urandom(2 * 1024 * 1024 + 5)
+        files2["pack/new.pck"] = b"a new pack"
+        del files2["pack/old.pck"]
+        os.remove(os.path.join(client, "pack", "old.pck"))
+        w.write_tree(client, {"pack/world.pck": files2["pack/world.pck"],
+                              "pack/new.pck": files2["pack/new.pck"]})
+        published = self.publish(client, "r2", "--against", link)
+        diff = tool("diff", link, self.path("releases", "r2"))
+        self.assertEqual(published.stdout, diff.stdout)
+        self.assertEqual(downloads(diff.stdout), (2, 2 * 1024 * 1024 + 5 + len(b"a new pack")))
+        self.assertRegex(diff.stdout, r"no longer listed: 1,.*stay on players' disks.*\n"
+                                      r"  \"pack/old\.pck\"")
+        switched = tool("release", "switch", link, self.path("releases", "r2"),
+                        "--public-key", public)
+        self.assertIn('previous: "../releases/r1"', switched.stdout)
+
+        # The player's launcher fetches exactly what diff said, and keeps the
+        # file that is no longer listed.
+        log_before = self.nginx.access_log().count("\n")
+        self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files 2")
+        self.assertEqual(w.read_tree(self.game),
+                         dict(files2, **{"pack/old.pck": files["pack/old.pck"]}))
+        time.sleep(0.2)  # nginx writes its log line after the response
+        fetched = sorted(line.split('"')[1].split()[1]
+                         for line in self.nginx.access_log().splitlines()[log_before:])
+        self.assertEqual(fetched, ["/patch/files/pack/new.pck", "/patch/files/pack/world.pck",
+                                   "/patch/manifest.sig", "/patch/manifest.txt"])
+
+        listing = tool("release", "list", self.path("releases"), link).stdout
+        self.assertRegex(listing, r'"r1" .* yes +rollback\n')
+        self.assertRegex(listing, r'"r2" .* yes +served\n')
+
+        # Back to release 1: the player gets the old pack again.
+        rolled = tool("release", "rollback", link)
+        self.assertIn('served: "../releases/r1"', rolled.stdout)
+        self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files 1")
+        self.assertEqual(w.read_tree(self.game)["pack/world.pck"], files["pack/world.pck"])
+
+
+if __name__ == "__main__":
+    unittest.main()
