@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/tool_harness.h"
+#include "support/fake_executable.h"
 
 extern char** environ;
 
@@ -225,6 +226,45 @@ std::string ListLine(const std::string& out, const std::string& name) {
   if (at == std::string::npos) return std::string();
   return out.substr(at, out.find('\n', at) - at);
 }
+
+TEST(PatchToolRelease, DevelopmentLaunchersAreServedOnlyWhenAllowed) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1"));
+  // A release that ships a launcher bound to the development key and server.
+  const std::string game = tree.dir / "game-dev";
+  ASSERT_TRUE(PutFile(game + "/KorvanLauncher.exe",
+                      FakeLauncher(kTestPublicKeyHex, "http://127.0.0.1:8477/patch/")));
+  ASSERT_TRUE(PutFile(game + "/readme.txt", "development build\n"));
+  const ToolRun published = RunPatchTool({"publish", game, tree.releases + "/dev", "--key",
+                                          TestSecretKeyPath(), "--allow-development"});
+  ASSERT_EQ(published.exit_code, 0) << published.err;
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+
+  const ToolRun refused = tree.Switch("dev");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("does not verify"), std::string::npos) << refused.err;
+  EXPECT_EQ(tree.LinkText(), Served("r1"));
+
+  const ToolRun allowed =
+      RunPatchTool({"release", "switch", tree.link, tree.releases + "/dev", "--public-key",
+                    kTestPublicKeyHex, "--allow-development"});
+  ASSERT_EQ(allowed.exit_code, 0) << allowed.out << allowed.err;
+  EXPECT_EQ(tree.LinkText(), Served("dev"));
+  // Rolling back to r1 needs no allowance; coming back to dev needs it again.
+  ASSERT_EQ(tree.Rollback().exit_code, 0);
+  EXPECT_EQ(tree.Rollback().exit_code, 1);
+  EXPECT_EQ(tree.LinkText(), Served("r1"));
+  EXPECT_EQ(RunPatchTool({"release", "rollback", tree.link, "--allow-development"}).exit_code, 0);
+  EXPECT_EQ(tree.LinkText(), Served("dev"));
+
+  const ToolRun listed = RunPatchTool({"release", "list", tree.releases, tree.link});
+  EXPECT_NE(ListLine(listed.out, "dev").find("NO ("), std::string::npos) << listed.out;
+  const ToolRun listed_allowed =
+      RunPatchTool({"release", "list", tree.releases, tree.link, "--allow-development"});
+  EXPECT_NE(ListLine(listed_allowed.out, "dev").find("yes"), std::string::npos)
+      << listed_allowed.out;
+}
+
 
 TEST(PatchToolRelease, ListShowsEveryReleaseWithItsStateOldestFirst) {
   ServerTree tree;

@@ -22,6 +22,9 @@ import tls_server
 import worker_harness as w
 
 TOOL = w.PATCH_TOOL
+# The launcher is bound to a server on this machine, which only a test setup
+# may ship.
+DEV = "--allow-development"
 LAUNCHER_TREE = os.path.join(h.SOURCE_DIR, "build", "operator-launcher")
 
 
@@ -100,7 +103,7 @@ class OperatorPath(unittest.TestCase):
 
     def publish(self, client, name, *extra):
         return tool("publish", client, self.path("releases", name), "--key",
-                    self.path("keys", "patch_key.secret"), "--version", name, *extra)
+                    self.path("keys", "patch_key.secret"), "--version", name, DEV, *extra)
 
     def test_from_keygen_to_rollback(self):
         # The key, and a launcher built for it and for the HTTPS patch server.
@@ -125,11 +128,11 @@ class OperatorPath(unittest.TestCase):
         shutil.copy(launcher, os.path.join(client, "KorvanLauncher.exe"))
         self.publish(client, "r1")
         self.assertIn("verify: OK", tool("verify", self.path("releases", "r1"),
-                                         "--public-key", public).stdout)
+                                         "--public-key", public, DEV).stdout)
         os.makedirs(self.path("www"))
         link = self.path("www", "patch")
         switched = tool("release", "switch", link, self.path("releases", "r1"),
-                        "--public-key", public)
+                        "--public-key", public, DEV)
         self.assertIn("previous: (none)", switched.stdout)
 
         # nginx with TLS in front of www/, its certificate from an authority the
@@ -161,7 +164,7 @@ class OperatorPath(unittest.TestCase):
         self.assertRegex(diff.stdout, r"no longer listed: 1,.*stay on players' disks.*\n"
                                       r"  \"pack/old\.pck\"")
         switched = tool("release", "switch", link, self.path("releases", "r2"),
-                        "--public-key", public)
+                        "--public-key", public, DEV)
         self.assertIn('previous: "../releases/r1"', switched.stdout)
 
         # The player's launcher fetches exactly what diff said, and keeps the
@@ -176,12 +179,12 @@ class OperatorPath(unittest.TestCase):
         self.assertEqual(fetched, ["/patch/files/pack/new.pck", "/patch/files/pack/world.pck",
                                    "/patch/manifest.sig", "/patch/manifest.txt"])
 
-        listing = tool("release", "list", self.path("releases"), link).stdout
+        listing = tool("release", "list", self.path("releases"), link, DEV).stdout
         self.assertRegex(listing, r'"r1" .* yes +rollback\n')
         self.assertRegex(listing, r'"r2" .* yes +served\n')
 
         # Back to release 1: the player gets the old pack again.
-        rolled = tool("release", "rollback", link)
+        rolled = tool("release", "rollback", link, DEV)
         self.assertIn('served: "../releases/r1"', rolled.stdout)
         self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files 1")
         self.assertEqual(w.read_tree(self.game)["pack/world.pck"], files["pack/world.pck"])

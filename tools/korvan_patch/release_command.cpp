@@ -31,8 +31,10 @@ namespace {
 
 const char kReleaseHelp[] =
     "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --public-key HEX\n"
-    "       korvan-patch release rollback SERVED_LINK [--public-key HEX]\n"
+    "                                   [--allow-development]\n"
+    "       korvan-patch release rollback SERVED_LINK [--public-key HEX] [--allow-development]\n"
     "       korvan-patch release list RELEASES_DIR [SERVED_LINK] [--public-key HEX]\n"
+    "                                 [--allow-development]\n"
     "       korvan-patch release prune RELEASES_DIR SERVED_LINK --keep N\n"
     "\n"
     "SERVED_LINK is the path the web server serves as /patch/, a symbolic link to\n"
@@ -59,6 +61,9 @@ const char kReleaseHelp[] =
     "options:\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
     "  --keep N          how many of the newest releases prune keeps\n"
+    "  --allow-development  accept launchers with the development key or a local\n"
+    "                    server address, as verify --allow-development does; a\n"
+    "                    rollback needs it again when the switch did\n"
     "  -h, --help        show this text\n";
 
 std::string RealPathOf(const std::string& path) {
@@ -97,14 +102,16 @@ bool TakePublicKey(const CommandArgs& args, const std::string& fallback, bool re
 // and rollback. current_text is what the link points at now (empty if none).
 int SwitchServedLink(const ServedLink& link, const std::string& current_text,
                      const std::string& release_given, const std::string& release_real,
-                     const std::string& public_key) {
+                     const std::string& public_key, bool allow_development) {
   if (release_real.find('\n') != std::string::npos) {
     ToolError("the release folder's path %s holds a line end; rename it",
               Quoted(release_real).c_str());
     return kExitFailed;
   }
+  VerifyOptions options;
+  options.allow_development = allow_development;
   VerifyOutcome outcome;
-  if (!VerifyPatchFolder(release_real, public_key, VerifyOptions(), &outcome)) {
+  if (!VerifyPatchFolder(release_real, public_key, options, &outcome)) {
     ToolError("cannot open %s: %s", Quoted(release_given).c_str(), outcome.open_error.c_str());
     return kExitFailed;
   }
@@ -162,7 +169,8 @@ bool InspectForSwitch(const ServedLink& link, std::string* current_text) {
 
 int RunSwitch(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release switch", argc, argv, 3, {{"public-key", true}}, &args)) {
+  if (!ParseCommandArgs("release switch", argc, argv, 3,
+                        {{"public-key", true}, {"allow-development", false}}, &args)) {
     return kExitUsage;
   }
   if (args.help) {
@@ -195,12 +203,14 @@ int RunSwitch(int argc, char** argv) {
               Quoted(release_given).c_str());
     return kExitFailed;
   }
-  return SwitchServedLink(link, current_text, release_given, release_real, public_key);
+  return SwitchServedLink(link, current_text, release_given, release_real, public_key,
+                          HasOption(args, "allow-development"));
 }
 
 int RunRollback(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release rollback", argc, argv, 3, {{"public-key", true}}, &args)) {
+  if (!ParseCommandArgs("release rollback", argc, argv, 3,
+                        {{"public-key", true}, {"allow-development", false}}, &args)) {
     return kExitUsage;
   }
   if (args.help) {
@@ -252,7 +262,8 @@ int RunRollback(int argc, char** argv) {
   }
   std::string public_key;
   if (!TakePublicKey(args, record.public_key, true, &public_key)) return kExitUsage;
-  return SwitchServedLink(link, current_text, record.previous, previous_real, public_key);
+  return SwitchServedLink(link, current_text, record.previous, previous_real, public_key,
+                          HasOption(args, "allow-development"));
 }
 
 struct ReleaseInfo {
@@ -360,7 +371,8 @@ std::string TimeText(long long seconds) {
 
 int RunList(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release list", argc, argv, 3, {{"public-key", true}}, &args)) {
+  if (!ParseCommandArgs("release list", argc, argv, 3,
+                        {{"public-key", true}, {"allow-development", false}}, &args)) {
     return kExitUsage;
   }
   if (args.help) {
@@ -392,6 +404,7 @@ int RunList(int argc, char** argv) {
       VerifyOptions options;
       options.print_problems = false;
       options.show_progress = false;
+      options.allow_development = HasOption(args, "allow-development");
       VerifyOutcome outcome;
       const bool opened =
           VerifyPatchFolder(args.positionals[0] + "/" + info.name, public_key, options, &outcome);
