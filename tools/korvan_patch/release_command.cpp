@@ -128,8 +128,31 @@ int SwitchServedLink(const ServedLink& link, const std::string& current_text,
   record.served = new_text;
   record.public_key = public_key;
   std::string error;
-  if (!WriteSwitchRecord(link, record, &error) || !PointServedLink(link, new_text, &error)) {
+  SwitchRecord earlier;
+  bool had_record = false;
+  std::string ignored;
+  if (!ReadSwitchRecord(link, &earlier, &had_record, &ignored)) had_record = false;
+  if (!WriteSwitchRecord(link, record, &error)) {
     ToolError("%s; %s is unchanged", error.c_str(), Quoted(link.given).c_str());
+    return kExitFailed;
+  }
+  if (!PointServedLink(link, new_text, &error)) {
+    LinkState state;
+    std::string now_text;
+    const bool switched = InspectServedLink(link, &state, &now_text, &ignored) &&
+                          state == LinkState::kLink && now_text == new_text;
+    if (!switched) {
+      // The record must keep describing the switch that is really in place,
+      // so that a rollback still undoes it.
+      if (had_record) {
+        WriteSwitchRecord(link, earlier, &ignored);
+      } else {
+        unlink(RecordPath(link).c_str());
+      }
+      ToolError("%s; %s is unchanged", error.c_str(), Quoted(link.given).c_str());
+    } else {
+      ToolError("%s", error.c_str());
+    }
     return kExitFailed;
   }
   std::printf("previous: %s\n", current_text.empty() ? "(none)" : Quoted(current_text).c_str());
