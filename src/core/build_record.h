@@ -36,10 +36,12 @@ struct BuildRecordImage {
 
 namespace build_record_detail {
 constexpr void PutWord(BuildRecordImage& image, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) image.bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+  for (size_t i = 0; i < 4; ++i)
+    image.bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 constexpr void PutText(BuildRecordImage& image, size_t offset, std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) image.bytes[offset + i] = static_cast<unsigned char>(text[i]);
+  for (size_t i = 0; i < text.size(); ++i)
+    image.bytes[offset + i] = static_cast<unsigned char>(text[i]);
 }
 }  // namespace build_record_detail
 

@@ -25,43 +25,75 @@ struct ContentCase {
 
 const ContentCase kCases[] = {
     {"no content files", {}, "", "no launcher/news.txt: the launcher shows its three built-in"},
-    {"wrong first line", {{"launcher/news.txt", "KORVAN-NEWS 2\n" + kCard}},
-     "the first line must be exactly \"KORVAN-NEWS 1\", it is \"KORVAN-NEWS 2\"", ""},
-    {"no header at all", {{"launcher/news.txt", "title=Hello\n"}},
-     "three built-in cards instead", ""},
-    {"only untitled cards", {{"launcher/news.txt", kHeader + "[card]\ntext=no title\n"}},
-     "gives no card with a title", ""},
-    {"title in English only", {{"launcher/news.txt", kHeader + "[card]\ntitle.en=Hello\n"}},
-     "gives no titled card in pt, es, fr, de, tr", "news cards: 0 in pt, es, fr, de, tr; 1 in en"},
-    {"link without a scheme", {{"launcher/news.txt", kHeader + kCard + "link=www.korvan.com\n"}},
-     "line 4: link \"www.korvan.com\" is not a web address", "1 news card(s) in every language"},
-    {"link in a variant", {{"launcher/news.txt", kHeader + kCard + "link.de=ftp://x\n"}},
-     "line 4: link \"ftp://x\" is not a web address", ""},
-    {"picture name with a way up", {{"launcher/news.txt", kHeader + kCard + "image=../x.jpg\n"}},
-     "picture name \"../x.jpg\" is refused", ""},
-    {"picture not in the patch", {{"launcher/news.txt", kHeader + kCard + "image=news_9.jpg\n"}},
-     "picture \"launcher/news_9.jpg\" is not in the patch", ""},
+    {"wrong first line",
+     {{"launcher/news.txt", "KORVAN-NEWS 2\n" + kCard}},
+     "the first line must be exactly \"KORVAN-NEWS 1\", it is \"KORVAN-NEWS 2\"",
+     ""},
+    {"no header at all",
+     {{"launcher/news.txt", "title=Hello\n"}},
+     "three built-in cards instead",
+     ""},
+    {"only untitled cards",
+     {{"launcher/news.txt", kHeader + "[card]\ntext=no title\n"}},
+     "gives no card with a title",
+     ""},
+    {"title in English only",
+     {{"launcher/news.txt", kHeader + "[card]\ntitle.en=Hello\n"}},
+     "gives no titled card in pt, es, fr, de, tr",
+     "news cards: 0 in pt, es, fr, de, tr; 1 in en"},
+    {"one card without a title",
+     {{"launcher/news.txt", kHeader + kCard + "[card]\n[card]\ntext=untitled\ntitle=\n" + kCard}},
+     "line 5: this card has no title", "2 news card(s) in every language"},
+    {"link without a scheme",
+     {{"launcher/news.txt", kHeader + kCard + "link=www.korvan.com\n"}},
+     "line 4: link \"www.korvan.com\" is not a web address",
+     "1 news card(s) in every language"},
+    {"link in a variant",
+     {{"launcher/news.txt", kHeader + kCard + "link.de=ftp://x\n"}},
+     "line 4: link \"ftp://x\" is not a web address",
+     ""},
+    {"picture name with a way up",
+     {{"launcher/news.txt", kHeader + kCard + "image=../x.jpg\n"}},
+     "picture name \"../x.jpg\" is refused",
+     ""},
+    {"picture not in the patch",
+     {{"launcher/news.txt", kHeader + kCard + "image=news_9.jpg\n"}},
+     "picture \"launcher/news_9.jpg\" is not in the patch",
+     ""},
     {"empty picture",
      {{"launcher/news.txt", kHeader + kCard + "image=a.png\n"}, {"launcher/a.png", ""}},
-     "\"launcher/a.png\" is empty or larger than 8 MiB", ""},
-    {"thirteen cards", {{"launcher/news.txt", [] {
-                           std::string text = kHeader;
-                           for (int i = 0; i < 13; ++i) text += kCard;
-                           return text;
-                         }()}},
-     "opens 13 cards; the launcher shows at most 12", "12 news card(s) in every language"},
+     "\"launcher/a.png\" is empty or larger than 8 MiB",
+     ""},
+    {"thirteen cards",
+     {{"launcher/news.txt",
+       [] {
+         std::string text = kHeader;
+         for (int i = 0; i < 13; ++i) text += kCard;
+         return text;
+       }()}},
+     "gives 13 cards; the launcher shows only the first 12",
+     "12 news card(s) in every language"},
     {"good news in another letter case",
      {{"Launcher/NEWS.txt", "\xEF\xBB\xBFKORVAN-NEWS 1 \r\n" + kCard + "image=News_1.JPG\n" +
                                 "link=https://korvan.example.com/a\n"},
       {"launcher/news_1.jpg", "jpeg"}},
-     "", "Launcher/NEWS.txt: the launcher will show 1 news card(s) in every language"},
-    {"link value not a web address", {{"launcher/links.txt", "shop = shop.korvan.com\n"}},
-     "links.txt line 1: the value of \"shop\" is not a web address", "show 2 of its 9 links"},
-    {"link with a space", {{"launcher/links.txt", "wiki=https://wiki.example.com/a b\n"}},
-     "the value of \"wiki\" is not a web address", ""},
-    {"good links", {{"launcher/links.txt", "# ours\nshop=https://shop.example.com/\nsupport=\n"}},
-     "", "launcher/links.txt: the launcher will show 2 of its 9 links"},
-    {"unknown key is only noted", {{"launcher/links.txt", "Shop=https://shop.example.com/\n"}}, "",
+     "",
+     "Launcher/NEWS.txt: the launcher will show 1 news card(s) in every language"},
+    {"link value not a web address",
+     {{"launcher/links.txt", "shop = shop.korvan.com\n"}},
+     "links.txt line 1: the value of \"shop\" is not a web address",
+     "show 2 of its 9 links"},
+    {"link with a space",
+     {{"launcher/links.txt", "wiki=https://wiki.example.com/a b\n"}},
+     "the value of \"wiki\" is not a web address",
+     ""},
+    {"good links",
+     {{"launcher/links.txt", "# ours\nshop=https://shop.example.com/\nsupport=\n"}},
+     "",
+     "launcher/links.txt: the launcher will show 2 of its 9 links"},
+    {"unknown key is only noted",
+     {{"launcher/links.txt", "Shop=https://shop.example.com/\n"}},
+     "",
      "\"Shop\" is not a link the launcher shows"},
 };
 
@@ -74,7 +106,8 @@ TEST(PatchToolContentChecks, FaultsWarnInPublishAreProblemsInVerifyAndCountsAreS
     const ToolRun publish =
         RunPatchTool({"publish", dir / "game", dir / "patch", "--key", TestSecretKeyPath()});
     ASSERT_EQ(publish.exit_code, 0) << publish.err;
-    const ToolRun verify = RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
+    const ToolRun verify =
+        RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
     if (*c.warning == '\0') {
       EXPECT_EQ(publish.err.find("warning: launcher/"), std::string::npos) << publish.err;
       EXPECT_EQ(verify.exit_code, 0) << verify.out;

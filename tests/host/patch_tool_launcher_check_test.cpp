@@ -115,12 +115,12 @@ TEST(PatchToolLauncherChecks, EachRefusalWritesNothingAndOnlyTestSetupsPassForDe
     }
     EXPECT_EQ(ListTree(work.path), before);
 
-    run = RunPatchTool(
-        {"publish", game, work / "www/patch", "--key", secret, "--allow-development"});
+    run =
+        RunPatchTool({"publish", game, work / "www/patch", "--key", secret, "--allow-development"});
     if (c.allowed_for_development) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_NE(run.err.find("shipping launcher \"" + c.path + "\": key " +
-                             f.Key(c.launcher_key) + ", url \"" + c.url + "\""),
+      EXPECT_NE(run.err.find("shipping launcher \"" + c.path + "\": key " + f.Key(c.launcher_key) +
+                             ", url \"" + c.url + "\""),
                 std::string::npos)
           << run.err;
     } else {
@@ -137,7 +137,8 @@ TEST(PatchToolLauncherChecks, OperatorsReleaseLauncherIsShippedAndVerifyJudgesIt
   ASSERT_TRUE(PutFile(game + "/KorvanLauncher.exe", FakeLauncher(f.operator_hex, kPublicUrl)));
   ASSERT_TRUE(PutFile(game + "/config/defaults.ini", "shipped with the game"));
   ASSERT_TRUE(PutFile(game + "/backup.old/readme.txt", "not beside the launcher"));
-  ToolRun run = RunPatchTool({"publish", game, f.dir / "patch", "--key", f.SecretFor(kOperatorKey)});
+  ToolRun run =
+      RunPatchTool({"publish", game, f.dir / "patch", "--key", f.SecretFor(kOperatorKey)});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("shipping launcher \"KorvanLauncher.exe\": key " + f.operator_hex +
                          ", url \"" + kPublicUrl + "\""),
@@ -203,8 +204,8 @@ TEST(PatchToolLauncherChecks, OnlyAddressesOnThePublicInternetPassWithoutDevelop
     SCOPED_TRACE(c.url);
     HostTempDir dir;
     ASSERT_TRUE(PutFile(dir / "game/KorvanLauncher.exe", FakeLauncher(f.operator_hex, c.url)));
-    const ToolRun run = RunPatchTool(
-        {"publish", dir / "game", dir / "patch", "--key", f.SecretFor(kOperatorKey)});
+    const ToolRun run =
+        RunPatchTool({"publish", dir / "game", dir / "patch", "--key", f.SecretFor(kOperatorKey)});
     if (*c.reason == '\0') {
       EXPECT_EQ(run.exit_code, 0) << run.err;
     } else {

@@ -13,8 +13,8 @@ const std::string kKey = "00112233445566778899aabbccddeeff00112233445566778899aa
 
 TEST(PatchToolLauncherInfo, PrintsExactlyTheKeyAndUrlLines) {
   HostTempDir dir;
-  ASSERT_TRUE(PutFile(dir / "KorvanLauncher.exe",
-                      FakeLauncher(kKey, "https://patch.example.com/patch/")));
+  ASSERT_TRUE(
+      PutFile(dir / "KorvanLauncher.exe", FakeLauncher(kKey, "https://patch.example.com/patch/")));
   const ToolRun run = RunPatchTool({"launcher-info", dir / "KorvanLauncher.exe"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "key: " + kKey + "\nurl: https://patch.example.com/patch/\n");

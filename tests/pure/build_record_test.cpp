@@ -30,7 +30,8 @@ TEST(BuildRecord, LauncherImageGivesBackItsKeyAndUrl) {
   EXPECT_EQ(record.key_hex, kKey);
   EXPECT_EQ(record.base_url, kUrl);
 
-  const std::string longest = "https://" + std::string(kMaxBuildRecordUrlBytes - 15, 'a') + "/patch/";
+  const std::string longest =
+      "https://" + std::string(kMaxBuildRecordUrlBytes - 15, 'a') + "/patch/";
   EXPECT_EQ(FindBuildRecord(FakeLauncher(kKey, longest), &record), "");
   EXPECT_EQ(record.base_url, longest);
 }
@@ -61,7 +62,8 @@ TEST(BuildRecord, AnythingButOneWholeRecordIsRefusedWithTheReason) {
   PutFakeWord(beyond_end, 64 + 24 + 240 + 40 + 20, 0x7FFFFFF0u);  // raw offset of .korvan
   const BadImage cases[] = {
       {"empty file", "", "not a Windows executable"},
-      {"text file", "#!/bin/sh\necho launcher\n" + std::string(100, ' '), "not a Windows executable"},
+      {"text file", "#!/bin/sh\necho launcher\n" + std::string(100, ' '),
+       "not a Windows executable"},
       {"no PE signature", bad_pe, "not a Windows executable"},
       {"PE offset past the end", far_pe, "not a Windows executable"},
       {"section table past the end", many_sections, "not a Windows executable"},
@@ -73,8 +75,8 @@ TEST(BuildRecord, AnythingButOneWholeRecordIsRefusedWithTheReason) {
       {"two record sections",
        FakeExecutable({{".korvan", RecordBytes(kKey, kUrl)}, {".korvan", RecordBytes(kKey, kUrl)}}),
        "2 build record sections"},
-      {"record section too small", FakeExecutable({{".korvan", RecordBytes(kKey, kUrl).substr(0, 500)}}),
-       "too small"},
+      {"record section too small",
+       FakeExecutable({{".korvan", RecordBytes(kKey, kUrl).substr(0, 500)}}), "too small"},
       {"record past the end of the file", beyond_end, "too small"},
       {"wrong magic", FakeExecutable({{".korvan", Damaged(0, "korvan")}}), "does not start with"},
       {"later format", FakeExecutable({{".korvan", Damaged(16, Word(2))}}), "format version 2"},

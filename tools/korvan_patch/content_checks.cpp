@@ -21,8 +21,9 @@ namespace {
 const char* const kLanguageCodes[] = {"pt", "en", "es", "fr", "de", "tr"};
 
 // The links the top bar shows, with the two that are built in.
-const wchar_t* const kShownLinkKeys[] = {L"register", L"wiki",      L"shop",    L"support", L"discord",
-                                         L"instagram", L"tiktok", L"youtube", L"facebook"};
+const wchar_t* const kShownLinkKeys[] = {L"register", L"wiki",    L"shop",
+                                         L"support",  L"discord", L"instagram",
+                                         L"tiktok",   L"youtube", L"facebook"};
 
 // The picture cap of the launcher's news loader (content/news.h, which
 // needs GDI+ and so does not build here).
@@ -52,8 +53,15 @@ std::wstring Utf8ToUtf16Units(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    uint32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    size_t length = lead < 0x80         ? 1
+                    : (lead >> 5) == 6  ? 2
+                    : (lead >> 4) == 14 ? 3
+                    : (lead >> 3) == 30 ? 4
+                                        : 0;
+    uint32_t code = length == 1   ? lead
+                    : length == 2 ? (lead & 0x1F)
+                    : length == 3 ? (lead & 0x0F)
+                                  : (lead & 0x07);
     bool valid = length != 0 && i + length <= bytes.size();
     for (size_t k = 1; valid && k < length; ++k) {
       const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
@@ -61,7 +69,8 @@ std::wstring Utf8ToUtf16Units(std::string_view bytes) {
       code = (code << 6) | (next & 0x3F);
     }
     static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    valid =
+        valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
     if (!valid) {
       out += L'\xFFFD';
       ++i;
@@ -153,8 +162,8 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
     if (point != std::wstring::npos) {
       if (!IsLanguageCode(std::wstring_view(key).substr(point + 1))) {
         report->notes.push_back(At(file, i) + ": " + Quoted(Narrow(key)) +
-                                   " names no language of the launcher (pt, en, es, fr, de, tr "
-                                   "after the point); the line is ignored");
+                                " names no language of the launcher (pt, en, es, fr, de, tr "
+                                "after the point); the line is ignored");
         continue;
       }
       if (value.empty()) continue;
@@ -171,15 +180,42 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
     } else if (key == L"image") {
       const auto found = sizes.find("launcher/" + Lower(Narrow(value)));
       if (found == sizes.end()) {
-        report->warnings.push_back(At(file, i) + ": picture " + Quoted("launcher/" + Narrow(value)) +
+        report->warnings.push_back(At(file, i) + ": picture " +
+                                   Quoted("launcher/" + Narrow(value)) +
                                    " is not in the patch; the card shows the default picture");
       } else if (found->second == 0 || found->second > kMaxNewsPictureBytes) {
-        report->warnings.push_back(At(file, i) + ": picture " + Quoted("launcher/" + Narrow(value)) +
+        report->warnings.push_back(At(file, i) + ": picture " +
+                                   Quoted("launcher/" + Narrow(value)) +
                                    " is empty or larger than 8 MiB, which the launcher does not "
                                    "load; the card shows the default picture");
       }
     }
   }
+}
+
+// Each card on its own through the launcher's parser: one it keeps in no
+// language has no title and is dropped. Returns how many cards are kept in
+// some language.
+size_t CheckCardTitles(const ContentFile& file, const std::vector<std::wstring>& lines,
+                       ContentReport* report) {
+  size_t titled = 0;
+  for (size_t start = 1; start < lines.size(); ++start) {
+    if (lines[start] != L"[card]") continue;
+    size_t end = start + 1;
+    while (end < lines.size() && lines[end] != L"[card]") ++end;
+    std::vector<std::wstring> alone = {lines[0]};
+    alone.insert(alone.end(), lines.begin() + static_cast<ptrdiff_t>(start),
+                 lines.begin() + static_cast<ptrdiff_t>(end));
+    bool kept = false;
+    for (const char* code : kLanguageCodes) kept = kept || !ParseNewsLines(alone, code).empty();
+    if (kept) {
+      ++titled;
+    } else if (end > start + 1) {  // two "[card]" lines in a row make no card at all
+      report->warnings.push_back(At(file, start) +
+                                 ": this card has no title, so the launcher does not show it");
+    }
+  }
+  return titled;
 }
 
 void CheckNews(const ContentFile& file, const std::map<std::string, uint64_t>& sizes,
@@ -207,15 +243,14 @@ void CheckNews(const ContentFile& file, const std::map<std::string, uint64_t>& s
     if (shown == 0) continue;
     total_cards = std::max(total_cards, shown);
   }
-  size_t opened = 0;
-  for (const std::wstring& line : lines) opened += line == L"[card]" ? 1 : 0;
   if (total_cards == 0) {
     report->warnings.push_back(file.path + " gives no card with a title" + builtin);
     return;
   }
-  if (opened > kMaxNewsCards) {
-    report->warnings.push_back(file.path + " opens " + std::to_string(opened) +
-                               " cards; the launcher shows at most " +
+  const size_t titled = CheckCardTitles(file, lines, report);
+  if (titled > kMaxNewsCards) {
+    report->warnings.push_back(file.path + " gives " + std::to_string(titled) +
+                               " cards; the launcher shows only the first " +
                                std::to_string(kMaxNewsCards));
   }
   if (by_count.size() == 1) {
@@ -258,8 +293,8 @@ void CheckLinks(const ContentFile& file, ContentReport* report) {
                                  "quotes); the launcher ignores the line");
     } else if (shown_keys.count(key) == 0) {
       report->notes.push_back(At(file, i) + ": " + Quoted(Narrow(key)) +
-                                 " is not a link the launcher shows (register, wiki, shop, "
-                                 "support, discord, instagram, tiktok, youtube, facebook)");
+                              " is not a link the launcher shows (register, wiki, shop, "
+                              "support, discord, instagram, tiktok, youtube, facebook)");
     }
   }
   // The built-in support invite stands in for the launcher's own URL.

@@ -28,8 +28,9 @@ std::string Ipv4Reason(const unsigned char a[4]) {
     return "a private network address";
   if (a[0] == 169 && a[1] == 254) return "a link-local address";
   if (a[0] == 100 && (a[1] & 0xC0) == 64) return "a carrier-grade NAT address";
-  if ((a[0] == 192 && a[1] == 0 && (a[2] == 0 || a[2] == 2)) || (a[0] == 198 && a[1] == 51 && a[2] == 100) ||
-      (a[0] == 203 && a[1] == 0 && a[2] == 113) || (a[0] == 198 && (a[1] & 0xFE) == 18))
+  if ((a[0] == 192 && a[1] == 0 && (a[2] == 0 || a[2] == 2)) ||
+      (a[0] == 198 && a[1] == 51 && a[2] == 100) || (a[0] == 203 && a[1] == 0 && a[2] == 113) ||
+      (a[0] == 198 && (a[1] & 0xFE) == 18))
     return "an address reserved for documentation and tests";
   if (a[0] >= 224) return "a multicast or reserved address";
   return std::string();
@@ -60,8 +61,8 @@ std::string NameReason(const std::string& host) {
   if (host.find('.') == std::string::npos) {
     return "a single-label name, which only a local network resolves";
   }
-  for (const char* suffix : {".local", ".localdomain", ".internal", ".lan", ".home.arpa", ".intranet",
-                             ".corp", ".test", ".example", ".invalid"}) {
+  for (const char* suffix : {".local", ".localdomain", ".internal", ".lan", ".home.arpa",
+                             ".intranet", ".corp", ".test", ".example", ".invalid"}) {
     if (EndsWith(host, suffix)) {
       return std::string("a name under \"") + (suffix + 1) +
              "\", which is reserved for local networks or tests";
@@ -115,19 +116,21 @@ std::vector<std::string> LauncherProblems(const std::string& path, const Launche
   if (record.key_hex != signing_hex) {
     out.push_back(Quoted(path) + " trusts another key than the one signing this patch" + keys +
                   ": every player who updates to it would refuse all later patches signed with "
-                  "this key. Build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=" + signing_hex +
-                  " or sign with the key it trusts");
+                  "this key. Build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=" +
+                  signing_hex + " or sign with the key it trusts");
   }
   if (record.key_hex == KORVAN_DEV_PUBLIC_KEY_HEX && !allow_development) {
-    out.push_back(Quoted(path) + " trusts the development key, whose secret half is committed "
-                  "under tests/keys, so anyone could sign patches its players install" + keys +
+    out.push_back(Quoted(path) +
+                  " trusts the development key, whose secret half is committed "
+                  "under tests/keys, so anyone could sign patches its players install" +
+                  keys +
                   ". Build a release launcher with your own key, or give --allow-development "
                   "for a test server");
   }
   const std::string reason = NonPublicUrlReason(record.base_url);
   if (!reason.empty() && !allow_development) {
-    out.push_back(Quoted(path) + " asks " + Quoted(record.base_url) + " for its patches: " +
-                  reason + ", out of players' reach" + keys +
+    out.push_back(Quoted(path) + " asks " + Quoted(record.base_url) +
+                  " for its patches: " + reason + ", out of players' reach" + keys +
                   ". Build the launcher with the public -DKORVAN_PATCH_BASE_URL, or give "
                   "--allow-development for a test server");
   }
@@ -138,5 +141,6 @@ std::string UnreadableLauncherProblem(const std::string& path, const std::string
                                       const std::string& signing_hex) {
   return Quoted(path) + " has the launcher's name but " + problem +
          "; which key and server it trusts cannot be told, so it is not shipped (launcher's "
-         "key unknown, this patch's signing key " + signing_hex + ")";
+         "key unknown, this patch's signing key " +
+         signing_hex + ")";
 }

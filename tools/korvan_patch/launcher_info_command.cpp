@@ -40,8 +40,10 @@ int RunLauncherInfo(int argc, char** argv) {
     return kExitOk;
   }
   if (args.positionals.size() != 1) {
-    ToolError("launcher-info needs exactly one FILE (got %zu); see korvan-patch launcher-info "
-              "--help", args.positionals.size());
+    ToolError(
+        "launcher-info needs exactly one FILE (got %zu); see korvan-patch launcher-info "
+        "--help",
+        args.positionals.size());
     return kExitUsage;
   }
   const std::string& path = args.positionals[0];

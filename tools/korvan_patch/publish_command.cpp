@@ -231,7 +231,9 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
                    ProgressMeter* meter, std::set<std::string>* folders,
                    std::vector<ManifestEntry>* entries, std::string* error) {
   std::map<std::string, std::string> checked;  // launcher path -> digest of what was checked
-  for (const CheckedLauncher& launcher : launchers) checked[launcher.path] = launcher.file.sha256_hex;
+  for (const CheckedLauncher& launcher : launchers) {
+    checked[launcher.path] = launcher.file.sha256_hex;
+  }
   BlockBuffer buffer;
   for (const GameFile& file : files) {
     if (!MakeParentFolders(files_fd, file.path, folders, error)) return false;
@@ -318,8 +320,12 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
                   int* exit_code) {
   CommandArgs args;
   if (!ParseCommandArgs("publish", argc, argv, 2,
-                        {{"key", true}, {"version", true, true}, {"replace", false}, {"against", true},
-                         {"allow-development", false}}, &args)) {
+                        {{"key", true},
+                         {"version", true, true},
+                         {"replace", false},
+                         {"against", true},
+                         {"allow-development", false}},
+                        &args)) {
     *exit_code = kExitUsage;
     return false;
   }
@@ -492,12 +498,15 @@ int RunPublish(int argc, char** argv) {
     ToolNote("shipping launcher %s: key %s, url %s", Quoted(launcher.path).c_str(),
              launcher.file.record.key_hex.c_str(), Quoted(launcher.file.record.base_url).c_str());
   }
-  if (launchers.empty()) ToolNote("no launcher (%s) in this patch", std::string(kLauncherFileName).c_str());
+  if (launchers.empty()) {
+    ToolNote("no launcher (%s) in this patch", std::string(kLauncherFileName).c_str());
+  }
   ProgressMeter meter;
   StartProgress(&meter, "publishing", files.size(), total_bytes);
   std::set<std::string> folders;
   std::vector<ManifestEntry> entries;
-  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &meter, &folders, &entries, &error)) {
+  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &meter, &folders, &entries,
+                     &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;

@@ -117,7 +117,8 @@ std::string PerPlayerFileProblem(std::string_view path) {
       {"config/launcher_cache.txt", "the launcher's hash cache"},
       {"config/launcher_lang.txt", "the player's language choice"},
       {"config/valdor.cfg", "the game's configuration file, which the options panel writes"},
-      {"config/locale.cfg", "the game's locale file, which the launcher writes at every game start"},
+      {"config/locale.cfg",
+       "the game's locale file, which the launcher writes at every game start"},
   };
   constexpr std::string_view kBelongs =
       "; it belongs to each player, and publishing it would overwrite every player's own copy "

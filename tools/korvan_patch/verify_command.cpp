@@ -308,7 +308,8 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
 
 int RunVerify(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("verify", argc, argv, 2, {{"public-key", true}, {"allow-development", false}}, &args)) {
+  if (!ParseCommandArgs("verify", argc, argv, 2,
+                        {{"public-key", true}, {"allow-development", false}}, &args)) {
     return kExitUsage;
   }
   if (args.help) {
