@@ -4,6 +4,7 @@
 set(KORVAN_PURE_SOURCES
   src/content/links_format.cpp
   src/content/news_format.cpp
+  src/content/text_lines.cpp
   src/content/web_address.cpp
   src/core/build_record.cpp
   src/core/extended_path.cpp

@@ -16,6 +16,7 @@ packages=(
   wine wine64 xvfb xauth xdotool imagemagick fonts-liberation
   autoconf automake libtool dpkg-dev make cmake g++ pkg-config
   libsodium-dev googletest python3 curl nginx-light openssl
+  clang libclang-rt-dev
 )
 
 missing=()

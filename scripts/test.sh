@@ -12,5 +12,7 @@ korvan_wine_start "$root/build/windows"
 jobs=${KORVAN_JOBS:-$(nproc)}
 status=0
 ctest --test-dir build/host --output-on-failure -j"$jobs" || status=1
+# A few seconds of every fuzz target; long runs are scripts/fuzz.sh on demand.
+bash scripts/fuzz.sh 3 || status=1
 ctest --test-dir build/windows --output-on-failure -j"$jobs" || status=1
 exit $status

@@ -1,0 +1,107 @@
+#include "content/text_lines.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring Trim(std::wstring_view line) {
+  size_t begin = 0;
+  size_t end = line.size();
+  while (begin < end && IsTrimmed(line[begin])) ++begin;
+  while (end > begin && IsTrimmed(line[end - 1])) --end;
+  return std::wstring(line.substr(begin, end - begin));
+}
+
+void AppendCodePoint(uint32_t code_point, std::wstring* out) {
+  if (code_point < 0x10000) {
+    out->push_back(static_cast<wchar_t>(code_point));
+    return;
+  }
+  code_point -= 0x10000;
+  out->push_back(static_cast<wchar_t>(0xD800 + (code_point >> 10)));
+  out->push_back(static_cast<wchar_t>(0xDC00 + (code_point & 0x3FF)));
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<wchar_t>(lead));
+      ++at;
+      continue;
+    }
+    // The continuation bytes a lead byte needs, and the range its first one
+    // must lie in: narrower than 80..BF where that rules out overlong forms
+    // (E0, F0), surrogates (ED) and values past U+10FFFF (F4).
+    int needed = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    uint32_t code_point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+      code_point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      code_point = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      code_point = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      out.push_back(kReplacement);  // a continuation byte or a lead byte no form uses
+      ++at;
+      continue;
+    }
+    size_t next = at + 1;
+    bool whole = true;
+    for (int i = 0; i < needed; ++i, ++next) {
+      if (next >= bytes.size()) {
+        whole = false;
+        break;
+      }
+      const unsigned char c = static_cast<unsigned char>(bytes[next]);
+      if (c < low || c > high) {
+        whole = false;
+        break;
+      }
+      code_point = (code_point << 6) | (c & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+    }
+    // A broken sequence is one replacement; the byte that broke it starts
+    // the next character.
+    if (whole) {
+      AppendCodePoint(code_point, &out);
+    } else {
+      out.push_back(kReplacement);
+    }
+    at = next;
+  }
+  return out;
+}
+
+std::vector<std::wstring> SplitTextLines(std::string_view text) {
+  std::vector<std::wstring> lines;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::wstring wide = Utf8ToWide(text);
+  const std::wstring_view rest = wide;
+  size_t start = 0;
+  while (start < rest.size()) {
+    const size_t lf = rest.find(L'\n', start);
+    const size_t end = lf == std::wstring_view::npos ? rest.size() : lf;
+    lines.push_back(Trim(rest.substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
+}

@@ -1,0 +1,46 @@
+// The signed manifest. Every entry kept has a lowercase digest and a safe
+// path, no two paths collide on Windows, and the manifest written back out
+// parses to the same record.
+#include <string>
+
+#include "fuzz_support.h"
+#include "path_checks.h"
+#include "update/manifest.h"
+
+namespace {
+
+// CR LF after every line but the header: the parser removes one CR per line,
+// so a version that itself ends in CR comes back whole.
+std::string ManifestText(const PatchManifest& manifest) {
+  std::string text = std::string(kManifestHeader) + "\n";
+  if (!manifest.version.empty()) text += "version " + manifest.version + "\r\n";
+  for (const ManifestEntry& entry : manifest.entries)
+    text += "file " + entry.hash + " " + std::to_string(entry.size) + " " + entry.path + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PatchManifest manifest;
+  if (!ParseManifest(FuzzBytes(data, size), &manifest)) return 0;
+  FUZZ_CHECK(!manifest.entries.empty());
+  for (const ManifestEntry& entry : manifest.entries) {
+    FUZZ_CHECK(IsLowerHexDigest(entry.hash));
+    FUZZ_CHECK(IsPathSafeByItsOwnRules(entry.path));
+  }
+  std::vector<std::string> paths;
+  for (const ManifestEntry& entry : manifest.entries) paths.push_back(entry.path);
+  FUZZ_CHECK(!PathsCollideByBruteForce(paths));
+
+  PatchManifest again;
+  FUZZ_CHECK(ParseManifest(ManifestText(manifest), &again));
+  FUZZ_CHECK(again.version == manifest.version);
+  FUZZ_CHECK(again.entries.size() == manifest.entries.size());
+  for (size_t i = 0; i < again.entries.size(); ++i) {
+    FUZZ_CHECK(again.entries[i].hash == manifest.entries[i].hash);
+    FUZZ_CHECK(again.entries[i].size == manifest.entries[i].size);
+    FUZZ_CHECK(again.entries[i].path == manifest.entries[i].path);
+  }
+  return 0;
+}
