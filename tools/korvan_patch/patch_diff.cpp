@@ -82,8 +82,9 @@ void PrintPatchDiff(const PatchDiff& diff, const std::string& old_version,
                    "holds under this name: not downloaded)\n", Quoted(e.same_file_as).c_str());
     }
   }
-  std::fprintf(out, "changed files: %zu, now %s\n", diff.changed.size(),
-               SizeText(Sum(diff.changed, true)).c_str());
+  std::fprintf(out, "changed files: %zu, %s; before: %s\n", diff.changed.size(),
+               SizeText(Sum(diff.changed, true)).c_str(),
+               SizeText(Sum(diff.changed, false)).c_str());
   for (const DiffEntry& e : diff.changed) {
     std::fprintf(out, "  %s  %llu -> %llu\n", Quoted(e.path).c_str(),
                  static_cast<unsigned long long>(e.old_size),
