@@ -18,8 +18,8 @@ bool PublishTree(const HostTempDir& dir, const std::string& name, const Tree& tr
   for (const auto& [path, bytes] : tree) {
     if (!PutFile(game + "/" + path, bytes)) return false;
   }
-  std::vector<std::string> args = {"publish", game,      dir / name, "--key", TestSecretKeyPath(),
-                                   "--version", "v-" + name};
+  std::vector<std::string> args = {"publish",           game,        dir / name, "--key",
+                                   TestSecretKeyPath(), "--version", "v-" + name};
   args.insert(args.end(), extra.begin(), extra.end());
   return RunPatchTool(args).exit_code == 0;
 }
@@ -41,7 +41,9 @@ const DiffCase kDiffCases[] = {
       "files)",
       "  \"c.txt\"  3", "unchanged files: 1, 1 bytes",
       "a player up to date with the old patch downloads 2 file(s), 6 bytes"}},
-    {"the same files", {{"a.txt", "same"}}, {{"a.txt", "same"}},
+    {"the same files",
+     {{"a.txt", "same"}},
+     {{"a.txt", "same"}},
      {"new files: 0, 0 bytes", "changed files: 0, 0 bytes; before: 0 bytes",
       "a player up to date with the old patch downloads 0 file(s), 0 bytes"}},
     {"sizes over a KiB are also shown in units",
@@ -52,8 +54,9 @@ const DiffCase kDiffCases[] = {
     {"a rename in letter case only downloads nothing on Windows",
      {{"Data/x.bin", "abc"}},
      {{"data/x.bin", "abc"}},
-     {"new files: 1, 3 bytes", "no longer listed: 1, 3 bytes; these stay on players' disks (the "
-                               "launcher never deletes files)",
+     {"new files: 1, 3 bytes",
+      "no longer listed: 1, 3 bytes; these stay on players' disks (the "
+      "launcher never deletes files)",
       "a player up to date with the old patch downloads 0 file(s), 0 bytes"}},
     {"a rename in letter case with new content downloads it",
      {{"Data/x.bin", "abc"}},
@@ -73,12 +76,13 @@ TEST(PatchToolDiff, SummarisesWhatAnUpToDatePlayerDownloads) {
     ASSERT_TRUE(PublishTree(dir, "new", c.new_tree));
     const ToolRun diff = RunPatchTool({"diff", dir / "old", dir / "new"});
     ASSERT_EQ(diff.exit_code, 0) << diff.err;
-    for (const char* line : c.lines) EXPECT_TRUE(HasLine(diff.out, line)) << line << "\n" << diff.out;
+    for (const char* line : c.lines)
+      EXPECT_TRUE(HasLine(diff.out, line)) << line << "\n" << diff.out;
 
     // publish --against prints the same summary once the new patch is in place.
-    const ToolRun again = RunPatchTool({"publish", dir / "game-new", dir / "again", "--key",
-                                        TestSecretKeyPath(), "--version", "v-new", "--against",
-                                        dir / "old"});
+    const ToolRun again =
+        RunPatchTool({"publish", dir / "game-new", dir / "again", "--key", TestSecretKeyPath(),
+                      "--version", "v-new", "--against", dir / "old"});
     ASSERT_EQ(again.exit_code, 0) << again.err;
     EXPECT_EQ(again.out, diff.out);
   }
@@ -109,7 +113,8 @@ TEST(PatchToolDiff, RefusesWhatIsNotAPatch) {
       {{"diff", dir / "good"}, 2, "diff needs OLD_PATCH and NEW_PATCH"},
       {{"publish", dir / "game-good", dir / "out", "--key", TestSecretKeyPath(), "--against",
         dir / "missing"},
-       1, "--against"},
+       1,
+       "--against"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -95,16 +95,13 @@ const SwitchCase kSwitchCases[] = {
      [](ServerTree* t) { return t->Switch("r1").exit_code == 0; }, "r1", 1, "../releases/r1",
      "already serves"},
     {"a release that does not verify is refused",
-     [](ServerTree* t) {
-       return t->Switch("r1").exit_code == 0 && Damage(t->releases + "/r2");
-     },
+     [](ServerTree* t) { return t->Switch("r1").exit_code == 0 && Damage(t->releases + "/r2"); },
      "r2", 1, "../releases/r1", "does not verify"},
     {"a real folder is refused with the way to convert it",
      [](ServerTree* t) { return PutFile(t->link + "/manifest.txt", "old patch\n"); }, "r1", 1, "",
      "mv "},
-    {"a plain file is refused",
-     [](ServerTree* t) { return PutFile(t->link, "not a link"); }, "r1", 1, "",
-     "neither a symbolic link"},
+    {"a plain file is refused", [](ServerTree* t) { return PutFile(t->link, "not a link"); }, "r1",
+     1, "", "neither a symbolic link"},
     {"a missing release is refused", [](ServerTree*) { return true; }, "none", 1, "",
      "is not a folder"},
 };
@@ -212,8 +209,8 @@ TEST(PatchToolRelease, RollbackUsesTheGivenKeyOverTheRecordedOne) {
   ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2"));
   ASSERT_EQ(tree.Switch("r1").exit_code, 0);
   ASSERT_EQ(tree.Switch("r2").exit_code, 0);
-  const ToolRun run = RunPatchTool(
-      {"release", "rollback", tree.link, "--public-key", std::string(64, 'a')});
+  const ToolRun run =
+      RunPatchTool({"release", "rollback", tree.link, "--public-key", std::string(64, 'a')});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("does not verify manifest.txt with public key"), std::string::npos)
       << run.out;
@@ -245,9 +242,8 @@ TEST(PatchToolRelease, DevelopmentLaunchersAreServedOnlyWhenAllowed) {
   EXPECT_NE(refused.err.find("does not verify"), std::string::npos) << refused.err;
   EXPECT_EQ(tree.LinkText(), Served("r1"));
 
-  const ToolRun allowed =
-      RunPatchTool({"release", "switch", tree.link, tree.releases + "/dev", "--public-key",
-                    kTestPublicKeyHex, "--allow-development"});
+  const ToolRun allowed = RunPatchTool({"release", "switch", tree.link, tree.releases + "/dev",
+                                        "--public-key", kTestPublicKeyHex, "--allow-development"});
   ASSERT_EQ(allowed.exit_code, 0) << allowed.out << allowed.err;
   EXPECT_EQ(tree.LinkText(), Served("dev"));
   // Rolling back to r1 needs no allowance; coming back to dev needs it again.
@@ -264,7 +260,6 @@ TEST(PatchToolRelease, DevelopmentLaunchersAreServedOnlyWhenAllowed) {
   EXPECT_NE(ListLine(listed_allowed.out, "dev").find("yes"), std::string::npos)
       << listed_allowed.out;
 }
-
 
 TEST(PatchToolRelease, ListShowsEveryReleaseWithItsStateOldestFirst) {
   ServerTree tree;
@@ -317,13 +312,15 @@ struct PruneCase {
 // r1 is the oldest release, r5 the newest.
 const PruneCase kPruneCases[] = {
     {"the oldest beyond N go", {"r4", "r5"}, false, "2", {"r4", "r5"}, 0},
-    {"the served and the rollback release stay",
-     {"r1", "r2"}, false, "1", {"r1", "r2", "r5"}, 0},
-    {"after a rollback both ends stay",
-     {"r2", "r5"}, true, "1", {"r2", "r5"}, 0},
+    {"the served and the rollback release stay", {"r1", "r2"}, false, "1", {"r1", "r2", "r5"}, 0},
+    {"after a rollback both ends stay", {"r2", "r5"}, true, "1", {"r2", "r5"}, 0},
     {"keep 0 still keeps the served one", {"r3"}, false, "0", {"r3"}, 0},
     {"keeping more than there are deletes nothing",
-     {"r5"}, false, "9", {"r1", "r2", "r3", "r4", "r5"}, 0},
+     {"r5"},
+     false,
+     "9",
+     {"r1", "r2", "r3", "r4", "r5"},
+     0},
     {"a bad count is refused", {"r5"}, false, "-1", {"r1", "r2", "r3", "r4", "r5"}, 2},
 };
 
@@ -370,7 +367,7 @@ bool SwitchKilledAfter(const ServerTree& tree, const std::string& release,
                        std::chrono::microseconds delay) {
   const std::string tool = KORVAN_HOST_BUILD_DIR "/korvan-patch";
   const std::string target = tree.releases + "/" + release;
-  std::vector<std::string> args = {tool,   "release",      "switch", tree.link,
+  std::vector<std::string> args = {tool,   "release",      "switch",         tree.link,
                                    target, "--public-key", kTestPublicKeyHex};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

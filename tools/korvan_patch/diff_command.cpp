@@ -37,8 +37,10 @@ int RunDiff(int argc, char** argv) {
     return kExitOk;
   }
   if (args.positionals.size() != 2) {
-    ToolError("diff needs OLD_PATCH and NEW_PATCH (got %zu arguments); see korvan-patch diff "
-              "--help", args.positionals.size());
+    ToolError(
+        "diff needs OLD_PATCH and NEW_PATCH (got %zu arguments); see korvan-patch diff "
+        "--help",
+        args.positionals.size());
     return kExitUsage;
   }
   PatchManifest old_manifest;

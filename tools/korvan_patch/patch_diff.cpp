@@ -78,8 +78,10 @@ void PrintPatchDiff(const PatchDiff& diff, const std::string& old_version,
     std::fprintf(out, "  %s  %llu\n", Quoted(e.path).c_str(),
                  static_cast<unsigned long long>(e.new_size));
     if (!e.same_file_as.empty()) {
-      std::fprintf(out, "    (the same bytes as %s, which a player's Windows folder already "
-                   "holds under this name: not downloaded)\n", Quoted(e.same_file_as).c_str());
+      std::fprintf(out,
+                   "    (the same bytes as %s, which a player's Windows folder already "
+                   "holds under this name: not downloaded)\n",
+                   Quoted(e.same_file_as).c_str());
     }
   }
   std::fprintf(out, "changed files: %zu, %s; before: %s\n", diff.changed.size(),

@@ -38,7 +38,8 @@ bool ReadPatchManifest(const std::string& patch_dir, PatchManifest* manifest, st
   }
   if (!ParseManifest(text, manifest)) {
     *manifest = PatchManifest();
-    *error = Quoted(path) + " is not a manifest the launcher accepts (korvan-patch verify says why)";
+    *error =
+        Quoted(path) + " is not a manifest the launcher accepts (korvan-patch verify says why)";
     return false;
   }
   return true;

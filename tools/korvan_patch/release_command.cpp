@@ -91,8 +91,10 @@ bool TakePublicKey(const CommandArgs& args, const std::string& fallback, bool re
     return false;
   }
   if (!IsPublicKeyHex(*key)) {
-    ToolError("release: the public key must be exactly 64 lowercase hex digits, as keygen "
-              "printed them (got %zu characters)", key->size());
+    ToolError(
+        "release: the public key must be exactly 64 lowercase hex digits, as keygen "
+        "printed them (got %zu characters)",
+        key->size());
     return false;
   }
   return true;
@@ -174,12 +176,13 @@ bool InspectForSwitch(const ServedLink& link, std::string* current_text) {
     return false;
   }
   if (state == LinkState::kRealFolder) {
-    ToolError("%s is a real folder, not a symbolic link, so it cannot be switched in one step.\n"
-              "  Convert it once: move the folder among the releases and serve it from there,\n"
-              "    mv %s RELEASES_DIR/NAME\n"
-              "    korvan-patch release switch %s RELEASES_DIR/NAME --public-key HEX\n"
-              "  (players see no patch between those two commands), then switch to the new release.",
-              Quoted(link.given).c_str(), link.given.c_str(), link.given.c_str());
+    ToolError(
+        "%s is a real folder, not a symbolic link, so it cannot be switched in one step.\n"
+        "  Convert it once: move the folder among the releases and serve it from there,\n"
+        "    mv %s RELEASES_DIR/NAME\n"
+        "    korvan-patch release switch %s RELEASES_DIR/NAME --public-key HEX\n"
+        "  (players see no patch between those two commands), then switch to the new release.",
+        Quoted(link.given).c_str(), link.given.c_str(), link.given.c_str());
     return false;
   }
   if (state == LinkState::kOther) {
@@ -201,8 +204,10 @@ int RunSwitch(int argc, char** argv) {
     return kExitOk;
   }
   if (args.positionals.size() != 2) {
-    ToolError("release switch needs SERVED_LINK and RELEASE_DIR (got %zu arguments); see "
-              "korvan-patch release --help", args.positionals.size());
+    ToolError(
+        "release switch needs SERVED_LINK and RELEASE_DIR (got %zu arguments); see "
+        "korvan-patch release --help",
+        args.positionals.size());
     return kExitUsage;
   }
   std::string public_key;
@@ -266,11 +271,11 @@ int RunRollback(int argc, char** argv) {
   if (!InspectForSwitch(link, &current_text)) return kExitFailed;
   const std::string current_real = ResolveLinkText(link, current_text);
   if (current_text.empty() || current_real != ResolveLinkText(link, record.served)) {
-    ToolError("%s serves %s, but the last recorded switch was to %s: that switch did not "
-              "finish, or the link was changed by hand. Nothing to roll back; use release switch.",
-              Quoted(link.given).c_str(),
-              current_text.empty() ? "nothing" : Quoted(current_text).c_str(),
-              Quoted(record.served).c_str());
+    ToolError(
+        "%s serves %s, but the last recorded switch was to %s: that switch did not "
+        "finish, or the link was changed by hand. Nothing to roll back; use release switch.",
+        Quoted(link.given).c_str(), current_text.empty() ? "nothing" : Quoted(current_text).c_str(),
+        Quoted(record.served).c_str());
     return kExitFailed;
   }
   if (record.previous.empty()) {
@@ -369,8 +374,7 @@ bool ReadServedState(const std::string& argument, ServedState* state) {
       const std::string real = ResolveLinkText(link, end);
       if (!real.empty()) state->recorded_real.push_back(real);
     }
-    if (!state->served_real.empty() &&
-        state->served_real == ResolveLinkText(link, record.served)) {
+    if (!state->served_real.empty() && state->served_real == ResolveLinkText(link, record.served)) {
       state->rollback_real = ResolveLinkText(link, record.previous);
     }
   }
@@ -442,7 +446,9 @@ int RunList(int argc, char** argv) {
                                 : std::string("?"),
                     info.parsed ? std::to_string(info.manifest.entries.size()) : std::string("?"),
                     info.parsed ? ByteCountText(info.bytes) : std::string("?"), verifies,
-                    info.served ? "served" : info.rollback ? "rollback" : ""});
+                    info.served     ? "served"
+                    : info.rollback ? "rollback"
+                                    : ""});
   }
   std::vector<size_t> widths(rows[0].size(), 0);
   for (const auto& row : rows) {
@@ -482,8 +488,10 @@ int RunPrune(int argc, char** argv) {
     return kExitOk;
   }
   if (args.positionals.size() != 2) {
-    ToolError("release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "
-              "served release (got %zu arguments)", args.positionals.size());
+    ToolError(
+        "release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "
+        "served release (got %zu arguments)",
+        args.positionals.size());
     return kExitUsage;
   }
   size_t keep = 0;
@@ -512,7 +520,9 @@ int RunPrune(int argc, char** argv) {
     if (newest) continue;
     if (info.served || info.rollback || recorded) {
       std::printf("kept %s (%s)\n", Quoted(info.name).c_str(),
-                  info.served ? "served" : info.rollback ? "rollback" : "named by the last switch");
+                  info.served     ? "served"
+                  : info.rollback ? "rollback"
+                                  : "named by the last switch");
       continue;
     }
     // Out of the release names first, so a removal cut short never leaves a
@@ -553,8 +563,7 @@ int RunRelease(int argc, char** argv) {
   if (what.empty()) {
     std::fputs(kReleaseHelp, stderr);
   } else {
-    ToolError("unknown release command %s; see korvan-patch release --help",
-              Quoted(what).c_str());
+    ToolError("unknown release command %s; see korvan-patch release --help", Quoted(what).c_str());
   }
   return kExitUsage;
 }

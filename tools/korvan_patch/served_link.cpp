@@ -192,16 +192,15 @@ bool ReadSwitchRecord(const ServedLink& link, SwitchRecord* record, bool* exists
 
 bool WriteSwitchRecord(const ServedLink& link, const SwitchRecord& record, std::string* error) {
   const std::string text = std::string(kRecordHeader) + "\nprevious " + record.previous +
-                           "\nserved " + record.served + "\npublic-key " + record.public_key +
-                           "\n";
+                           "\nserved " + record.served + "\npublic-key " + record.public_key + "\n";
   std::string temp = link.folder + "/." + link.name + ".previous.tmp-XXXXXX";
   bool written = false;
   {
     FdHolder file;
     file.fd = mkstemp(temp.data());
     if (file.fd < 0) {
-      *error = "cannot write the switch record beside " + Quoted(link.given) + ": " +
-               ErrnoText(errno);
+      *error =
+          "cannot write the switch record beside " + Quoted(link.given) + ": " + ErrnoText(errno);
       return false;
     }
     size_t done = 0;
@@ -242,8 +241,8 @@ bool PointServedLink(const ServedLink& link, const std::string& text, std::strin
     return false;
   }
   if (!SyncPath(link.folder)) {
-    *error = "the link is switched, but its folder could not be flushed to disk: " +
-             ErrnoText(errno);
+    *error =
+        "the link is switched, but its folder could not be flushed to disk: " + ErrnoText(errno);
     return false;
   }
   return true;
