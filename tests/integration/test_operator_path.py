@@ -112,6 +112,8 @@ class OperatorPath(unittest.TestCase):
         port = patch_server.free_port()
         url = "https://localhost:%d/patch/" % port
         launcher = build_launcher(public, url, self.path("launcher"))
+        self.assertEqual(tool("launcher-info", launcher).stdout,
+                         "key: %s\nurl: %s\n" % (public, url))
 
         # Release 1: the client as players should have it, the launcher included.
         client = self.path("client")
