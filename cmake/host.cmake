@@ -1,11 +1,12 @@
 # Native side: the platform-free code, the publishing tool and their tests.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 
 add_library(korvan_pure STATIC ${KORVAN_PURE_SOURCES})
 target_include_directories(korvan_pure PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(korvan_pure PRIVATE ${KORVAN_WARNINGS})
-target_link_libraries(korvan_pure PUBLIC PkgConfig::SODIUM)
+target_link_libraries(korvan_pure PUBLIC PkgConfig::SODIUM PkgConfig::LIBCRYPTO)
 
 file(GLOB KORVAN_PATCH_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/korvan_patch/*.cpp)
 if(KORVAN_PATCH_TOOL_SOURCES)

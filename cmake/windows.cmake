@@ -9,6 +9,15 @@ set_target_properties(sodium_win PROPERTIES
   IMPORTED_LOCATION "${KORVAN_SODIUM_DIR}/lib/libsodium.a"
   INTERFACE_INCLUDE_DIRECTORIES "${KORVAN_SODIUM_DIR}/include"
   INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+set(KORVAN_OPENSSL_DIR "/var/cache/korvan-deps/openssl-mingw64" CACHE PATH
+    "OpenSSL's libcrypto built for x86_64-w64-mingw32 (scripts/setup.sh makes it)")
+if(NOT EXISTS "${KORVAN_OPENSSL_DIR}/lib/libcrypto.a")
+  message(FATAL_ERROR "libcrypto for Windows not found in ${KORVAN_OPENSSL_DIR}: run scripts/setup.sh")
+endif()
+add_library(crypto_win STATIC IMPORTED)
+set_target_properties(crypto_win PROPERTIES
+  IMPORTED_LOCATION "${KORVAN_OPENSSL_DIR}/lib/libcrypto.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${KORVAN_OPENSSL_DIR}/include")
 
 file(GLOB_RECURSE KORVAN_ALL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER KORVAN_ALL_SOURCES EXCLUDE REGEX "/src/core/(main|build_record_data)\\.cpp$")
@@ -18,7 +27,7 @@ target_include_directories(korvan PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_
                                          ${CMAKE_SOURCE_DIR}/resources)
 target_compile_definitions(korvan PUBLIC UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 target_compile_options(korvan PRIVATE ${KORVAN_WARNINGS})
-target_link_libraries(korvan PUBLIC sodium_win gdiplus gdi32 user32 winhttp dwmapi shell32 shlwapi
+target_link_libraries(korvan PUBLIC sodium_win crypto_win gdiplus gdi32 user32 winhttp dwmapi shell32 shlwapi
                                     ole32 uuid kernel32 advapi32)
 # Static runtime: the launcher must run from a bare game folder, with no mingw DLLs beside it.
 target_link_options(korvan INTERFACE -static -static-libgcc -static-libstdc++)
@@ -45,7 +54,8 @@ target_link_options(KorvanLauncher PRIVATE -municode)
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
-set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_news_frame kt_window_host kt_http_get kt_run_worker)
+set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_news_frame kt_window_host kt_http_get kt_run_worker
+                                kt_hash_files)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)

@@ -1,7 +1,9 @@
 #pragma once
 // SHA-256 as the update engine writes it everywhere: 64 lowercase hex digits,
 // compared as plain strings. Platform-free; the worker streams downloads
-// through Sha256Stream, the publishing tool hashes files in memory.
+// through Sha256Stream, the publishing tool hashes files in memory. The
+// digest comes from OpenSSL's libcrypto, which picks the CPU's SHA
+// instructions when it has them; libsodium does the rest of the cryptography.
 #include <sodium.h>
 
 #include <cstddef>
@@ -15,8 +17,10 @@ std::string ToHex(const unsigned char* bytes, size_t count);
 std::string Sha256Hex(std::string_view bytes);
 
 // Incremental digest: begin, add each block as it is read or received, finish.
+// The state is the library's, held here as plain bytes so that only
+// content_hash.cpp sees the library's header.
 struct Sha256Stream {
-  crypto_hash_sha256_state state;
+  alignas(8) unsigned char state[112];
 };
 void Sha256Begin(Sha256Stream* stream);
 void Sha256Add(Sha256Stream* stream, const void* data, size_t size);

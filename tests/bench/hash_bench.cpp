@@ -1,6 +1,11 @@
 // Throughput of HashFile over a 1 GiB file that sits in the page cache, next
-// to libsodium's SHA-256 over the same bytes in memory. The difference is what
-// the file reading costs on top of the hashing.
+// to the launcher's SHA-256 and libsodium's over the same bytes in memory. The
+// difference is what the file reading costs on top of the hashing.
+//
+//   hash_bench            a generated 1 GiB file in the temporary folder
+//   hash_bench PATH       HashFile over an existing file only; prints its
+//                         rate and digest (tests/bench/hash_rate_bench.py
+//                         compares them with openssl's over the same file)
 #include <windows.h>
 #include <sodium.h>
 
@@ -46,8 +51,34 @@ double MiBPerSecond(double seconds) { return kFileBytes / (1024.0 * 1024.0) / se
 
 }  // namespace
 
-int wmain() {
+// Best of kRounds HashFile passes over an existing file, after one that
+// brings it into the page cache.
+int HashExistingFile(const std::wstring& path) {
+  std::string hex;
+  if (!HashFile(path, &hex)) {
+    std::fprintf(stderr, "HashFile failed\n");
+    return 1;
+  }
+  double best = 1e9;
+  uint64_t bytes = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    worker_status.bytes_done.store(0);
+    const double start = Seconds();
+    if (!HashFile(path, &hex)) return 1;
+    const double seconds = Seconds() - start;
+    if (seconds < best) best = seconds;
+    bytes = worker_status.bytes_done.load();
+  }
+  std::printf("HashFile: %.1f MiB/s, %.3f s for %llu bytes (best of %d)\n",
+              static_cast<double>(bytes) / (1024.0 * 1024.0) / best, best,
+              static_cast<unsigned long long>(bytes), kRounds);
+  std::printf("sha256 %s\n", hex.c_str());
+  return 0;
+}
+
+int wmain(int argc, wchar_t** argv) {
   if (sodium_init() < 0) return 1;
+  if (argc > 1) return HashExistingFile(argv[1]);
   std::unique_ptr<unsigned char[]> data(new unsigned char[kFileBytes]);
   uint64_t x = 0x9E3779B97F4A7C15ull;
   for (size_t i = 0; i < kFileBytes; i += 8) {
@@ -69,7 +100,9 @@ int wmain() {
   HashFile(path, &file_hex);  // brings the whole file into the page cache
   double best_file = 1e9;
   double best_memory = 1e9;
+  double best_sodium = 1e9;
   std::string memory_hex;
+  std::string sodium_hex;
   for (int round = 0; round < kRounds; ++round) {
     worker_status.bytes_done.store(0);
     double start = Seconds();
@@ -81,23 +114,31 @@ int wmain() {
       return 1;
     }
     start = Seconds();
+    memory_hex = Sha256Hex(std::string_view(reinterpret_cast<const char*>(data.get()), kFileBytes));
+    const double memory_seconds = Seconds() - start;
+    start = Seconds();
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, data.get(), kFileBytes);
-    const double memory_seconds = Seconds() - start;
-    memory_hex = ToHex(digest, sizeof digest);
+    const double sodium_seconds = Seconds() - start;
+    sodium_hex = ToHex(digest, sizeof digest);
     if (file_seconds < best_file) best_file = file_seconds;
     if (memory_seconds < best_memory) best_memory = memory_seconds;
-    std::printf("round %d: HashFile %.1f MiB/s, in memory %.1f MiB/s\n", round + 1,
-                MiBPerSecond(file_seconds), MiBPerSecond(memory_seconds));
+    if (sodium_seconds < best_sodium) best_sodium = sodium_seconds;
+    std::printf("round %d: HashFile %.1f MiB/s, in memory %.1f MiB/s, libsodium %.1f MiB/s\n",
+                round + 1, MiBPerSecond(file_seconds), MiBPerSecond(memory_seconds),
+                MiBPerSecond(sodium_seconds));
   }
   DeleteFileW(path.c_str());
 
   std::printf("1 GiB, best of %d rounds\n", kRounds);
   std::printf("HashFile (1 MiB reads, page cache): %8.1f MiB/s  %.3f s\n", MiBPerSecond(best_file),
               best_file);
-  std::printf("crypto_hash_sha256 in memory:       %8.1f MiB/s  %.3f s\n",
+  std::printf("Sha256Hex in memory:                %8.1f MiB/s  %.3f s\n",
               MiBPerSecond(best_memory), best_memory);
+  std::printf("libsodium crypto_hash_sha256:       %8.1f MiB/s  %.3f s\n",
+              MiBPerSecond(best_sodium), best_sodium);
   std::printf("HashFile / in memory: %.1f %%\n", 100.0 * best_memory / best_file);
-  std::printf("digests %s\n", file_hex == memory_hex ? "equal" : "DIFFER");
-  return file_hex == memory_hex ? 0 : 1;
+  const bool equal = file_hex == memory_hex && memory_hex == sodium_hex;
+  std::printf("digests %s\n", equal ? "equal" : "DIFFER");
+  return equal ? 0 : 1;
 }

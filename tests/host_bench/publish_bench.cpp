@@ -1,6 +1,9 @@
 // Publishes a generated game folder with korvan-patch and prints the rates of
-// publish and verify next to the raw SHA-256 rate of libsodium, to show where
-// the time goes. Everything is generated under /tmp and deleted afterwards.
+// publish and verify next to the raw SHA-256 rate in memory, and publish's
+// time next to two standard tools over the same files: `openssl dgst -sha256`
+// (the hashing alone) and `cp -r` (the reading and writing alone), to show
+// where the time goes. Everything is generated under /tmp and deleted
+// afterwards.
 //
 //   publish_bench [FILES [TOTAL_MIB]]     defaults: 20000 files, 2048 MiB
 #include <fcntl.h>
@@ -37,7 +40,8 @@ std::string ToolPath() {
   return path.substr(0, path.rfind('/') + 1) + "korvan-patch";
 }
 
-// Runs the tool with its output sent to out_path; returns the exit code.
+// Runs the tool (a path, or a name looked up in PATH) with its output sent to
+// out_path; returns the exit code.
 int RunTool(const std::vector<std::string>& args, const std::string& out_path) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -47,7 +51,7 @@ int RunTool(const std::vector<std::string>& args, const std::string& out_path) {
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
@@ -71,7 +75,8 @@ uint64_t NextRandom(uint64_t* state) {
 }
 
 // FILES files in folders of 200, sizes spread around the mean, exact total.
-bool GenerateGame(const std::string& game, int files, uint64_t total) {
+bool GenerateGame(const std::string& game, int files, uint64_t total,
+                  std::vector<std::string>* paths) {
   std::vector<uint64_t> block(1 << 17);
   uint64_t state = 0x9E3779B97F4A7C15ull;
   const uint64_t mean = total / static_cast<uint64_t>(files);
@@ -83,6 +88,7 @@ bool GenerateGame(const std::string& game, int files, uint64_t total) {
     const std::string folder = game + "/pack" + std::to_string(i / 200);
     mkdir(folder.c_str(), 0755);
     const std::string path = folder + "/file " + std::to_string(i) + ".bin";
+    paths->push_back(path);
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
     uint64_t left = size;
@@ -131,11 +137,13 @@ int main(int argc, char** argv) {
   std::printf("generating %d files, %llu MiB in %s\n", files,
               static_cast<unsigned long long>(total_mib), root.c_str());
   double start = Now();
-  const bool generated = GenerateGame(game, files, total);
+  std::vector<std::string> paths;
+  const bool generated = GenerateGame(game, files, total, &paths);
   std::printf("generated in %.1f s\n", Now() - start);
   int rc = generated ? RunTool({tool, "keygen", "--out", keys}, log) : -1;
 
-  std::printf("libsodium SHA-256 in memory: %.0f MiB/s\n", Sha256MiBPerSecond());
+  std::printf("SHA-256 in memory (Sha256Hex): %.0f MiB/s\n", Sha256MiBPerSecond());
+  double publish_seconds = 0;
   if (rc == 0) {
     sync();
     start = Now();
@@ -143,8 +151,27 @@ int main(int argc, char** argv) {
                   "bench"},
                  log);
     const double seconds = Now() - start;
+    publish_seconds = seconds;
     std::printf("publish: exit %d, %.2f s, %.0f MiB/s, %.0f files/s\n", rc, seconds,
                 static_cast<double>(total_mib) / seconds, files / seconds);
+  }
+  if (rc == 0) {
+    // The same files through the standard tools, page cache as warm as for
+    // publish: the files were just read by it.
+    std::vector<std::string> openssl = {"openssl", "dgst", "-sha256"};
+    openssl.insert(openssl.end(), paths.begin(), paths.end());
+    start = Now();
+    const int openssl_rc = RunTool(openssl, "/dev/null");
+    const double openssl_seconds = Now() - start;
+    start = Now();
+    const int cp_rc = RunTool({"cp", "-r", game, root + "/copy"}, "/dev/null");
+    sync();
+    const double cp_seconds = Now() - start;
+    std::printf("openssl dgst -sha256 over the same files: exit %d, %.2f s\n", openssl_rc,
+                openssl_seconds);
+    std::printf("cp -r of the same files, then sync: exit %d, %.2f s\n", cp_rc, cp_seconds);
+    std::printf("publish / openssl: %.2f, publish / cp: %.2f\n", publish_seconds / openssl_seconds,
+                publish_seconds / cp_seconds);
   }
   if (rc == 0) {
     std::FILE* key_file = std::fopen((keys + "/patch_key.public").c_str(), "rb");

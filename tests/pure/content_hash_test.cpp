@@ -17,6 +17,14 @@ TEST(ToHex, TwoLowercaseDigitsPerByteHighNibbleFirst) {
 TEST(Sha256Hex, KnownDigests) {
   EXPECT_EQ(Sha256Hex(""), kEmptySha256Hex);
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // The published test vectors of two blocks and of a million bytes.
+  EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(Sha256Hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
+                      "klmnopqrlmnopqrsmnopqrstnopqrstu"),
+            "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
+  EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   EXPECT_EQ(Sha256Hex(std::string("a\0b", 3)),
             Sha256Hex(std::string("a\0b", 3)));  // NULs are data, not terminators
   EXPECT_NE(Sha256Hex(std::string("a\0b", 3)), Sha256Hex("a"));
