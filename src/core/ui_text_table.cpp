@@ -132,6 +132,12 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"Impossible de remplacer {}. Ferme le jeu et rouvre le launcher.",
       L"{} konnte nicht ersetzt werden. Schließe das Spiel und öffne den Launcher neu.",
       L"{} değiştirilemedi. Oyunu kapat ve launcher'ı yeniden aç."}},
+    // worker failure: the disk holding the game folder is full
+    {{L"O disco está cheio: não consegui escrever {}.", L"The disk is full: could not write {}.",
+      L"El disco está lleno: no se pudo escribir {}.",
+      L"Le disque est plein : impossible d'écrire {}.",
+      L"Der Datenträger ist voll: {} konnte nicht geschrieben werden.",
+      L"Disk dolu: {} yazılamadı."}},
     // game launch message box: DirectX 9 missing
     {{L"Falta o DirectX 9 neste computador e o jogo não abre sem ele.\n\n"
       L"É gratuito e instala-se uma vez. Queres abrir a página da Microsoft?\n"

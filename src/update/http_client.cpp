@@ -3,9 +3,18 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "update/worker_status.h"
+
+uint32_t http_header_deadline_ms = kHttpHeaderDeadlineMs;
+
+// The session is asynchronous only so that a call can stop waiting: a
+// request that passes its deadline, or a cancel, closes the request handle,
+// which is how WinHTTP ends an operation in progress. The calls still block
+// their caller from start to end, one operation at a time.
 
 namespace {
 
@@ -27,62 +36,239 @@ constexpr int kResolveTimeoutMs = 10000;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kSendTimeoutMs = 30000;
 constexpr int kReceiveTimeoutMs = 60000;  // per wait for data, not per transfer
+constexpr DWORD kCancelPollMs = 50;       // how soon a cancel is seen while the network is quiet
 
-// The body after a 200: block by block until the server has no more.
-bool ReadBody(HINTERNET request, const HttpBodyCallback& on_block) {
-  std::vector<unsigned char> buffer(kHttpReadBlockBytes);
+// Read buffers, kept for the next request instead of freed: a request gives
+// its buffer back only once WinHTTP has let go of the request, so a read
+// still pending after a call gave up can never land in a buffer in use.
+std::mutex spare_buffers_lock;
+std::vector<std::unique_ptr<unsigned char[]>> spare_buffers;
+
+std::unique_ptr<unsigned char[]> TakeReadBuffer() {
+  {
+    std::lock_guard<std::mutex> hold(spare_buffers_lock);
+    if (!spare_buffers.empty()) {
+      std::unique_ptr<unsigned char[]> buffer = std::move(spare_buffers.back());
+      spare_buffers.pop_back();
+      return buffer;
+    }
+  }
+  return std::unique_ptr<unsigned char[]>(new unsigned char[kHttpReadBlockBytes]);
+}
+
+void GiveBackReadBuffer(std::unique_ptr<unsigned char[]> buffer) {
+  std::lock_guard<std::mutex> hold(spare_buffers_lock);
+  spare_buffers.push_back(std::move(buffer));
+}
+
+// One request's completions, shared with WinHTTP's status callback. Once it
+// is the request's context WinHTTP owns it, and it is freed at the
+// handle-closing notice, the last callback for that request: a call that
+// gave up may leave WinHTTP still working on the request for a while.
+struct RequestState {
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+  DWORD completion = 0;  // status of the operation that finished; 0 while one runs
+  DWORD count = 0;       // bytes available or read, with those two completions
+  std::unique_ptr<unsigned char[]> buffer;  // the target of every read
+};
+
+void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD info_length) {
+  RequestState* state = reinterpret_cast<RequestState*>(context);
+  if (!state) return;
+  if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+    GiveBackReadBuffer(std::move(state->buffer));
+    delete state;
+    return;
+  }
+  DWORD count = 0;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      count = *static_cast<const DWORD*>(info);
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      count = info_length;
+      break;
+    default:
+      return;
+  }
+  AcquireSRWLockExclusive(&state->lock);
+  state->completion = status;
+  state->count = count;
+  WakeAllConditionVariable(&state->changed);
+  ReleaseSRWLockExclusive(&state->lock);
+}
+
+// Waits for the operation just started. False when it failed, when the
+// deadline (a tick count; 0 for none beyond WinHTTP's own time-outs) passed
+// or when a cancel came first; the caller then closes the request.
+bool AwaitCompletion(RequestState* state, DWORD expected, ULONGLONG deadline_ms, DWORD* count) {
+  bool done = false;
+  AcquireSRWLockExclusive(&state->lock);
+  for (;;) {
+    if (state->completion != 0) {
+      done = state->completion == expected;
+      if (count) *count = state->count;
+      state->completion = 0;
+      break;
+    }
+    if (worker_status.cancel_requested.load()) break;
+    DWORD wait = kCancelPollMs;
+    if (deadline_ms != 0) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline_ms) break;
+      if (deadline_ms - now < wait) wait = static_cast<DWORD>(deadline_ms - now);
+    }
+    SleepConditionVariableSRW(&state->changed, &state->lock, wait, 0);
+  }
+  ReleaseSRWLockExclusive(&state->lock);
+  return done;
+}
+
+// The session and connection of one call, and the URL's path.
+struct Connection {
+  ScopedInternet session{nullptr};
+  ScopedInternet connection{nullptr};
+  DWORD request_flags = 0;
+  wchar_t path[kUrlPathChars] = {};
+};
+
+bool OpenConnection(const std::wstring& url, Connection* out) {
+  wchar_t host[kHostNameChars] = {};
+  URL_COMPONENTS parts = {};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = kHostNameChars;
+  parts.lpszUrlPath = out->path;
+  parts.dwUrlPathLength = kUrlPathChars;
+  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return false;
+  out->session.handle = WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+  if (!out->session.handle) return false;
+  out->connection.handle = WinHttpConnect(out->session.handle, host, parts.nPort, 0);
+  if (!out->connection.handle) return false;
+  out->request_flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+  return true;
+}
+
+struct Request {
+  ScopedInternet handle{nullptr};
+  RequestState* state = nullptr;  // WinHTTP's once set; valid until the handle is closed
+};
+
+// Sends one GET on the connection (with an extra header line, or none) and
+// waits for its response headers, all within the header deadline. The
+// request stays open for its body.
+bool SendGet(const Connection& connection, const std::wstring& extra_header, Request* request,
+             DWORD* status) {
+  request->handle.handle = WinHttpOpenRequest(connection.connection.handle, L"GET", connection.path,
+                                              nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                              connection.request_flags);
+  if (!request->handle.handle) return false;
+  const HINTERNET handle = request->handle.handle;
+  std::unique_ptr<RequestState> state(new RequestState);
+  state->buffer = TakeReadBuffer();
+  if (WinHttpSetStatusCallback(handle, OnRequestStatus,
+                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                               0) == WINHTTP_INVALID_STATUS_CALLBACK)
+    return false;
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(state.get());
+  if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context)) return false;
+  request->state = state.release();
+
+  if (!WinHttpSetTimeouts(handle, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs))
+    return false;
+  const ULONGLONG deadline = GetTickCount64() + http_header_deadline_ms;
+  const bool sent = extra_header.empty()
+                        ? WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                             WINHTTP_NO_REQUEST_DATA, 0, 0, context)
+                        : WinHttpSendRequest(handle, extra_header.c_str(),
+                                             static_cast<DWORD>(extra_header.size()),
+                                             WINHTTP_NO_REQUEST_DATA, 0, 0, context);
+  if (!sent || !AwaitCompletion(request->state, WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, deadline, nullptr))
+    return false;
+  if (!WinHttpReceiveResponse(handle, nullptr) ||
+      !AwaitCompletion(request->state, WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline, nullptr))
+    return false;
+  DWORD status_size = sizeof *status;
+  return WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, status, &status_size,
+                             WINHTTP_NO_HEADER_INDEX) != FALSE;
+}
+
+// The body, block by block until the server has no more. Each read asks
+// only for what has arrived: a read for more may wait until it has come, and
+// bytes already received would then wait with it during a pause.
+// A body longer than limit fails before the block that would pass it is
+// handed on; *received counts what was.
+bool ReadBody(const Request& request, uint64_t limit, const HttpBodyCallback& on_block, uint64_t* received) {
+  const HINTERNET handle = request.handle.handle;
   for (;;) {
     if (worker_status.cancel_requested.load()) return false;
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request, &available)) return false;
+    if (!WinHttpQueryDataAvailable(handle, nullptr) ||
+        !AwaitCompletion(request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0, &available))
+      return false;
     if (available == 0) return true;
-    const DWORD wanted = available < kHttpReadBlockBytes ? available : kHttpReadBlockBytes;
     DWORD got = 0;
-    if (!WinHttpReadData(request, buffer.data(), wanted, &got)) return false;
+    if (!WinHttpReadData(handle, request.state->buffer.get(),
+                         available < kHttpReadBlockBytes ? available : kHttpReadBlockBytes, nullptr) ||
+        !AwaitCompletion(request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, &got))
+      return false;
     if (got == 0) return true;
-    if (!on_block(buffer.data(), static_cast<uint32_t>(got))) return false;
+    if (got > limit - *received) return false;
+    *received += got;
+    if (!on_block(request.state->buffer.get(), static_cast<uint32_t>(got))) return false;
   }
+}
+
+bool GetWhole(const Connection& connection, const HttpBodyCallback& on_block) {
+  Request request;
+  DWORD status = 0;
+  if (!SendGet(connection, std::wstring(), &request, &status) || status != 200) return false;
+  uint64_t received = 0;
+  return ReadBody(request, UINT64_MAX, on_block, &received);
+}
+
+std::wstring ContentRange(HINTERNET request) {
+  wchar_t text[128] = {};
+  DWORD size = sizeof text - sizeof text[0];
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                           WINHTTP_NO_HEADER_INDEX))
+    return std::wstring();
+  return std::wstring(text, size / sizeof text[0]);
 }
 
 }  // namespace
 
 bool HttpGet(const std::wstring& url, const HttpBodyCallback& on_block) {
-  wchar_t host[kHostNameChars] = {};
-  wchar_t path[kUrlPathChars] = {};
-  URL_COMPONENTS parts = {};
-  parts.dwStructSize = sizeof parts;
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = kHostNameChars;
-  parts.lpszUrlPath = path;
-  parts.dwUrlPathLength = kUrlPathChars;
-  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return false;
+  Connection connection;
+  return OpenConnection(url, &connection) && GetWhole(connection, on_block);
+}
 
-  ScopedInternet session(WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session.handle) return false;
-  ScopedInternet connection(WinHttpConnect(session.handle, host, parts.nPort, 0));
-  if (!connection.handle) return false;
-  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-  ScopedInternet request(WinHttpOpenRequest(connection.handle, L"GET", path, nullptr,
-                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                            secure));
-  if (!request.handle) return false;
-  if (!WinHttpSetTimeouts(request.handle, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
-                          kReceiveTimeoutMs))
-    return false;
-  if (!WinHttpSendRequest(request.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                          0, 0, 0))
-    return false;
-  if (!WinHttpReceiveResponse(request.handle, nullptr)) return false;
-
-  DWORD status = 0;
-  DWORD status_size = sizeof status;
-  if (!WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
-                           WINHTTP_NO_HEADER_INDEX))
-    return false;
-  if (status != 200) return false;
-  return ReadBody(request.handle, on_block);
+bool HttpGetPieces(const std::wstring& url, uint64_t size, uint64_t piece_bytes,
+                   const HttpBodyCallback& on_block) {
+  Connection connection;
+  if (!OpenConnection(url, &connection)) return false;
+  if (piece_bytes == 0 || size <= piece_bytes) return GetWhole(connection, on_block);
+  for (uint64_t first = 0; first < size; first += piece_bytes) {
+    const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
+    const std::wstring range = std::to_wstring(first) + L"-" + std::to_wstring(first + length - 1);
+    Request request;
+    DWORD status = 0;
+    if (!SendGet(connection, L"Range: bytes=" + range, &request, &status)) return false;
+    uint64_t received = 0;
+    // Only the first answer may be the whole file; later ones must be pieces.
+    if (status == 200 && first == 0) return ReadBody(request, UINT64_MAX, on_block, &received);
+    if (status != 206) return false;
+    if (ContentRange(request.handle.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) return false;
+    if (!ReadBody(request, length, on_block, &received) || received != length) return false;
+  }
+  return true;
 }
 
 bool HttpGetString(const std::wstring& url, std::string* body, size_t max_bytes) {

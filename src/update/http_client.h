@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's only network code: one blocking HTTP or HTTPS GET per call,
-// each with its own WinHTTP session, handing the body to a callback block by
+// The launcher's only network code: blocking HTTP or HTTPS GETs, each call
+// with its own WinHTTP session, handing the body to a callback block by
 // block. No retries here or above; the caller decides what a false means.
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +9,37 @@
 
 inline constexpr uint32_t kHttpReadBlockBytes = 262144;  // at most this much per callback
 inline constexpr wchar_t kHttpUserAgent[] = L"KorvanLauncher/2.0";
+// A file larger than this is fetched as Range pieces of this size: no single
+// response body then reaches 2^31 bytes, which some HTTP stacks cannot count
+// past, and any static host serves byte ranges.
+inline constexpr uint64_t kHttpPieceBytes = uint64_t{1} << 30;
+// From sending a request to having all of its response headers. Each wait
+// for data has its own, shorter bound; this one stops a server that keeps
+// sending header lines for ever.
+inline constexpr uint32_t kHttpHeaderDeadlineMs = 60000;
+
+// The header deadline in force: kHttpHeaderDeadlineMs, lowered only by tests.
+extern uint32_t http_header_deadline_ms;
 
 // Gets one block of the body; returns false to abort the transfer.
 using HttpBodyCallback = std::function<bool(const unsigned char* data, uint32_t count)>;
 
 // Fetches the URL exactly as given. True only when the status was exactly 200,
 // the whole body was read and every callback returned true. Stops (false)
-// before passing on the next block once worker_status.cancel_requested is set.
-// The Content-Length is not consulted: callers check lengths where it matters.
+// once worker_status.cancel_requested is set, whether between blocks or while
+// waiting for the network. The Content-Length is not consulted: callers
+// check lengths where it matters.
 bool HttpGet(const std::wstring& url, const HttpBodyCallback& on_block);
+
+// Fetches a body the caller knows to be `size` bytes: with one plain GET when
+// it is at most piece_bytes, otherwise with consecutive Range requests of
+// piece_bytes over the one session. Each piece must come back as 206 with a
+// Content-Range naming exactly the range asked for and `size`, and with
+// exactly that many bytes. A host that ignores Range and answers the first
+// request with 200 hands over the whole body instead, which is taken as it
+// comes (the caller checks its length). The callback sees the body in order.
+bool HttpGetPieces(const std::wstring& url, uint64_t size, uint64_t piece_bytes,
+                   const HttpBodyCallback& on_block);
 
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.

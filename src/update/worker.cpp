@@ -97,9 +97,10 @@ void Worker() {
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
   bool self_updated = false;
+  DownloadWriter writer;
   for (size_t j = 0; j < downloads.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], &cache, &self_updated);
+    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], &cache, &self_updated, &writer);
     if (outcome == DownloadOutcome::kCancelled) return;
     // The cache on disk stays as saved after the check; files installed
     // before this one are hashed again at the next start, not downloaded.

@@ -23,34 +23,52 @@ std::wstring BareFileName(const std::string& manifest_path) {
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
 }
 
+// What receiving one file came to.
+struct Received {
+  bool transferred = false;  // the transfer ended well and every block reached the file
+  DWORD write_error = 0;     // why writing the partial file failed; 0 when it did not
+};
+
 // Streams the body into the open partial file and the digest, the writing
 // and hashing done by the download writer's helper while receiving goes on.
-// True when the transfer and every write succeeded.
-bool ReceiveInto(const ScopedHandle& partial, const ManifestEntry& entry, uint64_t* received,
-                 std::string* digest_hex) {
-  DownloadWriter writer;
-  StartDownloadWriter(&writer, partial.handle);
-  const bool transferred = HttpGet(
-      patch_base_url + L"files/" + Utf8ToWide(entry.path),
+Received ReceiveInto(const ScopedHandle& partial, const ManifestEntry& entry, DownloadWriter* writer,
+                     uint64_t* received, std::string* digest_hex) {
+  StartDownloadFile(writer, partial.handle);
+  const bool transferred = HttpGetPieces(
+      patch_base_url + L"files/" + Utf8ToWide(entry.path), entry.size, kHttpPieceBytes,
       [&](const unsigned char* data, uint32_t count) {
         if (count > entry.size - *received) return false;  // longer than the manifest says
-        if (!AddToDownload(&writer, data, count)) return false;  // a write failed: stop
+        if (!AddToDownload(writer, data, count)) return false;  // a write failed: stop
         *received += count;
         return true;
       });
   // Waits for the helper, so the file holds every byte before it is checked.
-  const bool written = FinishDownloadWriter(&writer, transferred, digest_hex);
-  return transferred && written;
+  const bool written = FinishDownloadFile(writer, transferred, digest_hex);
+  return Received{transferred && written, writer->write_error.load()};
 }
 
-// Only a verified file is worth waiting for. Its data must be on disk before
-// the move puts it under its final name: otherwise a power cut could leave a
-// short file there that the cache then vouches for. A failed flush or close
-// therefore fails the download.
-bool FinishPartial(ScopedHandle* partial, bool keep) {
-  const bool flushed = keep && FlushFileBuffers(partial->handle) != FALSE;
-  const bool closed = partial->Close();
-  return flushed && closed;
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+// The failure text for a partial file that could not be created, written or
+// flushed: a full disk says so; anything else may be a read-only folder.
+std::wstring WriteFailureText(DWORD error, const std::wstring& shown_path) {
+  if (IsDiskFull(error)) return LocalizeFormat(L"O disco está cheio: não consegui escrever {}.", shown_path);
+  return LocalizeFormat(L"Não consegui escrever {} (pasta só de leitura?)", shown_path);
+}
+
+// The partial file, created or truncated. Its folder is made only when it is
+// missing, so the common case costs one call.
+HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
+  const auto create = [&partial] {
+    return CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE file = create();
+  if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PATH_NOT_FOUND) return file;
+  const size_t cut = target.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return file;
+  CreateFolderTree(target.substr(0, cut));  // a real problem shows in the next call
+  return create();
 }
 
 }  // namespace
@@ -77,28 +95,38 @@ InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstri
   return InstallOutcome::kInstalled;
 }
 
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated) {
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
+                                   DownloadWriter* writer) {
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
   const std::wstring shown_path = Utf8ToWide(entry.path);
   SetStatusText(BareFileName(entry.path));
-  const size_t cut = target.find_last_of(L'\\');
-  if (cut != std::wstring::npos) CreateFolderTree(target.substr(0, cut));  // a real problem shows next
 
-  ScopedHandle file(CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle file(CreatePartial(partial, target));
   if (!file.valid()) {
-    SetStatusText(LocalizeFormat(L"Não consegui escrever {} (pasta só de leitura?)", shown_path));
+    SetStatusText(WriteFailureText(GetLastError(), shown_path));
     return DownloadOutcome::kFailed;
   }
   uint64_t received = 0;
   std::string digest_hex;
-  const bool verified =
-      ReceiveInto(file, entry, &received, &digest_hex) && received == entry.size && digest_hex == entry.hash;
-  if (!FinishPartial(&file, verified)) {
+  const Received got = ReceiveInto(file, entry, writer, &received, &digest_hex);
+  DWORD write_error = got.write_error;
+  bool verified = got.transferred && received == entry.size && digest_hex == entry.hash;
+  // Only a verified file is worth waiting for. Its data must be on disk
+  // before the move puts it under its final name: otherwise a power cut
+  // could leave a short file there that the cache then vouches for.
+  if (verified && !FlushFileBuffers(file.handle)) {
+    write_error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    verified = false;
+  }
+  const bool closed = file.Close();
+  if (!verified || !closed) {
     DeleteFileW(partial.c_str());
     if (worker_status.cancel_requested.load()) return DownloadOutcome::kCancelled;
-    SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
+    // A file that could not be written is no bad download: say what failed.
+    SetStatusText(write_error != 0
+                      ? WriteFailureText(write_error, shown_path)
+                      : LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
     return DownloadOutcome::kFailed;
   }
 

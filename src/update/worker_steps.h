@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "update/download_writer.h"
 #include "update/hash_cache.h"
 #include "update/manifest.h"
 
@@ -23,8 +24,10 @@ enum class DownloadOutcome {
 
 // Downloads one entry through its partial file, verifies size and digest and
 // moves it into place (the running launcher first moved aside). Sets
-// *self_updated when the launcher's own file was moved aside.
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated);
+// *self_updated when the launcher's own file was moved aside. One writer
+// serves every download of a run.
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
+                                   DownloadWriter* writer);
 
 // Whether a local target is the running launcher: compared with exe_path,
 // both absolute, without regard to letter case.

@@ -1,7 +1,8 @@
 """A static patch host on 127.0.0.1 that misbehaves on request.
 
 Serves a patch directory below /patch/ on a free port, the way any static
-host would, and injects faults per path (the path below /patch/, e.g.
+host would (a single "Range: bytes=FIRST-LAST" is answered with 206, as
+nginx does), and injects faults per path (the path below /patch/, e.g.
 "manifest.sig" or "files/pack/x.pck"):
 
   status=N       answer with status N and a short body
@@ -13,6 +14,11 @@ host would, and injects faults per path (the path below /patch/, e.g.
                  the headers); stop() ends every pause at once
   trickle=BPS    send about BPS bytes per second in small pieces
   no_length=True close-delimited body without a Content-Length
+  no_ranges=True answer a Range request with the whole file (status 200)
+  range_off=N    answer a Range request with the range N bytes further on,
+                 and a Content-Range that says so
+  endless_headers=SECONDS  after the status line, a header line every 10 ms
+                 and never the end of the headers, for at most SECONDS
   times=N        the fault applies to the next N requests only
 
 In-process: PatchServer(root).start(), .set_fault(path, **fault),
@@ -80,6 +86,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         fault = owner._take_fault(rel)
         if "status" in fault:
             return self._simple(int(fault["status"]))
+        if "endless_headers" in fault:
+            return self._endless_headers(float(fault["endless_headers"]))
         if "body" in fault:
             data = fault["body"]
             return self._serve_bytes(data if isinstance(data, bytes) else data.encode("latin-1"), fault)
@@ -88,12 +96,50 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._simple(404)
         with open(file_path, "rb") as f:
             size = os.fstat(f.fileno()).st_size
+            asked = self.headers.get("Range")
+            if asked and not fault.get("no_ranges"):
+                return self._serve_range(f, size, asked, int(fault.get("range_off", 0)))
+            fault = {k: v for k, v in fault.items() if k not in ("no_ranges", "range_off")}
             if not fault:
                 self._send_headers(200, size)
                 if size:
                     self.connection.sendfile(f)
                 return
             self._serve_stream(f, size, fault)
+
+    def _serve_range(self, f, size, asked, shift):
+        unit, _, spec = asked.partition("=")
+        first, _, last = spec.partition("-")
+        if unit.strip() != "bytes" or not first.isdigit() or not last.isdigit():
+            return self._simple(416)
+        first, last = int(first) + shift, min(int(last) + shift, size - 1)
+        if first > last:
+            return self._simple(416)
+        self.send_response(206)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(last - first + 1))
+        self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+        self.end_headers()  # kept alive: the next piece comes on the same connection
+        self.wfile.flush()
+        try:
+            self.connection.sendfile(f, first, last - first + 1)
+        except OSError:
+            self.close_connection = True
+
+    def _endless_headers(self, seconds):
+        owner = self.server.owner
+        self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+        end = time.time() + seconds
+        n = 0
+        try:
+            while time.time() < end and not owner._release.is_set():
+                self.wfile.write(b"X-Filler-%d: %s\r\n" % (n, b"f" * 200))
+                self.wfile.flush()
+                n += 1
+                owner._release.wait(0.01)
+        except OSError:
+            pass
+        self.close_connection = True
 
     def _simple(self, status):
         body = ("%d\n" % status).encode()

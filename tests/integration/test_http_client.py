@@ -96,6 +96,43 @@ class HttpTransfer(unittest.TestCase):
                 r = http_get(self.url + "big.bin")
                 self.assertEqual((r["ok"], r["sha256"]), (1, w.sha256(BIG)))
 
+    def test_a_body_fetched_in_pieces_arrives_whole_over_range_requests(self):
+        piece = 1024 * 1024
+        before = len(self.server.requests)
+        r = http_get(self.url + "big.bin", "--size", str(len(BIG)), "--piece", str(piece))
+        self.assertEqual((r["ok"], r["bytes"], r["sha256"]), (1, len(BIG), w.sha256(BIG)))
+        ranges = [headers.get("Range") for _, headers in self.server.requests[before:]]
+        self.assertEqual(ranges, ["bytes=%d-%d" % (at, min(at + piece, len(BIG)) - 1)
+                                  for at in range(0, len(BIG), piece)])
+
+    def test_pieces_that_are_not_the_range_asked_for_fail(self):
+        piece = str(1024 * 1024)
+        for size, fault, ok in (
+                (len(BIG), {"range_off": 1}, 0),     # the wrong bytes, honestly labelled
+                (len(BIG) + 1, {}, 0),               # the file on the host is shorter
+                (len(BIG) - 1, {}, 0),               # or longer than the caller knows
+                (len(BIG), {"no_ranges": True}, 1)):  # a host without ranges sends it whole
+            with self.subTest(size=size, fault=fault):
+                self.server.clear_faults()
+                if fault:
+                    self.server.set_fault("big.bin", **fault)
+                r = http_get(self.url + "big.bin", "--size", str(size), "--piece", piece)
+                self.assertEqual(r["ok"], ok, r)
+                if ok:
+                    self.assertEqual((r["bytes"], r["sha256"]), (len(BIG), w.sha256(BIG)))
+
+    def test_endless_response_headers_end_at_the_header_deadline(self):
+        # Each header line comes well within the receive wait, so only an
+        # overall deadline ends this; the server would go on for a minute.
+        self.server.set_fault("big.bin", endless_headers=60)
+        for extra in ((), ("--size", str(len(BIG)), "--piece", "1048576")):
+            with self.subTest(extra=extra):
+                start = time.time()
+                r = http_get(self.url + "big.bin", "--header-deadline", "2000", *extra)
+                elapsed = time.time() - start
+                self.assertEqual((r["ok"], r["blocks"]), (0, 0))
+                self.assertLess(elapsed, 15)
+
     def test_https_url_asks_for_tls_and_the_port_comes_from_the_url(self):
         before = self.server.tls_hellos
         r = http_get(self.url.replace("http://", "https://") + "big.bin")

@@ -1,6 +1,7 @@
 """End to end against the static host operators would really use: a patch
 made by the publishing tool, served by nginx on loopback, synchronised by the
 worker under Wine."""
+import hashlib
 import os
 import shutil
 import subprocess
@@ -110,6 +111,73 @@ class NginxEndToEnd(unittest.TestCase):
         self.assertEqual(r.done, [(3, 0)])
         self.assertEqual(r["status"], "Download of pack/x.pck failed (incomplete or changed file).")
         self.assertFalse(self.game.exists("pack/x.pck") or self.game.exists("pack/x.pck.korpart"))
+
+
+def zeros_sha256(size):
+    digest = hashlib.sha256()
+    block = bytes(64 * 1024 * 1024)
+    left = size
+    while left:
+        n = min(left, len(block))
+        digest.update(memoryview(block)[:n])
+        left -= n
+    return digest.hexdigest()
+
+
+@unittest.skipUnless(os.path.exists(NGINX), "nginx is not installed")
+class NginxBigFiles(unittest.TestCase):
+    """Files past the sizes where 32-bit counts stop (2^31 and 2^32 bytes),
+    served by nginx as they are. They are sparse files of zeros, so only the
+    transfer and the digests cost time (about 20 and 35 s here)."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="korvan_nginx_big_")
+        os.chmod(self.root, 0o755)  # nginx's workers read it as another user
+        os.makedirs(os.path.join(self.root, "tmp"))
+        self.patch = w.Patch()
+        os.chmod(self.patch.work, 0o755)
+        self.port = patch_server.free_port()
+        conf = os.path.join(self.root, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write(CONFIG.format(root=self.root, port=self.port, patch=self.patch.path))
+        self.conf = conf
+        self.base_url = "http://127.0.0.1:%d/patch/" % self.port
+        self.game = w.Game()
+        self.nginx = None
+
+    def tearDown(self):
+        if self.nginx:
+            self.nginx.terminate()
+            self.nginx.wait(10)
+        self.game.remove()
+        self.patch.remove()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def install(self, size):
+        os.makedirs(os.path.join(self.patch.path, "files"), exist_ok=True)
+        with open(os.path.join(self.patch.path, "files", "big2.pck"), "wb") as f:
+            f.truncate(size)
+        text = "KORVAN-PATCH 1\nversion big-1\nfile %s %d big2.pck\n" % (zeros_sha256(size), size)
+        self.patch.publish_manifest(text.encode())
+        self.nginx = subprocess.Popen([NGINX, "-p", self.root, "-c", self.conf], stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertTrue(w.wait_for(lambda: os.path.exists(os.path.join(self.root, "nginx.pid")), timeout=10))
+        time.sleep(0.2)
+        r = w.run_worker(self.base_url, self.game, "--lang", "en", timeout=900)
+        self.assertEqual(r.done, [(0, 1)], r.text)
+        self.assertEqual(os.path.getsize(self.game.file("big2.pck")), size)
+        self.assertFalse(self.game.exists("big2.pck.korpart"))
+        time.sleep(0.2)  # nginx writes its log line after the response
+        with open(os.path.join(self.root, "access.log")) as f:
+            statuses = [line.split('"')[2].split()[0] for line in f if "big2.pck" in line]
+        pieces = (size + (1 << 30) - 1) >> 30
+        self.assertEqual(statuses, ["206"] * pieces)  # never a whole body past 2^31 bytes
+
+    def test_file_over_2_gib_installs(self):
+        self.install((1 << 31) + 12345)
+
+    def test_file_over_4_gib_installs(self):
+        self.install((1 << 32) + 12345)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 """How a run of the update worker ends when something goes wrong: every row
 of its failure table, run for real under Wine against the patch server."""
 import os
+import resource
+import signal
 import subprocess
 import unittest
 
@@ -172,13 +174,38 @@ class FullDisk(FailureCase):
         subprocess.run(["umount", self.game.path])  # before the folder itself is removed
         super().tearDown()
 
-    def test_write_error_fails_the_download_and_keeps_the_old_file(self):
+    def test_full_disk_is_reported_as_such_and_keeps_the_old_file(self):
         old = b"o" * 500000
         self.game.write("pack/x.pck", old)
-        r = self.run_worker("--lang", "en")
+        for lang, text in (("en", "The disk is full: could not write pack/x.pck."),
+                           ("pt", "O disco está cheio: não consegui escrever pack/x.pck.")):
+            with self.subTest(lang=lang):
+                r = self.run_worker("--lang", lang)
+                self.assertEqual(r.done, [(3, 0)])
+                self.assertEqual(r["status"], text)
+                self.assertEqual(self.game.read("pack/x.pck"), old)
+                self.assertFalse(self.game.exists("pack/x.pck.korpart"))
+
+
+class FileSizeLimit(FailureCase):
+    """A write refused for another reason than a full disk: the worker runs
+    under a file size limit (with the signal for it ignored, so the write
+    itself fails) smaller than the file it downloads."""
+
+    def test_other_write_errors_say_the_file_could_not_be_written(self):
+        self.game.write("pack/x.pck", OLD_PCK)
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (400000, 400000))
+
+        r = subprocess.run(["wine", w.DRIVER, "--base", self.server.base_url, "--game", w.win_path(self.game.path),
+                            "--lang", "en"], cwd=self.game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=180, preexec_fn=limit_file_size)
+        r = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
         self.assertEqual(r.done, [(3, 0)])
-        self.assertEqual(r["status"], "Download of pack/x.pck failed (incomplete or changed file).")
-        self.assertEqual(self.game.read("pack/x.pck"), old)
+        self.assertEqual(r["status"], "Could not write pack/x.pck (read-only folder?)")
+        self.assertEqual(self.game.read("pack/x.pck"), OLD_PCK)
         self.assertFalse(self.game.exists("pack/x.pck.korpart"))
 
 

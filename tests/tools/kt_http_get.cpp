@@ -1,12 +1,15 @@
 // Runs the launcher's HTTP transfer once and prints what the callback saw, so
 // tests can check it against the fault-injecting patch server.
 // Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash 1]
+//                        [--size BYTES --piece BYTES] [--header-deadline MS]
 // Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX
 //   --cap           use HttpGetString with this cap instead of HttpGet
 //   --cancel-after  set cancel_requested inside the callback of block N (the
 //                   callback still accepts it); the call must pass on no more
 //   --refuse-after  the callback refuses block N+1
 //   --no-hash       skip the digest (the benchmark's transfer-only figure)
+//   --size/--piece  use HttpGetPieces for a body of that size in pieces of that size
+//   --header-deadline  lower the deadline for the response headers
 #include <sodium.h>
 #include <windows.h>
 
@@ -21,7 +24,7 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || sodium_init() < 0) return 2;
   const std::wstring url = argv[1];
-  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0;
+  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0, size = -1, piece = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::wstring flag = argv[i];
     const long long value = _wtoi64(argv[i + 1]);
@@ -29,6 +32,9 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--cancel-after") cancel_after = value;
     else if (flag == L"--refuse-after") refuse_after = value;
     else if (flag == L"--no-hash") no_hash = value;
+    else if (flag == L"--size") size = value;
+    else if (flag == L"--piece") piece = value;
+    else if (flag == L"--header-deadline") http_header_deadline_ms = static_cast<uint32_t>(value);
     else return 2;
   }
 
@@ -42,7 +48,7 @@ int wmain(int argc, wchar_t** argv) {
     bytes = body.size();
     Sha256Add(&digest, body.data(), body.size());
   } else {
-    ok = HttpGet(url, [&](const unsigned char* data, uint32_t count) {
+    const HttpBodyCallback on_block = [&](const unsigned char* data, uint32_t count) {
       if (refuse_after >= 0 && static_cast<long long>(blocks) >= refuse_after) return false;
       ++blocks;
       bytes += count;
@@ -51,7 +57,9 @@ int wmain(int argc, wchar_t** argv) {
       if (cancel_after >= 0 && static_cast<long long>(blocks) >= cancel_after)
         worker_status.cancel_requested.store(true);
       return true;
-    });
+    };
+    ok = size >= 0 ? HttpGetPieces(url, static_cast<uint64_t>(size), static_cast<uint64_t>(piece), on_block)
+                   : HttpGet(url, on_block);
   }
   std::printf("ok=%d bytes=%llu blocks=%llu max_block=%llu sha256=%s\n", ok ? 1 : 0, bytes, blocks,
               max_block, Sha256FinishHex(&digest).c_str());
