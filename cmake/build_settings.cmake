@@ -11,6 +11,10 @@ set(KORVAN_SUPPORT_URL "https://discord.gg/korvan" CACHE STRING
     "Built-in support invitation link (https://)")
 set(KORVAN_DIRECTX_URL "https://www.microsoft.com/en-us/download/details.aspx?id=35" CACHE STRING
     "Download page of the DirectX 9 end-user runtime")
+set(KORVAN_LAUNCHER_VERSION "2.0.0.0" CACHE STRING
+    "Version in the launcher's version resource: one to four numbers 0-65535, dot-separated")
+set(KORVAN_PUBLISHER "Korvan" CACHE STRING
+    "Publisher (company name) in the launcher's version resource")
 
 function(korvan_require_match name value regex what)
   if(NOT value MATCHES "${regex}")
@@ -32,7 +36,23 @@ korvan_require_match(KORVAN_SUPPORT_URL "${KORVAN_SUPPORT_URL}"
 korvan_require_match(KORVAN_DIRECTX_URL "${KORVAN_DIRECTX_URL}"
     "^https?://[^ \"\\\\]+$" "an http:// or https:// URL without spaces, quotes or backslashes")
 
-if(KORVAN_PATCH_PUBLIC_KEY STREQUAL KORVAN_DEV_PUBLIC_KEY)
+korvan_require_match(KORVAN_LAUNCHER_VERSION "${KORVAN_LAUNCHER_VERSION}"
+    "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$" "one to four dot-separated numbers, such as 2.1.0.0")
+string(REPLACE "." ";" _korvan_version_numbers "${KORVAN_LAUNCHER_VERSION}")
+foreach(_korvan_number IN LISTS _korvan_version_numbers)
+  string(LENGTH "${_korvan_number}" _korvan_digits)
+  if(_korvan_digits GREATER 5 OR _korvan_number GREATER 65535)
+    message(FATAL_ERROR "KORVAN_LAUNCHER_VERSION is malformed: '${KORVAN_LAUNCHER_VERSION}'. Each number must be 0 to 65535.")
+  endif()
+endforeach()
+# The resource compiler reads the name as UTF-8; quotes, backslashes and line
+# breaks would end or escape its string.
+korvan_require_match(KORVAN_PUBLISHER "${KORVAN_PUBLISHER}"
+    "^[^\"\\\n\r\t]+$" "a name without quotes, backslashes, tabs or line breaks")
+
+# Only the tree that builds the launcher embeds the key; the native tree would
+# repeat the warning for a Windows build that may well carry another key.
+if(WIN32 AND KORVAN_PATCH_PUBLIC_KEY STREQUAL KORVAN_DEV_PUBLIC_KEY)
   message(WARNING
     "\n*** THIS LAUNCHER TRUSTS THE DEVELOPMENT TEST KEY ***\n"
     "Its secret half is committed under tests/keys/, so anyone can sign a manifest\n"

@@ -44,3 +44,4 @@ target_compile_definitions(korvan_host_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${C
                            KORVAN_HOST_BUILD_DIR="${CMAKE_BINARY_DIR}")
 target_link_libraries(korvan_host_tests PRIVATE korvan_pure GTest::gtest)
 gtest_discover_tests(korvan_host_tests DISCOVERY_TIMEOUT 60)
+include(${CMAKE_CURRENT_LIST_DIR}/release_tests.cmake)

@@ -1,4 +1,5 @@
 # The Windows launcher, its library and its tests (run under Wine).
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
 set(KORVAN_SODIUM_DIR "/var/cache/korvan-deps/libsodium-mingw64" CACHE PATH
     "libsodium built for x86_64-w64-mingw32 (scripts/setup.sh makes it)")
 if(NOT EXISTS "${KORVAN_SODIUM_DIR}/lib/libsodium.a")
@@ -50,6 +51,7 @@ add_executable(KorvanLauncher WIN32 ${launcher_sources})
 target_compile_options(KorvanLauncher PRIVATE ${KORVAN_WARNINGS})
 target_link_libraries(KorvanLauncher PRIVATE korvan)
 target_link_options(KorvanLauncher PRIVATE -municode)
+include(${CMAKE_CURRENT_LIST_DIR}/launcher_shipping.cmake)
 
 # Small Windows programs the integration tests and the demo run under Wine.
 # Most stand on their own; the drivers listed here call into the launcher's

@@ -19,6 +19,9 @@ packages=(
   libsodium-dev libssl-dev googletest python3 curl nginx-light openssl
   clang libclang-rt-dev
 )
+# Authenticode signing of release launchers (scripts/build_release.sh), and
+# openssl for the throw-away certificate its test signs with.
+packages+=(osslsigncode openssl)
 
 missing=()
 for p in "${packages[@]}"; do
