@@ -56,7 +56,7 @@ if(WIN32 AND KORVAN_PATCH_PUBLIC_KEY STREQUAL KORVAN_DEV_PUBLIC_KEY)
   message(WARNING
     "\n*** THIS LAUNCHER TRUSTS THE DEVELOPMENT TEST KEY ***\n"
     "Its secret half is committed under tests/keys/, so anyone can sign a manifest\n"
-    "this build accepts. Never ship it: set -DKORVAN_PATCH_PUBLIC_KEY=<your key>.\n")
+    "this build accepts. Never ship it: build releases with scripts/build_release.sh.\n")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows launcher (build/windows/KorvanLauncher.exe) and the
-# native tools (build/host/). Extra arguments go to the Windows configure,
-# e.g. -DKORVAN_PATCH_PUBLIC_KEY=... for a release build.
+# native tools (build/host/). Extra arguments go to the Windows configure and
+# stay in its cache; release launchers come from scripts/build_release.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
