@@ -10,7 +10,7 @@ import shutil
 import tempfile
 import unittest
 
-from build_support import build_launcher, describe_differences
+from build_support import SOURCE_DIR, build_launcher, describe_differences
 
 
 class ReproducibleBuildTest(unittest.TestCase):
@@ -19,10 +19,19 @@ class ReproducibleBuildTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work, ignore_errors=True)
         # Folder names of different lengths, so an embedded path would also
         # shift everything after it.
-        first = build_launcher(os.path.join(work, "a"))
-        second = build_launcher(os.path.join(work, "second", "build folder"))
+        first_tree = os.path.join(work, "a")
+        second_tree = os.path.join(work, "second", "build folder")
+        first = build_launcher(first_tree)
+        second = build_launcher(second_tree)
         if first != second:
             self.fail("the two builds differ:\n" + describe_differences(first, second))
+        # Both builds share the source folder and the prebuilt libraries, so
+        # the comparison cannot see those paths: look for them directly.
+        deps = os.environ.get("KORVAN_DEPS_DIR", "/var/cache/korvan-deps")
+        for path in (SOURCE_DIR, first_tree, deps, tempfile.gettempdir() + "/"):
+            for encoded in (path.encode(), path.encode("utf-16-le"), path.replace("/", "\\").encode()):
+                with self.subTest(path=path, encoding=encoded[:8]):
+                    self.assertNotIn(encoded, first, "the launcher holds a build machine's folder")
 
 
 if __name__ == "__main__":
