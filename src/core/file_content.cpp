@@ -51,9 +51,11 @@ FileReadResult ReadFileContent(const std::wstring& path, size_t max_bytes, std::
   return FileReadResult::kRead;
 }
 
+std::wstring ReplacementTempPath(const std::wstring& path) { return path + L".tmp"; }
+
 bool ReplaceFileContent(const std::wstring& path, const std::string& bytes) {
   const std::wstring target = ExtendedPath(path);
-  const std::wstring temp = target + L".tmp";
+  const std::wstring temp = ReplacementTempPath(target);
   bool written = false;
   {
     ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -14,6 +14,7 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/images.h"
+#include "update/worker.h"
 #include "window/ui_state.h"
 #include "window/window_proc.h"
 
@@ -22,6 +23,10 @@ namespace {
 constexpr int kApplicationIconId = 101;
 constexpr DWORD kCornerPreferenceAttribute = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
 constexpr DWORD kRoundCorners = 2;                // DWMWCP_ROUND
+// How long a run cancelled by the close may take to clean up. Well under a
+// second: the window is already gone, and a run that is still blocked after
+// this leaves its partial file to the next start's check.
+constexpr std::chrono::milliseconds kCloseGrace{500};
 
 bool RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXW window_class = {};
@@ -86,6 +91,7 @@ int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
     ShowWindow(window, show_command);
     UpdateWindow(window);
     RunMessageLoop();
+    WaitForWorkerToStop(kCloseGrace);
   }
 
   // Everything GDI+ made goes before GDI+ itself, or the holders' destructors

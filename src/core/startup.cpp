@@ -3,9 +3,12 @@
 #include <sodium.h>
 
 #include "core/command_line.h"
+#include "core/file_content.h"
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/run_log.h"
+#include "game/game_config.h"
+#include "update/hash_cache_file.h"
 #include "update/self_update.h"
 
 void TrimRunLog() {
@@ -16,6 +19,14 @@ void TrimRunLog() {
     if (size <= kRunLogLimit) return;
   }
   DeleteFileW(log.c_str());
+}
+
+void RemoveSaveLeftovers() {
+  // Only the launcher's own names: the game may keep temporary files of its
+  // own in config.
+  const std::wstring replaced[] = {HashCacheFilePath(), LanguageFilePath(), GameConfigPath(),
+                                   PathJoin(ConfigDir(), L"locale.cfg")};
+  for (const std::wstring& path : replaced) DeleteFileW(ExtendedPath(ReplacementTempPath(path)).c_str());
 }
 
 namespace {
@@ -66,5 +77,6 @@ int RunLauncher(HINSTANCE instance, int show_command) {
     if (mutex) CloseHandle(mutex);
     return 0;
   }
+  RemoveSaveLeftovers();
   return RunInterface(instance, show_command, mutex);
 }

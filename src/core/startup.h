@@ -15,6 +15,11 @@ int RunLauncher(HINSTANCE instance, int show_command);
 inline constexpr long long kRunLogLimit = 200000;
 void TrimRunLog();
 
+// Deletes the temporary copies that a launcher killed while it replaced one
+// of its files in config left behind. Called once this launcher is the only
+// one, so no save in progress loses its copy.
+void RemoveSaveLeftovers();
+
 // The interface half of the process (window, message loop, shutdown).
 // Gets the single-instance mutex handle to close at shutdown.
 int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex);

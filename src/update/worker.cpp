@@ -1,5 +1,7 @@
 #include "update/worker.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,6 +24,28 @@ namespace {
 
 constexpr size_t kManifestCapBytes = 4194304;
 constexpr size_t kSignatureCapBytes = 1024;
+
+// Whether a run's thread is between its start and its end, for the bounded
+// wait at shutdown. running cannot tell: a cancelled run leaves it set.
+std::mutex run_lock;
+std::condition_variable run_ended;
+bool run_active = false;  // under run_lock
+
+void SetRunActive(bool active) {
+  {
+    std::lock_guard<std::mutex> hold(run_lock);
+    run_active = active;
+  }
+  if (!active) run_ended.notify_all();
+}
+
+// Marks the end of the thread body on every way out of it.
+struct RunEndNotice {
+  RunEndNotice() = default;
+  RunEndNotice(const RunEndNotice&) = delete;
+  RunEndNotice& operator=(const RunEndNotice&) = delete;
+  ~RunEndNotice() { SetRunActive(false); }
+};
 
 uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
   uint64_t total = 0;
@@ -60,6 +84,7 @@ std::wstring GameFilePath(const std::string& manifest_path) {
 }
 
 void Worker() {
+  const RunEndNotice notice;
   worker_status.phase.store(kPhaseConnect);
   worker_status.current_file.store(0);
   worker_status.file_count.store(0);
@@ -116,14 +141,21 @@ void Worker() {
 
 bool StartWorker() {
   if (worker_status.running.exchange(true)) return false;
+  SetRunActive(true);  // before the thread exists, so no wait can miss it
   try {
     std::thread(Worker).detach();
   } catch (const std::system_error&) {
     // No thread, no run: leave the flag free so a repair can try again.
+    SetRunActive(false);
     worker_status.running.store(false);
     return false;
   }
   return true;
+}
+
+bool WaitForWorkerToStop(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> hold(run_lock);
+  return run_ended.wait_for(hold, limit, [] { return !run_active; });
 }
 
 void StartRepair() {

@@ -1,6 +1,7 @@
 #pragma once
 // The background update run. The interface starts it when the window is
 // created and again for a repair; it never waits for it.
+#include <chrono>
 #include <string>
 
 // Base URL of the patch server, ending in "/patch/": the build constant. It is
@@ -14,6 +15,11 @@ bool StartWorker();
 // Asks the next run to hash every file again and starts it, unless a run is
 // in progress (then nothing happens).
 void StartRepair();
+
+// Waits at most `limit` for the run in progress, if any, to end; true when no
+// run is left. Used at shutdown once cancel_requested is set, so that a run
+// closed mid-download can delete its partial file before the process ends.
+bool WaitForWorkerToStop(std::chrono::milliseconds limit);
 
 // The thread body of one run. Its whole result is in worker_status, in the
 // game folder and in launcher_cache.txt; it reports through FinishWorker,
