@@ -57,7 +57,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/launcher_shipping.cmake)
 # Most stand on their own; the drivers listed here call into the launcher's
 # library to run one of its operations in isolation.
 set(KORVAN_TOOLS_USING_LIBRARY kt_launch_game kt_news_frame kt_window_host kt_http_get kt_run_worker
-                                kt_hash_files)
+                                kt_hash_files kt_save_loop)
 file(GLOB KORVAN_TEST_TOOLS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*.cpp)
 foreach(tool_src ${KORVAN_TEST_TOOLS})
   get_filename_component(tool ${tool_src} NAME_WE)

@@ -12,6 +12,8 @@
 //   --cancel-at P:F:B    set cancel_requested once phase P, current_file >= F
 //                        and bytes_done >= B are seen together
 //   --relaunch           call Relaunch on completion code 4
+//   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
+//                        process killed mid-run still tells how far it got
 //   --timeout SECONDS    give up waiting (default 120)
 // Prints one "key=value" line per fact, UTF-8:
 //   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
@@ -168,7 +170,7 @@ __wrap__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESa
 int wmain(int argc, wchar_t** argv) {
   if (sodium_init() < 0) return 2;
   std::wstring base, game, lang;
-  bool repair = false, repair_during = false, then_repair = false, relaunch = false;
+  bool repair = false, repair_during = false, then_repair = false, relaunch = false, trace = false;
   int cancel_phase = -1;
   unsigned cancel_file = 0;
   unsigned long long cancel_bytes = 0;
@@ -186,6 +188,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--repair-during") repair_during = true;
     else if (flag == L"--then-repair") then_repair = true;
     else if (flag == L"--relaunch") relaunch = true;
+    else if (flag == L"--trace-phases") trace = true;
     else return 2;
   }
   if (base.empty()) return 2;
@@ -214,10 +217,17 @@ int wmain(int argc, wchar_t** argv) {
                                    window_class.hInstance, nullptr);
   if (!ui.main_window) return 3;
 
-  std::atomic<bool> watching{cancel_phase >= 0};
+  std::atomic<bool> watching{cancel_phase >= 0 || trace};
   std::thread watcher([&] {
+    int traced = -1;
     while (watching.load()) {
-      if (worker_status.phase.load() == cancel_phase && worker_status.current_file.load() >= cancel_file &&
+      const int phase = worker_status.phase.load();
+      if (trace && phase != traced) {
+        traced = phase;
+        std::printf("at_phase=%d\n", phase);
+        std::fflush(stdout);
+      }
+      if (cancel_phase >= 0 && phase == cancel_phase && worker_status.current_file.load() >= cancel_file &&
           worker_status.bytes_done.load() >= cancel_bytes) {
         worker_status.cancel_requested.store(true);
         return;
