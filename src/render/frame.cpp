@@ -33,6 +33,24 @@ SnapshotCache background_snapshot{0, 0, kFrameWidth, kFrameHeight, 1, {}};
 // over the flat colour, which stands in while GDI+ refuses the cached copy.
 bool snapshots_over_picture = false;
 
+// The look of the frame last copied to the window; empty when that frame
+// was moving or could not be written out (see FrameLook).
+std::wstring painted_frame_look;
+
+// Everything the whole frame's picture depends on, written out from the
+// parts' looks: two frames with equal non-empty looks are the same pixels.
+// Empty while any part moves, while a modal layer is open (the layers keep
+// no looks), and while the flat colour stands in for the background picture
+// (each frame asks GDI+ for the picture again).
+std::wstring FrameLook() {
+  if (!background_cache || ui.language_menu_open || ui.options_open || ui.detail_card >= 0)
+    return std::wstring();
+  const std::wstring carousel = NewsCarouselLook();
+  const std::wstring status = StatusPanelLook();
+  if (carousel.empty() || status.empty()) return std::wstring();
+  return TopBarLook() + L"\n\n\n" + carousel + L"\n\n\n" + status;
+}
+
 void ReleaseAllSnapshots() {
   ReleaseSnapshots(background_snapshot);
   ReleaseSnapshots(top_bar_snapshot);
@@ -87,6 +105,9 @@ void SetFrameGraphicsModes(Graphics& g) {
 
 void PaintFrame(HDC target) {
   if (!EnsureBackBuffer(target)) return;
+  // Painting moves some state on (the eased bar, a slide's end); a frame whose
+  // look changed on the way is not one to compare the next tick with.
+  const std::wstring look_before = FrameLook();
   ClearHitRegions();
   {
     Graphics g(back_buffer.dc);
@@ -103,9 +124,17 @@ void PaintFrame(HDC target) {
     if (ui.detail_card >= 0) PaintNewsDetail(g);
   }
   BitBlt(target, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
+  const std::wstring look_after = FrameLook();
+  painted_frame_look = look_before == look_after ? look_after : std::wstring();
+}
+
+bool FrameUnchangedSincePainted() {
+  if (painted_frame_look.empty()) return false;
+  return FrameLook() == painted_frame_look;
 }
 
 void ReleaseBackBuffer() {
+  painted_frame_look.clear();
   background_cache.reset();
   ReleaseAllSnapshots();
   if (!back_buffer.dc) return;

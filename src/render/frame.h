@@ -21,6 +21,11 @@ extern BackBuffer back_buffer;
 // Also rebuilds the frame's hit regions.
 void PaintFrame(HDC target);
 
+// Whether the frame PaintFrame would compose now is the very picture it last
+// copied to the window: nothing in it moves and none of its inputs changed.
+// False while anything animates, so every moving frame is still painted.
+bool FrameUnchangedSincePainted();
+
 // Shutdown: the memory context gets its first bitmap back, then both go, and
 // the cached background and the kept areas (frame_snapshots.h) with them.
 // Must run before GDI+ shuts down.

@@ -24,6 +24,9 @@ void PaintTopBar(Gdiplus::Graphics& g);
 // (frame_snapshots.h). The carousel's look is empty while a slide runs.
 std::wstring TopBarLook();
 std::wstring NewsCarouselLook();
+// The same for the whole status strip as the next frame would paint it; empty
+// while anything in it moves (the working phases' track, an easing bar).
+std::wstring StatusPanelLook();
 
 // Shutdown (with the back buffer): the status strip's kept pictures.
 void ReleaseStatusPanelSnapshots();

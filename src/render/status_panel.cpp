@@ -170,6 +170,24 @@ void PaintStatusPanel(Graphics& g) {
                        });
 }
 
+std::wstring StatusPanelLook() {
+  const int32_t phase = worker_status.phase.load();
+  if (phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload) return std::wstring();
+  const bool running = worker_status.running.load();
+  const uint32_t current = worker_status.current_file.load();
+  const uint32_t count = worker_status.file_count.load();
+  const uint64_t done = worker_status.bytes_done.load();
+  const uint64_t total = worker_status.bytes_total.load();
+  // The step the next frame would take; a bar still on its way moves.
+  const float shown = EaseTowards(ui.shown_progress, ProgressTarget(phase, done, total));
+  if (shown != ui.shown_progress) return std::wstring();
+  const bool play_enabled = !running && phase != kPhaseConnect;
+  return TextLineLook(MakeTextLine(shown, phase, current, count, done, total)) + L"\n\n" +
+         std::to_wstring(std::bit_cast<uint32_t>(FillWidth(shown))) + L"\n\n" +
+         StripControlsLook(running) + L"\n\n" +
+         PlayButtonLook(play_enabled, NowSeconds() - ui.start_time);
+}
+
 void ReleaseStatusPanelSnapshots() {
   ReleaseSnapshots(text_line_snapshot);
   ReleaseSnapshots(track_snapshot);

@@ -138,7 +138,9 @@ void OnKeyDown(WPARAM key) {
 void OnTimer(HWND window) {
   if (!screenshot_request.output_path.empty() && !ScreenshotTick(window)) return;
   if (AutoAdvanceDue(NewsCardCount(), NowSeconds())) StepCarousel(+1);
-  InvalidateRect(window, nullptr, FALSE);
+  // A frame identical to the one on screen is not composed again: an idle
+  // window then costs next to nothing between ticks that change something.
+  if (!FrameUnchangedSincePainted()) InvalidateRect(window, nullptr, FALSE);
 }
 
 void OnWorkerDone(WPARAM code) {
