@@ -12,6 +12,8 @@ struct HashCacheEntry {
   uint64_t size = 0;   // bytes, when recorded
   uint64_t mtime = 0;  // last-write time when recorded: 100 ns ticks since 1601 UTC
   std::string hash;    // 64 lowercase hex digits (not checked when read back)
+
+  bool operator==(const HashCacheEntry&) const = default;
 };
 
 // Keyed by the path exactly as in the manifest; std::string orders bytewise,

@@ -47,6 +47,19 @@ struct RunEndNotice {
   ~RunEndNotice() { SetRunActive(false); }
 };
 
+// The cache as launcher_cache.txt holds it, when this run knows that; a save
+// of the same map would rewrite the file with the bytes it already has.
+struct SavedHashCache {
+  bool known = false;
+  HashCache map;
+};
+
+void SaveHashCacheIfChanged(const HashCache& cache, SavedHashCache* saved) {
+  if (saved->known && saved->map == cache) return;
+  saved->known = SaveHashCache(cache);
+  if (saved->known) saved->map = cache;
+}
+
 uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
   uint64_t total = 0;
   for (const ManifestEntry* entry : entries) total += entry->size;
@@ -103,8 +116,12 @@ void Worker() {
 
   worker_status.phase.store(kPhaseCheck);
   SetStatusText(Localize(L"A verificar ficheiros"));
-  // A repair trusts nothing it remembers: the file is not even read.
-  HashCache cache = worker_status.repair_requested.load() ? HashCache() : LoadHashCache();
+  // A repair trusts nothing it remembers: the file is not even read, so
+  // what it holds is unknown and the repair's first save always writes.
+  const bool repair = worker_status.repair_requested.load();
+  HashCache cache = repair ? HashCache() : LoadHashCache();
+  SavedHashCache saved;
+  if (!repair) saved = SavedHashCache{true, cache};
   worker_status.repair_requested.store(false);
   std::vector<const ManifestEntry*> all;
   for (const ManifestEntry& entry : manifest.entries) all.push_back(&entry);
@@ -114,7 +131,7 @@ void Worker() {
 
   std::vector<const ManifestEntry*> downloads;
   if (!CheckGameFiles(manifest, &cache, &downloads)) return;  // cancelled: no report, no save
-  SaveHashCache(cache);
+  SaveHashCacheIfChanged(cache, &saved);
 
   worker_status.phase.store(kPhaseDownload);
   worker_status.bytes_total.store(TotalSize(downloads));
@@ -134,7 +151,7 @@ void Worker() {
       return;
     }
   }
-  SaveHashCache(cache);
+  SaveHashCacheIfChanged(cache, &saved);
   FinishWorker(self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
                static_cast<int>(downloads.size()));
 }

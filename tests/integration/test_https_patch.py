@@ -64,7 +64,7 @@ class HttpsEndToEnd(unittest.TestCase):
 
         requests_before = self.nginx.access_log().count("\n")
         r = w.run_worker(url, self.game)
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}], r.text)
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}], r.text)
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.nginx.access_log().splitlines()[requests_before:]
         self.assertEqual([line.split('"')[1] for line in new_lines],

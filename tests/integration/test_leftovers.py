@@ -136,7 +136,7 @@ class StalePartialsAtCheck(w.PatchRunCase):
         os.makedirs(self.game.file("pack/dir.korpart"))
         r = self.run_worker()
         # Nothing to download: the partial files were never going to be overwritten.
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         left = sorted(p for p in w.read_tree(self.game.path) if "korpart" in p)
         self.assertEqual(left, sorted(kept))
         self.assertTrue(os.path.isdir(self.game.file("pack/dir.korpart")))

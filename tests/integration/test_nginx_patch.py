@@ -99,7 +99,7 @@ class NginxEndToEnd(unittest.TestCase):
 
         requests_before = self.access_log().count("\n")
         r = w.run_worker(self.base_url, self.game)
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.access_log().splitlines()[requests_before:]
         self.assertEqual([line.split('"')[1] for line in new_lines],

@@ -107,7 +107,9 @@ class DownloadFailures(FailureCase):
         self.assertEqual((r.num("phase"), r.num("running")), (6, 0))
         self.assertEqual(r["status"], text)
         self.assertFalse(self.game.exists("pack/x.pck.korpart"))
-        self.assertEqual(r.runs[0]["saves"], 1)  # only the one after the check
+        # The check saves only what it changed (files it hashed); the failed
+        # download saves nothing.
+        self.assertEqual(r.runs[0]["saves"], 1 if r.runs[0]["hashed"] else 0)
 
     def test_bad_transfers_fail_with_the_download_text_and_keep_the_old_file(self):
         data = FILES["pack/x.pck"]

@@ -34,6 +34,9 @@ class Synchronise(WorkerTestCase):
     def test_fresh_folder_matches_the_patch_and_a_second_run_downloads_nothing(self):
         r = self.sync()
         self.assertEqual((r.num("phase"), r.num("running")), (3, 0))
+        # Nothing to hash, so the check leaves the (empty) cache alone; the
+        # installs change it, and it is saved once at the end.
+        self.assertEqual(r.runs[0]["saves"], 1)
         self.assertEqual(r["version"], "2026.12.12-001")
         self.assertEqual(self.game.tree(), self.files)
         self.assertEqual(self.server.paths_requested()[:2], CONTROL)
@@ -42,7 +45,7 @@ class Synchronise(WorkerTestCase):
         self.assertIn("worker done: code 0 phase 3 files %d" % len(self.files), self.game.log())
 
         r = self.run_worker()
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         self.assertEqual(self.server.paths_requested(), CONTROL)
         self.assertEqual(self.game.tree(), self.files)
 
@@ -56,7 +59,7 @@ class Synchronise(WorkerTestCase):
             r = self.run_worker()
         finally:
             held.release()
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         self.assertEqual(r.num("phase"), 3)
         self.assertEqual(self.server.paths_requested(), CONTROL)
         self.assertEqual(self.game.cache_text(), cache_before)
@@ -73,7 +76,7 @@ class Synchronise(WorkerTestCase):
         p = self.game.file("deep/a/b/c/d.bin")
         os.utime(p, ns=(time.time_ns(), time.time_ns() - 3600 * 10**9))
         r = self.run_worker()
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 1, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 1, "saves": 1}])
         self.assertTrue(r.hashed_files[0].endswith("deep\\a\\b\\c\\d.bin"), r.hashed_files)
         self.assertEqual(self.server.paths_requested(), CONTROL)
         # The entry now carries the new time: the next run trusts it again.
@@ -90,7 +93,7 @@ class Synchronise(WorkerTestCase):
             f.write(b"%s 5 6 gone/old.txt\r\n" % (b"0" * 64))
 
         r = self.run_worker()
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         self.assertNotEqual(self.game.read("pack/x.pck"), self.files["pack/x.pck"])
         self.assertIn("gone/old.txt", self.game.cache_paths())  # entries are never dropped
 
@@ -109,8 +112,8 @@ class Synchronise(WorkerTestCase):
         self.assertEqual([r["repair_during_" + k] for k in ("running", "flag", "progress_kept")],
                          ["1", "0", "1"])
         self.assertEqual(r["repair_started"], "1")
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2},
-                                  {"done": 0, "files": 0, "hashed": len(self.files), "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0},
+                                  {"done": 0, "files": 0, "hashed": len(self.files), "saves": 1}])
 
     def test_wrong_size_file_is_downloaded_without_being_hashed(self):
         self.game.write("pack/x.pck", b"short")                   # wrong size
@@ -196,9 +199,9 @@ class DeepGameFolder(w.PatchRunCase):
         self.assertEqual(self.game.tree(), self.files)
         self.assertEqual(sorted(self.game.cache_paths()), sorted(self.files))
         r = self.run_worker()
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         r = self.run_worker("--repair")
-        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 2, "saves": 2}])
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 2, "saves": 1}])
         self.assertEqual(self.game.tree(), self.files)
 
 
