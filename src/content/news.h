@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "content/news_format.h"
 #include "render/gdiplus_api.h"
-
-// Pictures bigger than this on either side are refused once decoded: a card
-// shows a few hundred pixels, and a hostile file must not make the launcher
-// hold gigabytes. The side limit caps a picture at 16 Mpx (64 MiB decoded).
-inline constexpr uint64_t kMaxImageFileBytes = 8388608;  // 8 MiB
-inline constexpr unsigned kMaxImageSide = 4096;
 
 // One card. Movable, not copyable: a card that owns its picture releases it
 // when it leaves the list.

@@ -11,6 +11,7 @@
 //   link=https://...         kept only when it is a web address (web_address.h)
 //   image=news_01.jpg        a file of the folder launcher, name checked
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,13 @@
 inline constexpr std::wstring_view kNewsHeader = L"KORVAN-NEWS 1";
 inline constexpr size_t kMaxNewsCards = 12;
 inline constexpr size_t kMaxImageNameChars = 64;
+
+// Pictures bigger than this on either side are refused once decoded: a card
+// shows a few hundred pixels, and a hostile file must not make the launcher
+// hold gigabytes. The side limit caps a picture at 16 Mpx (64 MiB decoded).
+// Here, not beside the loader, so the publishing tool warns at the same size.
+inline constexpr uint64_t kMaxImageFileBytes = 8388608;  // 8 MiB
+inline constexpr unsigned kMaxImageSide = 4096;
 
 // What the file says about one card. image_name is the last accepted "image"
 // value: every accepted name replaces the card's picture, so only the last

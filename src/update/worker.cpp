@@ -13,6 +13,7 @@
 #include "update/hash_cache_file.h"
 #include "update/http_client.h"
 #include "update/manifest.h"
+#include "update/patch_limits.h"
 #include "update/signature.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
@@ -21,9 +22,6 @@
 std::wstring patch_base_url = KORVAN_PATCH_BASE_URL_W;
 
 namespace {
-
-constexpr size_t kManifestCapBytes = 4194304;
-constexpr size_t kSignatureCapBytes = 1024;
 
 // Whether a run's thread is between its start and its end, for the bounded
 // wait at shutdown. running cannot tell: a cancelled run leaves it set.

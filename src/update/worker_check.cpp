@@ -56,7 +56,8 @@ void RemoveStalePartials(const PatchManifest& manifest) {
     const std::wstring local =
         ExtendedPath(folder.second.first.empty() ? launcher_paths.base_dir : GameFilePath(folder.second.first));
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW(PathJoin(local, L"*.korpart").c_str(), FindExInfoBasic, &found,
+    const std::wstring partials = PathJoin(local, L"*" + std::wstring(kPartialSuffix));
+    HANDLE find = FindFirstFileExW(partials.c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) continue;
     do {

@@ -7,8 +7,7 @@
 #include "update/download_writer.h"
 #include "update/hash_cache.h"
 #include "update/manifest.h"
-
-inline constexpr wchar_t kPartialSuffix[] = L".korpart";
+#include "update/patch_limits.h"
 
 // Compares every entry with its local file, in manifest order, and lists the
 // ones to download. Updates current_file and bytes_done as it goes and the

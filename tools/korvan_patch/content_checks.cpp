@@ -25,10 +25,6 @@ const wchar_t* const kShownLinkKeys[] = {L"register", L"wiki",    L"shop",
                                          L"support",  L"discord", L"instagram",
                                          L"tiktok",   L"youtube", L"facebook"};
 
-// The picture cap of the launcher's news loader (content/news.h, which
-// needs GDI+ and so does not build here).
-constexpr uint64_t kMaxNewsPictureBytes = 8388608;
-
 std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -183,7 +179,7 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
         report->warnings.push_back(At(file, i) + ": picture " +
                                    Quoted("launcher/" + Narrow(value)) +
                                    " is not in the patch; the card shows the default picture");
-      } else if (found->second == 0 || found->second > kMaxNewsPictureBytes) {
+      } else if (found->second == 0 || found->second > kMaxImageFileBytes) {
         report->warnings.push_back(At(file, i) + ": picture " +
                                    Quoted("launcher/" + Narrow(value)) +
                                    " is empty or larger than 8 MiB, which the launcher does not "

@@ -22,11 +22,6 @@ size_t ManifestTextLength(const std::optional<std::string>& version,
 // What manifest.sig holds for the manifest bytes.
 std::string SignatureFileText(const std::string& manifest, const SecretKey& key);
 
-// The launcher downloads at most this much of manifest.txt.
-inline constexpr size_t kLauncherManifestCap = 4194304;
-// ... and at most this much of manifest.sig.
-inline constexpr size_t kLauncherSignatureCap = 1024;
-
 // Empty when the text can go on the version line; otherwise why not. A line
 // end would start a line of its own (a forged file line, even) and a control
 // byte has no business on a player's screen.

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "fd_holder.h"
-#include "manifest_writer.h"
 #include "tool_output.h"
+#include "update/patch_limits.h"
 
 bool ReadPatchManifest(const std::string& patch_dir, PatchManifest* manifest, std::string* error) {
   *manifest = PatchManifest();
@@ -20,8 +20,9 @@ bool ReadPatchManifest(const std::string& patch_dir, PatchManifest* manifest, st
     *error = Quoted(path) + " cannot be opened: " + ErrnoText(errno);
     return false;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kLauncherManifestCap) {
-    *error = Quoted(path) + " is not a regular file within the launcher's 4 MiB limit";
+  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kManifestCapBytes) {
+    *error = Quoted(path) + " is not a regular file within the launcher's " +
+             std::to_string(kManifestCapBytes / 1048576) + " MiB limit";
     return false;
   }
   std::string text(static_cast<size_t>(info.st_size), '\0');

@@ -42,6 +42,7 @@
 #include "publish_rules.h"
 #include "tool_output.h"
 #include "update/manifest.h"
+#include "update/patch_limits.h"
 #include "update/signature.h"
 
 namespace {
@@ -464,9 +465,9 @@ int RunPublish(int argc, char** argv) {
     total_bytes += file.size;
   }
   const size_t manifest_length = ManifestTextLength(request.version, paths, sizes);
-  if (manifest_length > kLauncherManifestCap) {
+  if (manifest_length > kManifestCapBytes) {
     ToolError("the manifest would be %zu bytes, more than the %zu the launcher downloads; "
-              "publish fewer files or shorter paths", manifest_length, kLauncherManifestCap);
+              "publish fewer files or shorter paths", manifest_length, kManifestCapBytes);
     return kExitFailed;
   }
 
@@ -515,9 +516,9 @@ int RunPublish(int argc, char** argv) {
 
   // Step 4.
   const std::string manifest = ManifestText(request.version, entries);
-  if (manifest.size() > kLauncherManifestCap) {
+  if (manifest.size() > kManifestCapBytes) {
     ToolError("the manifest came to %zu bytes, more than the %zu the launcher downloads; "
-              "nothing was published", manifest.size(), kLauncherManifestCap);
+              "nothing was published", manifest.size(), kManifestCapBytes);
     return kExitFailed;
   }
   const std::string signature = SignatureFileText(manifest, key);

@@ -5,10 +5,9 @@
 
 #include "tool_output.h"
 #include "update/manifest.h"
+#include "update/patch_limits.h"
 
 namespace {
-
-constexpr std::string_view kPartialSuffix = ".korpart";
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -101,7 +100,7 @@ std::string PublishPathProblem(std::string_view path) {
            "': the launcher puts the path into its download address as it is, where '#' ends "
            "the address and '%' starts an escape, so players would ask for another name";
   }
-  if (EndsWith(LowerAscii(path), kPartialSuffix)) {
+  if (EndsWith(LowerAscii(path), kPartialSuffixUtf8)) {
     return "is a partial download left by the launcher (\".korpart\"); it belongs to each "
            "player and must never be published";
   }

@@ -22,12 +22,12 @@
 #include "key_files.h"
 #include "launcher_checks.h"
 #include "launcher_file.h"
-#include "manifest_writer.h"
 #include "patch_verify.h"
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "tool_output.h"
 #include "update/manifest.h"
+#include "update/patch_limits.h"
 #include "update/signature.h"
 
 namespace {
@@ -150,10 +150,10 @@ void ExplainParseFailure(const std::string& manifest, Problems* problems) {
 
 void CheckSignature(const std::string& manifest, const std::string& signature,
                     const std::string& public_hex, Problems* problems) {
-  if (signature.size() > kLauncherSignatureCap) {
+  if (signature.size() > kSignatureCapBytes) {
     problems->Add("manifest.sig is " + std::to_string(signature.size()) +
                   " bytes; the launcher downloads at most " +
-                  std::to_string(kLauncherSignatureCap) + " and reports the server offline");
+                  std::to_string(kSignatureCapBytes) + " and reports the server offline");
   }
   unsigned char decoded[kSignatureBytes];
   if (!DecodeSignatureText(signature, decoded)) {
@@ -274,10 +274,10 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
   std::string signature;
   const bool have_manifest = ReadPatchFile(patch.fd, "manifest.txt", &manifest_text, &problems);
   const bool have_signature = ReadPatchFile(patch.fd, "manifest.sig", &signature, &problems);
-  if (have_manifest && manifest_text.size() > kLauncherManifestCap) {
+  if (have_manifest && manifest_text.size() > kManifestCapBytes) {
     problems.Add("manifest.txt is " + std::to_string(manifest_text.size()) +
                  " bytes; the launcher downloads at most " +
-                 std::to_string(kLauncherManifestCap) + " and reports the server offline");
+                 std::to_string(kManifestCapBytes) + " and reports the server offline");
   }
   if (have_manifest && have_signature) {
     CheckSignature(manifest_text, signature, public_hex, &problems);
