@@ -559,13 +559,13 @@ int RunPublish(int argc, char** argv) {
       request.version ? ", version \"" + *request.version + "\"" : std::string();
   ToolNote("published %zu files to %s (manifest %zu bytes, %.0f %% of the %zu the launcher "
            "accepts%s)", entries.size(), Quoted(target.given).c_str(), manifest.size(),
-           100.0 * static_cast<double>(manifest.size()) / kLauncherManifestCap, kLauncherManifestCap,
+           100.0 * static_cast<double>(manifest.size()) / kManifestCapBytes, kManifestCapBytes,
            version_note.c_str());
   // Past four fifths, say how many more files of these paths' length fit.
-  if (manifest.size() * 5 > kLauncherManifestCap * 4 && !entries.empty()) {
+  if (manifest.size() * 5 > kManifestCapBytes * 4 && !entries.empty()) {
     const size_t per_file = manifest.size() / entries.size();
     ToolNote("the manifest is near the launcher's limit: about %zu more files with paths "
-             "like these would fit", (kLauncherManifestCap - manifest.size()) / per_file);
+             "like these would fit", (kManifestCapBytes - manifest.size()) / per_file);
   }
   if (!request.against.empty()) {
     PatchManifest published;
