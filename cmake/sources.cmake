@@ -6,6 +6,7 @@ set(KORVAN_PURE_SOURCES
   src/content/news_format.cpp
   src/content/text_lines.cpp
   src/content/web_address.cpp
+  src/core/ascii_text.cpp
   src/core/build_record.cpp
   src/core/extended_path.cpp
   src/core/ui_text_table.cpp

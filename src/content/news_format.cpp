@@ -3,17 +3,9 @@
 #include <cwctype>
 
 #include "content/web_address.h"
+#include "core/ascii_text.h"
 
 namespace {
-
-bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring Trim(std::wstring_view s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && IsTrimmed(s[begin])) ++begin;
-  while (end > begin && IsTrimmed(s[end - 1])) --end;
-  return std::wstring(s.substr(begin, end - begin));
-}
 
 // The language code is two ASCII letters; compared with the wide suffix
 // character by character, exactly.
@@ -72,7 +64,7 @@ bool IsSafeImageName(const std::wstring& name) {
 std::vector<NewsCardFields> ParseNewsLines(const std::vector<std::wstring>& lines,
                                            std::string_view language_code) {
   std::vector<NewsCardFields> cards;
-  if (lines.empty() || Trim(lines[0]) != kNewsHeader) return cards;
+  if (lines.empty() || TrimBlanks(lines[0]) != kNewsHeader) return cards;
 
   NewsCardFields card;
   bool open = false;
@@ -82,7 +74,7 @@ std::vector<NewsCardFields> ParseNewsLines(const std::vector<std::wstring>& line
   };
 
   for (size_t i = 1; i < lines.size(); ++i) {
-    const std::wstring line = Trim(lines[i]);
+    const std::wstring line = TrimBlanks(lines[i]);
     if (line == L"[card]") {
       close_card();
       open = true;
@@ -91,8 +83,8 @@ std::vector<NewsCardFields> ParseNewsLines(const std::vector<std::wstring>& line
     const size_t equals = line.find(L'=');
     if (!open || equals == std::wstring::npos) continue;
 
-    std::wstring key = Trim(std::wstring_view(line).substr(0, equals));
-    const std::wstring value = Trim(std::wstring_view(line).substr(equals + 1));
+    std::wstring key = TrimBlanks(std::wstring_view(line).substr(0, equals));
+    const std::wstring value = TrimBlanks(std::wstring_view(line).substr(equals + 1));
     const size_t point = key.find(L'.');
     if (point != std::wstring::npos) {
       // A variant for one language, and never one that would blank the field.

@@ -2,19 +2,11 @@
 
 #include <cstdint>
 
+#include "core/ascii_text.h"
+
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
-
-bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring Trim(std::wstring_view line) {
-  size_t begin = 0;
-  size_t end = line.size();
-  while (begin < end && IsTrimmed(line[begin])) ++begin;
-  while (end > begin && IsTrimmed(line[end - 1])) --end;
-  return std::wstring(line.substr(begin, end - begin));
-}
 
 void AppendCodePoint(uint32_t code_point, std::wstring* out) {
   if (code_point < 0x10000) {
@@ -100,7 +92,7 @@ std::vector<std::wstring> SplitTextLines(std::string_view text) {
   while (start < rest.size()) {
     const size_t lf = rest.find(L'\n', start);
     const size_t end = lf == std::wstring_view::npos ? rest.size() : lf;
-    lines.push_back(Trim(rest.substr(start, end - start)));
+    lines.push_back(TrimBlanks(rest.substr(start, end - start)));
     start = end + 1;
   }
   return lines;

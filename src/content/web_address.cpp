@@ -2,10 +2,6 @@
 
 namespace {
 
-bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Control characters (C0, DEL, C1), the space, the double quote, and the
 // other characters Unicode counts as white space or as line and paragraph
 // separators.
@@ -21,7 +17,7 @@ bool IsForbidden(wchar_t c) {
 }  // namespace
 
 bool IsWebAddress(std::wstring_view url) {
-  if (!StartsWith(url, L"https://") && !StartsWith(url, L"http://")) return false;
+  if (!url.starts_with(L"https://") && !url.starts_with(L"http://")) return false;
   for (wchar_t c : url)
     if (IsForbidden(c)) return false;
   return true;

@@ -11,10 +11,6 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-bool StartsWithPrefix(std::wstring_view path, std::wstring_view prefix) {
-  return path.size() >= prefix.size() && path.substr(0, prefix.size()) == prefix;
-}
-
 // "\\?\..." as given, or a device path "\\.\...": both are passed to the
 // system as they are, so they are left alone.
 bool IsVerbatim(std::wstring_view path) {
@@ -56,7 +52,7 @@ std::vector<std::wstring_view> CleanSegments(std::wstring_view rest, size_t fixe
 }  // namespace
 
 bool IsExtendablePath(std::wstring_view path) {
-  return StartsWithPrefix(path, kExtendedPrefix) || IsDrivePath(path) || IsUncPath(path);
+  return path.starts_with(kExtendedPrefix) || IsDrivePath(path) || IsUncPath(path);
 }
 
 std::wstring ExtendedLengthPath(std::wstring_view path) {

@@ -3,14 +3,12 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/ascii_text.h"
+
 namespace {
 
 constexpr std::string_view kVersionPrefix = "version ";
 constexpr std::string_view kFilePrefix = "file ";
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
 
 // Byte-level rules that hold for the path as a whole; segments come after.
 bool IsAllowedPathByte(unsigned char c) {
@@ -34,11 +32,11 @@ bool IsSafeSegment(std::string_view segment) {
 // file line; every other kind of line is accepted and may be ignored.
 bool ParseLine(std::string_view line, PatchManifest* out) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (StartsWith(line, kVersionPrefix)) {
+  if (line.starts_with(kVersionPrefix)) {
     out->version.assign(line.substr(kVersionPrefix.size()));
     return true;
   }
-  if (line.size() < kFilePrefix.size() || !StartsWith(line, kFilePrefix)) return true;
+  if (line.size() < kFilePrefix.size() || !line.starts_with(kFilePrefix)) return true;
 
   if (line.size() <= kFilePrefix.size()) return false;
   const size_t hash_end = line.find(' ', kFilePrefix.size());
@@ -59,15 +57,6 @@ bool ParseLine(std::string_view line, PatchManifest* out) {
   return true;
 }
 
-// Paths are printable ASCII (IsSafeManifestPath), so folding A-Z is all the
-// letter case Windows would ignore in them.
-std::string FoldCase(std::string_view path) {
-  std::string folded(path);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
-}
-
 }  // namespace
 
 bool FindCollidingPaths(const std::vector<ManifestEntry>& entries, std::string* first,
@@ -80,13 +69,13 @@ bool FindCollidingPaths(const std::vector<ManifestEntry>& entries, std::string* 
   std::unordered_map<std::string, const std::string*> files;  // folded path -> its entry's path
   files.reserve(entries.size());
   for (const ManifestEntry& entry : entries) {
-    const auto added = files.emplace(FoldCase(entry.path), &entry.path);
+    const auto added = files.emplace(LowerAscii(entry.path), &entry.path);
     if (!added.second) return report(*added.first->second, entry.path);
   }
   // Every folder of every path, looked up among the files: "a" and "a/b" are
   // found from "a/b" whatever their order in the manifest.
   for (const ManifestEntry& entry : entries) {
-    const std::string folded = FoldCase(entry.path);
+    const std::string folded = LowerAscii(entry.path);
     for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
       const auto found = files.find(folded.substr(0, slash));
       if (found != files.end()) return report(*found->second, entry.path);

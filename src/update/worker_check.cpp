@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/ascii_text.h"
 #include "core/paths.h"
 #include "update/local_file_check.h"
 #include "update/worker.h"
@@ -14,12 +15,6 @@
 #include "update/worker_steps.h"
 
 namespace {
-
-std::string FoldAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // The name of a partial file with ".korpart" taken off and ASCII letters
 // folded, or "" when it cannot be a listed file's (manifest paths are ASCII).
@@ -33,7 +28,7 @@ std::string ListedNameOfPartial(const std::wstring& name) {
     if (i < name.size() - suffix) base += static_cast<char>(c);
     else if (towlower(c) != kPartialSuffix[i - (name.size() - suffix)]) return std::string();
   }
-  return FoldAscii(base);
+  return LowerAscii(base);
 }
 
 // A partial file outlives a launcher that was killed, or closed while its
@@ -48,9 +43,9 @@ void RemoveStalePartials(const PatchManifest& manifest) {
   for (const ManifestEntry& entry : manifest.entries) {
     const size_t cut = entry.path.rfind('/');
     const std::string folder = cut == std::string::npos ? std::string() : entry.path.substr(0, cut);
-    auto& listed = folders[FoldAscii(folder)];
+    auto& listed = folders[LowerAscii(folder)];
     if (listed.second.empty()) listed.first = folder;
-    listed.second.insert(FoldAscii(entry.path.substr(cut == std::string::npos ? 0 : cut + 1)));
+    listed.second.insert(LowerAscii(entry.path.substr(cut == std::string::npos ? 0 : cut + 1)));
   }
   for (const auto& folder : folders) {
     const std::wstring local =

@@ -13,6 +13,7 @@
 #include "content/news_format.h"
 #include "content/text_file.h"
 #include "content/web_address.h"
+#include "core/ascii_text.h"
 #include "tool_output.h"
 
 namespace {
@@ -24,22 +25,6 @@ const char* const kLanguageCodes[] = {"pt", "en", "es", "fr", "de", "tr"};
 const wchar_t* const kShownLinkKeys[] = {L"register", L"wiki",    L"shop",
                                          L"support",  L"discord", L"instagram",
                                          L"tiktok",   L"youtube", L"facebook"};
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring Trim(std::wstring_view s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && IsTrimmed(s[begin])) ++begin;
-  while (end > begin && IsTrimmed(s[end - 1])) --end;
-  return std::wstring(s.substr(begin, end - begin));
-}
 
 // UTF-8 to the UTF-16 code units the launcher's wide strings hold on
 // Windows, one unit per wchar_t, so lengths and character tests agree with
@@ -93,7 +78,7 @@ std::vector<std::wstring> TextLines(std::string_view bytes) {
   while (start < text.size()) {
     size_t end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
-    lines.push_back(Trim(std::wstring_view(text).substr(start, end - start)));
+    lines.push_back(TrimBlanks(std::wstring_view(text).substr(start, end - start)));
     start = end + 1;
   }
   return lines;
@@ -152,8 +137,8 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
     }
     const size_t equals = lines[i].find(L'=');
     if (!open || equals == std::wstring::npos) continue;
-    std::wstring key = Trim(std::wstring_view(lines[i]).substr(0, equals));
-    const std::wstring value = Trim(std::wstring_view(lines[i]).substr(equals + 1));
+    std::wstring key = TrimBlanks(std::wstring_view(lines[i]).substr(0, equals));
+    const std::wstring value = TrimBlanks(std::wstring_view(lines[i]).substr(equals + 1));
     const size_t point = key.find(L'.');
     if (point != std::wstring::npos) {
       if (!IsLanguageCode(std::wstring_view(key).substr(point + 1))) {
@@ -174,7 +159,7 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
                                  " is refused (1 to 64 letters, digits, \"_\", \"-\" or \".\", "
                                  "no \"..\"); the card shows the default picture");
     } else if (key == L"image") {
-      const auto found = sizes.find("launcher/" + Lower(Narrow(value)));
+      const auto found = sizes.find("launcher/" + LowerAscii(Narrow(value)));
       if (found == sizes.end()) {
         report->warnings.push_back(At(file, i) + ": picture " +
                                    Quoted("launcher/" + Narrow(value)) +
@@ -281,8 +266,8 @@ void CheckLinks(const ContentFile& file, ContentReport* report) {
     if (lines[i].empty() || lines[i][0] == L'#') continue;
     const size_t equals = lines[i].find(L'=');
     if (equals == std::wstring::npos) continue;
-    const std::wstring key = Trim(std::wstring_view(lines[i]).substr(0, equals));
-    const std::wstring value = Trim(std::wstring_view(lines[i]).substr(equals + 1));
+    const std::wstring key = TrimBlanks(std::wstring_view(lines[i]).substr(0, equals));
+    const std::wstring value = TrimBlanks(std::wstring_view(lines[i]).substr(equals + 1));
     if (!value.empty() && !IsWebAddress(value)) {
       report->warnings.push_back(At(file, i) + ": the value of " + Quoted(Narrow(key)) +
                                  " is not a web address (https:// or http://, no spaces or "
@@ -306,7 +291,7 @@ void CheckLinks(const ContentFile& file, ContentReport* report) {
 
 std::string FindContentPath(const std::vector<PatchFileInfo>& files, const char* wanted) {
   for (const PatchFileInfo& file : files) {
-    if (Lower(file.path) == wanted) return file.path;
+    if (LowerAscii(file.path) == wanted) return file.path;
   }
   return std::string();
 }
@@ -317,7 +302,7 @@ ContentReport CheckContentFiles(const std::vector<PatchFileInfo>& files,
   // Letters beyond ASCII in picture names are classified as on Windows.
   std::setlocale(LC_CTYPE, "C.UTF-8");
   std::map<std::string, uint64_t> sizes;
-  for (const PatchFileInfo& file : files) sizes[Lower(file.path)] = file.size;
+  for (const PatchFileInfo& file : files) sizes[LowerAscii(file.path)] = file.size;
   ContentReport report;
   if (news) {
     CheckNews(*news, sizes, &report);

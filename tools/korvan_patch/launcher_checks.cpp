@@ -4,22 +4,11 @@
 
 #include <cstring>
 
+#include "core/ascii_text.h"
 #include "core/build_config.h"
 #include "tool_output.h"
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 std::string Ipv4Reason(const unsigned char a[4]) {
   if (a[0] == 127) return "a loopback address";
@@ -51,7 +40,7 @@ std::string Ipv6Reason(const unsigned char a[16]) {
 }
 
 std::string NameReason(const std::string& host) {
-  if (host == "localhost" || EndsWith(host, ".localhost")) return "a loopback name";
+  if (host == "localhost" || host.ends_with(".localhost")) return "a loopback name";
   // Every top-level domain has a letter; an all-numeric name is an address
   // written in a form (127.1, 2130706433, 0x7f.1) some resolvers accept.
   if (host.find_first_not_of("0123456789.x") == std::string::npos &&
@@ -63,7 +52,7 @@ std::string NameReason(const std::string& host) {
   }
   for (const char* suffix : {".local", ".localdomain", ".internal", ".lan", ".home.arpa",
                              ".intranet", ".corp", ".test", ".example", ".invalid"}) {
-    if (EndsWith(host, suffix)) {
+    if (host.ends_with(suffix)) {
       return std::string("a name under \"") + (suffix + 1) +
              "\", which is reserved for local networks or tests";
     }
@@ -76,7 +65,7 @@ std::string NameReason(const std::string& host) {
 bool IsLauncherPath(std::string_view path) {
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return Lower(name) == Lower(kLauncherFileName);
+  return LowerAscii(name) == LowerAscii(kLauncherFileName);
 }
 
 std::string NonPublicUrlReason(std::string_view base_url) {
@@ -92,14 +81,14 @@ std::string NonPublicUrlReason(std::string_view base_url) {
   if (at != std::string_view::npos) authority.remove_prefix(at + 1);
   std::string host;
   if (!authority.empty() && authority[0] == '[') {
-    host = Lower(authority.substr(1, authority.find(']') - 1));
+    host = LowerAscii(authority.substr(1, authority.find(']') - 1));
     unsigned char address[16];
     const size_t zone = host.find('%');
     if (inet_pton(AF_INET6, host.substr(0, zone).c_str(), address) != 1)
       return "an IPv6 address that cannot be read";
     return Ipv6Reason(address);
   }
-  host = Lower(authority.substr(0, authority.rfind(':')));
+  host = LowerAscii(authority.substr(0, authority.rfind(':')));
   if (!host.empty() && host.back() == '.') host.pop_back();
   if (host.empty()) return "no host name";
   unsigned char address[4];

@@ -2,17 +2,10 @@
 
 #include <map>
 
+#include "core/ascii_text.h"
 #include "tool_output.h"
 
 namespace {
-
-std::string Folded(const std::string& path) {
-  std::string out = path;
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Later lines of the same path win, as they do when the launcher installs them.
 std::map<std::string, const ManifestEntry*> ByPath(const PatchManifest& manifest) {
@@ -39,12 +32,12 @@ PatchDiff DiffManifests(const PatchManifest& old_manifest, const PatchManifest& 
   const auto old_paths = ByPath(old_manifest);
   const auto new_paths = ByPath(new_manifest);
   std::map<std::string, const ManifestEntry*> old_folded;
-  for (const auto& [path, entry] : old_paths) old_folded[Folded(path)] = entry;
+  for (const auto& [path, entry] : old_paths) old_folded[LowerAscii(path)] = entry;
   for (const auto& [path, entry] : new_paths) {
     const auto old = old_paths.find(path);
     if (old == old_paths.end()) {
       DiffEntry added{path, 0, entry->size, ""};
-      const auto twin = old_folded.find(Folded(path));
+      const auto twin = old_folded.find(LowerAscii(path));
       if (twin != old_folded.end() && twin->second->hash == entry->hash &&
           twin->second->size == entry->size) {
         added.same_file_as = twin->second->path;

@@ -3,23 +3,12 @@
 #include <cstdio>
 #include <map>
 
+#include "core/ascii_text.h"
 #include "tool_output.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 std::vector<std::string_view> Segments(std::string_view path) {
   std::vector<std::string_view> out;
@@ -100,7 +89,7 @@ std::string PublishPathProblem(std::string_view path) {
            "': the launcher puts the path into its download address as it is, where '#' ends "
            "the address and '%' starts an escape, so players would ask for another name";
   }
-  if (EndsWith(LowerAscii(path), kPartialSuffixUtf8)) {
+  if (LowerAscii(path).ends_with(kPartialSuffixUtf8)) {
     return "is a partial download left by the launcher (\".korpart\"); it belongs to each "
            "player and must never be published";
   }
@@ -123,14 +112,14 @@ std::string PerPlayerFileProblem(std::string_view path) {
       "; it belongs to each player, and publishing it would overwrite every player's own copy "
       "at every start";
   std::string lower = LowerAscii(path);
-  const bool temporary = EndsWith(lower, ".tmp");
+  const bool temporary = lower.ends_with(".tmp");
   if (temporary) lower.resize(lower.size() - 4);
   for (const auto& file : kPlayerFiles) {
     if (lower != file.name) continue;
     return std::string("is ") + (temporary ? "a half-written copy of " : "") + file.what + " (" +
            file.name + (temporary ? ".tmp" : "") + ")" + std::string(kBelongs);
   }
-  if (path.find('/') == std::string_view::npos && EndsWith(LowerAscii(path), ".old")) {
+  if (path.find('/') == std::string_view::npos && LowerAscii(path).ends_with(".old")) {
     return "is a \".old\" file beside the launcher, where a self-update keeps the player's "
            "previous launcher until the next start deletes it" + std::string(kBelongs);
   }

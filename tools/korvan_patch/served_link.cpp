@@ -46,10 +46,6 @@ std::string RandomSuffix() {
   return hex;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 bool ResolveServedLink(const std::string& argument, ServedLink* link, std::string* error) {
@@ -155,7 +151,7 @@ bool ReadSwitchRecord(const ServedLink& link, SwitchRecord* record, bool* exists
   text.resize(done);
   const std::string damaged = "the switch record " + Quoted(path) +
                               " is damaged; delete it (the next switch writes a new one)";
-  if (done > kRecordLimit || !StartsWith(text, std::string(kRecordHeader) + "\n")) {
+  if (done > kRecordLimit || !text.starts_with(std::string(kRecordHeader) + "\n")) {
     *error = damaged;
     return false;
   }
@@ -256,12 +252,12 @@ void RemoveSwitchLeftovers(const ServedLink& link) {
   std::vector<std::string> doomed;
   for (struct dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
     const std::string name = entry->d_name;
-    if (!StartsWith(name, links) && !StartsWith(name, records)) continue;
+    if (!name.starts_with(links) && !name.starts_with(records)) continue;
     struct stat info;
     const std::string path = link.folder + "/" + name;
     if (lstat(path.c_str(), &info) != 0) continue;
-    if ((StartsWith(name, links) && S_ISLNK(info.st_mode)) ||
-        (StartsWith(name, records) && S_ISREG(info.st_mode))) {
+    if ((name.starts_with(links) && S_ISLNK(info.st_mode)) ||
+        (name.starts_with(records) && S_ISREG(info.st_mode))) {
       doomed.push_back(path);
     }
   }
