@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,4 +183,41 @@ TEST(PatchToolRoundTrip, ReplaceSwapsTheWholePatchAndOnlyWhenAsked) {
   run = RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("version \"2\""), std::string::npos) << run.out;
+}
+
+// The launcher takes at most 4 MiB of manifest: every publish tells how much
+// of that the patch uses, and near the limit how many more such files fit.
+TEST(PatchToolRoundTrip, PublishTellsHowCloseTheManifestIsToTheLauncherLimit) {
+  struct Case {
+    const char* name;
+    int files;
+    bool near;
+  };
+  // Each file line takes 5 + 64 + 1 + 1 + 1 + 228 + 1 = 301 bytes.
+  const std::string folder(100, 'd');
+  const std::string stem(121, 'f');
+  for (const Case& c : {Case{"small", 3, false}, Case{"near the limit", 11500, true}}) {
+    SCOPED_TRACE(c.name);
+    HostTempDir dir;
+    for (int i = 0; i < c.files; ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%06d", i);
+      ASSERT_TRUE(PutFile(dir / "game/" + folder + "/" + stem + number, ""));
+    }
+    const ToolRun run = RunPatchTool({"publish", dir / "game", dir / "patch", "--key", TestSecretKeyPath()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::string manifest;
+    ASSERT_TRUE(GetFile(dir / "patch/manifest.txt", &manifest));
+    const double share = 100.0 * static_cast<double>(manifest.size()) / 4194304;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "(manifest %zu bytes, %.0f %% of the 4194304 the launcher accepts",
+                  manifest.size(), share);
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    const size_t note = run.err.find("near the launcher's limit: about ");
+    ASSERT_EQ(note != std::string::npos, c.near) << run.err;
+    if (!c.near) continue;
+    const long more = std::atol(run.err.c_str() + note + std::strlen("near the launcher's limit: about "));
+    const long fit = static_cast<long>((4194304 - manifest.size()) / 301);
+    EXPECT_LE(std::labs(more - fit), 1) << run.err;
+  }
 }
