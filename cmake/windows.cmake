@@ -94,6 +94,7 @@ endif()
 add_executable(korvan_stand_in WIN32 ${CMAKE_SOURCE_DIR}/tools/demo/korvan_stand_in.cpp)
 target_compile_options(korvan_stand_in PRIVATE ${KORVAN_WARNINGS})
 target_compile_definitions(korvan_stand_in PRIVATE UNICODE _UNICODE NOMINMAX)
+target_include_directories(korvan_stand_in PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_options(korvan_stand_in PRIVATE -municode -static -static-libgcc -static-libstdc++)
 target_link_libraries(korvan_stand_in PRIVATE user32 shell32)
 

@@ -43,11 +43,10 @@ bool ReadImageBytes(const std::wstring& path, std::string* bytes) {
 // past its header fails here instead of drawing half, and the result no
 // longer depends on the stream.
 std::unique_ptr<Bitmap> DecodeImage(const std::string& bytes) {
-  IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
-                                      static_cast<UINT>(bytes.size()));
-  if (!stream) return nullptr;
-  std::unique_ptr<Bitmap> decoded(Bitmap::FromStream(stream));
-  stream->Release();
+  const ScopedComRef<IStream> stream(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                                       static_cast<UINT>(bytes.size())));
+  if (!stream.object) return nullptr;
+  std::unique_ptr<Bitmap> decoded(Bitmap::FromStream(stream.object));
   if (!decoded || decoded->GetLastStatus() != Ok) return nullptr;
 
   const UINT width = decoded->GetWidth();

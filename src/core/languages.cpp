@@ -10,6 +10,7 @@
 #include "content/news.h"
 #include "core/file_content.h"
 #include "core/paths.h"
+#include "core/scoped_file.h"
 #include "window/ui_state.h"
 
 const Language kLanguages[kLanguageCount] = {
@@ -88,11 +89,10 @@ std::wstring LanguageFilePath() { return PathJoin(ConfigDir(), L"launcher_lang.t
 
 void LoadLanguage() {
   std::wstring word;
-  if (FILE* file = _wfopen(ExtendedPath(LanguageFilePath()).c_str(), L"rt")) {
+  if (const ScopedFile saved(_wfopen(ExtendedPath(LanguageFilePath()).c_str(), L"rt")); saved.file) {
     char buffer[64] = {};
-    if (fscanf(file, "%63s", buffer) == 1)
+    if (fscanf(saved.file, "%63s", buffer) == 1)
       for (const char* p = buffer; *p; ++p) word += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    fclose(file);
   }
   const int chosen = LanguageIndexOfCode(word);
   current_language.store(chosen >= 0 ? chosen : DetectLanguage());

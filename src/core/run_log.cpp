@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/paths.h"
+#include "core/scoped_file.h"
 
 namespace {
 std::mutex log_mutex;
@@ -45,9 +46,8 @@ void RunLog(const char* format, ...) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   const std::wstring path = PathJoin(ConfigDir(), L"launcher_log.txt");
-  FILE* file = _wfopen(path.c_str(), L"at");
-  if (!file) return;
-  fprintf(file, "%02d:%02d:%02d.%03d [%lu] %s\n", now.wHour, now.wMinute, now.wSecond,
+  const ScopedFile log(_wfopen(path.c_str(), L"at"));
+  if (!log.file) return;
+  fprintf(log.file, "%02d:%02d:%02d.%03d [%lu] %s\n", now.wHour, now.wMinute, now.wSecond,
           now.wMilliseconds, GetCurrentProcessId(), message);
-  fclose(file);
 }

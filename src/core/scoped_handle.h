@@ -23,3 +23,18 @@ struct ScopedHandle {
     return ok != FALSE;
   }
 };
+
+// Owns one reference to a COM object, such as the stream SHCreateMemStream
+// gives, and releases it when the scope ends.
+template <typename T>
+struct ScopedComRef {
+  T* object = nullptr;
+
+  ScopedComRef() = default;
+  explicit ScopedComRef(T* p) : object(p) {}
+  ScopedComRef(const ScopedComRef&) = delete;
+  ScopedComRef& operator=(const ScopedComRef&) = delete;
+  ~ScopedComRef() {
+    if (object) object->Release();
+  }
+};

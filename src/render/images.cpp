@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include "core/scoped_handle.h"
+
 using namespace Gdiplus;
 
 IconSet icon_set;
@@ -41,11 +43,10 @@ std::unique_ptr<Bitmap> LoadResourceBitmap(int resource_id) {
   const void* bytes = handle ? LockResource(handle) : nullptr;
   if (!bytes || size == 0) return nullptr;
   // The stream holds its own copy; GDI+ keeps a reference to it for as long
-  // as the bitmap lives, so ours can go at once.
-  IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(bytes), size);
-  if (!stream) return nullptr;
-  std::unique_ptr<Bitmap> bitmap(Bitmap::FromStream(stream));
-  stream->Release();
+  // as the bitmap lives, so ours need not outlive this function.
+  const ScopedComRef<IStream> stream(SHCreateMemStream(static_cast<const BYTE*>(bytes), size));
+  if (!stream.object) return nullptr;
+  std::unique_ptr<Bitmap> bitmap(Bitmap::FromStream(stream.object));
   if (bitmap && bitmap->GetLastStatus() != Ok) bitmap.reset();
   return bitmap;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/scoped_file.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t folder[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, folder);
@@ -15,10 +17,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (argv) LocalFree(argv);
   const bool from_launcher = args == L"--kor-launcher";
 
-  if (FILE* note = _wfopen(L"stand_in_started.txt", L"wt")) {
-    fwprintf(note, L"arguments: %ls\nfolder: %ls\n", args.c_str(), folder);
-    fclose(note);
-  }
+  if (const ScopedFile note(_wfopen(L"stand_in_started.txt", L"wt")); note.file)
+    fwprintf(note.file, L"arguments: %ls\nfolder: %ls\n", args.c_str(), folder);
   std::wstring text = L"Korvan.exe (demo stand-in) is running.\n\nArguments: " +
                       (args.empty() ? std::wstring(L"(none)") : args) + L"\nFolder: " + folder +
                       (from_launcher ? L"\n\nStarted by the launcher." : L"\n\nNot started by the launcher.");
