@@ -17,6 +17,7 @@ set(KORVAN_PURE_SOURCES
   src/render/hit_regions.cpp
   src/render/news_layout.cpp
   src/render/status_panel_model.cpp
+  src/render/text_fit.cpp
   src/update/content_hash.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp

@@ -36,18 +36,24 @@ korvan_wine_start() {
   # start them here with output to /dev/null so no test's pipe is held open.
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  if [ $fresh -eq 1 ] || [ ! -f "$WINEPREFIX/.korvan-fonts" ]; then
-    local reg="$build_dir/font_substitutes.reg"
-    cat > "$reg" <<'REG'
+  # Stand-ins for the fonts a Windows machine has. Open Sans for Segoe UI:
+  # the same designer's humanist sans with close metrics, and its hinting keeps
+  # the marks of accented capitals at 8 to 9 px, where Liberation Sans's
+  # hinting drops them (Ä drawn as A). The serif sizes used (11 px and up)
+  # are clean in Liberation Serif.
+  local reg="$build_dir/font_substitutes.reg"
+  cat > "$reg" <<'REG'
 REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "Georgia"="Liberation Serif"
 "Times New Roman"="Liberation Serif"
-"Segoe UI"="Liberation Sans"
+"Segoe UI"="Open Sans"
 "Arial"="Liberation Sans"
 REG
-    wine regedit "$reg" </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX/.korvan-fonts"
+  # A prefix made with an older table gets the new one.
+  if [ $fresh -eq 1 ] || ! cmp -s "$reg" "$WINEPREFIX/.korvan-fonts"; then
+    wine regedit "$reg" </dev/null >/dev/null 2>&1 && cp "$reg" "$WINEPREFIX/.korvan-fonts"
     wineserver -w </dev/null >/dev/null 2>&1 || true
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true

@@ -3,6 +3,8 @@
 #include <map>
 #include <tuple>
 
+#include "render/text.h"
+
 using namespace Gdiplus;
 
 namespace {
@@ -47,6 +49,7 @@ FamilyChoice ChooseFontFamily(const wchar_t* first, const wchar_t* second, bool 
 }
 
 void CreateFontFamilies() {
+  ClearTextMeasures();
   font_cache.clear();
   display_family = ChooseFontFamily(L"Georgia", L"Times New Roman", true);
   ui_family = ChooseFontFamily(L"Segoe UI", L"Arial", false);
@@ -56,6 +59,7 @@ const FontFamily* DisplayFamily() { return display_family.family.get(); }
 const FontFamily* UiFamily() { return ui_family.family.get(); }
 
 void ReleaseFonts() {
+  ClearTextMeasures();
   font_cache.clear();
   display_family = FamilyChoice{};
   ui_family = FamilyChoice{};

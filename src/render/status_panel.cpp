@@ -125,8 +125,11 @@ void PaintTextLine(Graphics& g, const TextLine& line) {
   // The download keeps 90 pixels free for the speed line, shown or not.
   float detail_width = 470 - detail_x;
   if (phase == kPhaseDownload) detail_width -= 90;
-  DrawLabel(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, detail_x, 488,
-            kAlignLeft, detail_width);
+  // A failure names the file and then the cause; the cause is what the
+  // player needs, so a long path gives way before the end of the sentence.
+  const auto draw_detail = phase == kPhaseFailed ? DrawLabelShorteningPath : DrawLabel;
+  draw_detail(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, detail_x, 488,
+              kAlignLeft, detail_width);
 
   if (!line.speed.empty())
     DrawLabel(g, line.speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, kAlignRight, 0);

@@ -1,45 +1,94 @@
 #include "render/text.h"
 
+#include <map>
+#include <tuple>
+
+#include "render/text_fit.h"
+
 using namespace Gdiplus;
+
+FittedTextObserver fitted_text_observer = nullptr;
 
 namespace {
 
 constexpr float kDefaultLabelWidth = 2000;
 constexpr float kLabelBoxHeight = 40;
+// Anti-aliasing lays a faint fringe up to a pixel beyond a glyph's advance;
+// fitting into a box this much narrower keeps that fringe inside the box.
+constexpr float kInkAllowance = 1;
 
-}  // namespace
+// Widths measured so far, by font, text rendering hint and text. A wrapped
+// paragraph measures many candidate lines, and a sliding card asks for the
+// same ones at a new width in every frame; kept, they cost one lookup.
+using MeasureKey = std::tuple<const Font*, int, std::wstring>;
+std::map<MeasureKey, float> measured_widths;
+constexpr size_t kMaxMeasuredWidths = 8192;
+std::map<const Font*, float> line_heights;
 
-float DrawLabel(Graphics& g, const std::wstring& text, const Font* font, Argb colour, float x, float y,
-                int align, float max_width) {
-  if (text.empty()) return 0;
-  StringFormat format(StringFormat::GenericTypographic());
+// Typographic layout, one line, blanks at the end counted, nothing clipped:
+// fitting decides what is drawn, and a glyph a hair past the box stays whole.
+void SetLineFormat(StringFormat& format, int align) {
   StringAlignment horizontal = StringAlignmentFar;
   if (align == kAlignLeft) horizontal = StringAlignmentNear;
   if (align == kAlignCenter) horizontal = StringAlignmentCenter;
   format.SetAlignment(horizontal);
-  format.SetLineAlignment(StringAlignmentCenter);
-  format.SetFormatFlags(StringFormatFlagsNoWrap | StringFormatFlagsMeasureTrailingSpaces);
-  format.SetTrimming(StringTrimmingEllipsisCharacter);
+  format.SetFormatFlags(StringFormatFlagsNoWrap | StringFormatFlagsMeasureTrailingSpaces |
+                        StringFormatFlagsNoClip);
+  format.SetTrimming(StringTrimmingNone);
+}
 
+float LineWidth(Graphics& g, const Font* font, const std::wstring& text) {
+  if (text.empty()) return 0;
+  MeasureKey key{font, static_cast<int>(g.GetTextRenderingHint()), text};
+  auto found = measured_widths.find(key);
+  if (found != measured_widths.end()) return found->second;
+  StringFormat format(StringFormat::GenericTypographic());
+  SetLineFormat(format, kAlignLeft);
+  RectF measured;
+  g.MeasureString(text.c_str(), static_cast<int>(text.size()), font, RectF(0, 0, 0, 0), &format, &measured);
+  if (measured_widths.size() >= kMaxMeasuredWidths) measured_widths.clear();
+  measured_widths.emplace(std::move(key), measured.Width);
+  return measured.Width;
+}
+
+TextWidthFn WidthIn(Graphics& g, const Font* font) {
+  return [&g, font](const std::wstring& text) { return LineWidth(g, font, text); };
+}
+
+using LineFitter = std::wstring (*)(const std::wstring&, float, const TextWidthFn&);
+
+float DrawFittedLabel(Graphics& g, const std::wstring& text, const Font* font, Argb colour, float x,
+                      float y, int align, float max_width, LineFitter fit) {
+  if (text.empty()) return 0;
   const float width = max_width > 0 ? max_width : kDefaultLabelWidth;
   float left = x - width;
   if (align == kAlignLeft) left = x;
   if (align == kAlignCenter) left = x - width / 2;
   const RectF box(left, y - kLabelBoxHeight / 2, width, kLabelBoxHeight);
 
-  SolidBrush brush{Color(colour)};
-  const int length = static_cast<int>(text.size());
-  // Wine drawing on a screen-compatible buffer lets the cut glyph run a few
-  // pixels past the box; an explicit clip keeps the label inside it there too.
-  Region saved;
-  g.GetClip(&saved);
-  g.IntersectClip(box);
-  g.DrawString(text.c_str(), length, font, box, &format, &brush);
-  g.SetClip(&saved);
+  const std::wstring shown = fit(text, width - kInkAllowance, WidthIn(g, font));
+  if (fitted_text_observer)
+    fitted_text_observer(FittedText{text, {shown}, box.X, box.Y, box.Width, box.Height});
+  if (shown.empty()) return 0;
 
-  RectF measured;
-  g.MeasureString(text.c_str(), length, font, RectF(0, 0, 0, 0), &format, &measured);
-  return std::min(width, measured.Width);
+  StringFormat format(StringFormat::GenericTypographic());
+  SetLineFormat(format, align);
+  format.SetLineAlignment(StringAlignmentCenter);
+  SolidBrush brush{Color(colour)};
+  g.DrawString(shown.c_str(), static_cast<int>(shown.size()), font, box, &format, &brush);
+  return std::min(width, LineWidth(g, font, shown));
+}
+
+}  // namespace
+
+float DrawLabel(Graphics& g, const std::wstring& text, const Font* font, Argb colour, float x, float y,
+                int align, float max_width) {
+  return DrawFittedLabel(g, text, font, colour, x, y, align, max_width, FitTextLine);
+}
+
+float DrawLabelShorteningPath(Graphics& g, const std::wstring& text, const Font* font, Argb colour,
+                              float x, float y, int align, float max_width) {
+  return DrawFittedLabel(g, text, font, colour, x, y, align, max_width, FitTextLineShorteningPath);
 }
 
 float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {
@@ -50,17 +99,40 @@ float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {
   return measured.Width;
 }
 
+float TextLineHeight(const Font* font) {
+  auto found = line_heights.find(font);
+  if (found != line_heights.end()) return found->second;
+  FontFamily family;
+  float height = font->GetSize() * 1.2f;
+  if (font->GetFamily(&family) == Ok) {
+    const INT style = font->GetStyle();
+    const UINT16 em = family.GetEmHeight(style);
+    if (em > 0) height = font->GetSize() * family.GetLineSpacing(style) / em;
+  }
+  line_heights.emplace(font, height);
+  return height;
+}
+
 void DrawWrappedText(Graphics& g, const std::wstring& text, const Font* font, Argb colour, float x,
                      float y, float w, float h) {
   if (text.empty()) return;
-  StringFormat format(0, LANG_NEUTRAL);
-  format.SetTrimming(StringTrimmingEllipsisWord);
+  const float line_height = TextLineHeight(font);
+  // Only whole lines: a line whose descenders would leave the box is not drawn.
+  const int max_lines = line_height > 0 ? static_cast<int>((h + 0.01f) / line_height) : 0;
+  const std::vector<std::wstring> lines = FitTextLines(text, w - kInkAllowance, max_lines, WidthIn(g, font));
+  if (fitted_text_observer) fitted_text_observer(FittedText{text, lines, x, y, w, h});
+
+  StringFormat format(StringFormat::GenericTypographic());
+  SetLineFormat(format, kAlignLeft);
   SolidBrush brush{Color(colour)};
-  // Windows clips a partly visible last line at the box; Wine draws it whole.
-  // An explicit clip gives both the same picture.
-  Region saved;
-  g.GetClip(&saved);
-  g.IntersectClip(RectF(x, y, w, h));
-  g.DrawString(text.c_str(), static_cast<int>(text.size()), font, RectF(x, y, w, h), &format, &brush);
-  g.SetClip(&saved);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const RectF line_box(x, y + line_height * static_cast<float>(i), w, line_height);
+    g.DrawString(lines[i].c_str(), static_cast<int>(lines[i].size()), font, line_box, &format, &brush);
+  }
+}
+
+void ClearTextMeasures() {
+  measured_widths.clear();
+  line_heights.clear();
 }
