@@ -14,7 +14,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth xdotool imagemagick fonts-liberation fonts-open-sans
+  wine wine64 xvfb xauth xdotool imagemagick fonts-liberation fonts-open-sans fonts-dejavu-core
   autoconf automake libtool dpkg-dev make cmake g++ pkg-config
   libsodium-dev libssl-dev googletest python3 curl nginx-light openssl
   clang libclang-rt-dev

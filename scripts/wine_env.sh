@@ -39,14 +39,16 @@ korvan_wine_start() {
   # Stand-ins for the fonts a Windows machine has. Open Sans for Segoe UI:
   # the same designer's humanist sans with close metrics, and its hinting keeps
   # the marks of accented capitals at 8 to 9 px, where Liberation Sans's
-  # hinting drops them (Ä drawn as A). The serif sizes used (11 px and up)
-  # are clean in Liberation Serif.
+  # hinting drops them (Ä drawn as A). DejaVu Serif for Georgia: as wide and
+  # open, clean at the serif sizes used (11 px and up), and Wine lays it out
+  # on a display bitmap as it measures it, where Liberation Serif comes out
+  # up to 27 px off at some sizes, past the boxes the text was fitted to.
   local reg="$build_dir/font_substitutes.reg"
   cat > "$reg" <<'REG'
 REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
-"Georgia"="Liberation Serif"
+"Georgia"="DejaVu Serif"
 "Times New Roman"="Liberation Serif"
 "Segoe UI"="Open Sans"
 "Arial"="Liberation Sans"
@@ -54,7 +56,9 @@ REG
   # A prefix made with an older table gets the new one.
   if [ $fresh -eq 1 ] || ! cmp -s "$reg" "$WINEPREFIX/.korvan-fonts"; then
     wine regedit "$reg" </dev/null >/dev/null 2>&1 && cp "$reg" "$WINEPREFIX/.korvan-fonts"
-    wineserver -w </dev/null >/dev/null 2>&1 || true
+    # A fresh server reads the new table; the old one, kept alive by -p,
+    # would never end by itself.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   fi

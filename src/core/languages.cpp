@@ -11,6 +11,7 @@
 #include "core/file_content.h"
 #include "core/paths.h"
 #include "core/scoped_file.h"
+#include "window/carousel.h"
 #include "window/ui_state.h"
 
 const Language kLanguages[kLanguageCount] = {
@@ -106,9 +107,7 @@ void SetLanguage(int index) {
   // change leaves the old choice or the new one, never an empty file.
   ReplaceFileContent(LanguageFilePath(), std::string(kLanguages[index].code) + "\r\n");
   // The news file has per-language variants of its fields, titles included,
-  // so the new language may list fewer cards. The centre card must stay a
-  // listed one, or opening it would show an empty detail view that still
-  // blocks Enter and the carousel.
+  // so the new language may list fewer cards.
   LoadNews();
-  if (ui.current_card >= NewsCardCount()) ui.current_card = 0;
+  FitCarouselToNews(NewsCardCount());
 }

@@ -104,6 +104,13 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
     {{L"PREDEFINIÇÃO", L"DEFAULTS", L"POR DEFECTO", L"PAR DÉFAUT", L"STANDARD", L"VARSAYILAN"}},
     // options panel: save button
     {{L"GUARDAR", L"SAVE", L"GUARDAR", L"ENREGISTRER", L"SPEICHERN", L"KAYDET"}},
+    // options panel: the game's configuration file could not be written
+    {{L"Não consegui guardar as opções. Verifica a pasta do jogo.",
+      L"Could not save the options. Check the game folder.",
+      L"No se pudieron guardar las opciones. Revisa la carpeta del juego.",
+      L"Impossible d'enregistrer les options. Vérifie le dossier du jeu.",
+      L"Die Optionen konnten nicht gespeichert werden. Prüfe den Spielordner.",
+      L"Seçenekler kaydedilemedi. Oyun klasörünü kontrol et."}},
     // news detail: open link button
     {{L"ABRIR", L"OPEN", L"ABRIR", L"OUVRIR", L"ÖFFNEN", L"AÇ"}},
     // news detail: close button

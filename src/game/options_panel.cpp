@@ -9,9 +9,11 @@
 
 GameOptions edit_options;
 TrackRect slider_tracks[2];
+bool options_save_failed = false;
 
 void OpenOptionsPanel() {
   edit_options = game_options;
+  options_save_failed = false;
   ui.options_open = true;
 }
 
@@ -70,10 +72,12 @@ void OptionsPanelClick(int id) {
       edit_options = kDefaultGameOptions;
       break;
     case kOptionsSaveId:
-      // A failed write leaves the file as it was; the live options keep the
-      // saved values for the rest of the run all the same.
+      // The live options follow what is on disk. A write that fails leaves
+      // the file as it was, so the panel stays open with its edits and says
+      // so, rather than close on values the game will never read.
+      options_save_failed = !SaveGameOptions(edit_options);
+      if (options_save_failed) break;
       game_options = edit_options;
-      SaveGameOptions(game_options);
       ui.options_open = false;
       break;
     default:

@@ -7,7 +7,8 @@
 //
 //   closed     gear 52 (or the screenshot mode) -> OpenOptionsPanel -> open
 //   open       72, 76, 77 -> list open; press on 74, 75 -> dragging;
-//              71, 80 (after saving), Escape -> closed
+//              71, 80 (once written), Escape -> closed; 80 that cannot
+//              write stays open with a notice
 //   list open  any click (a pick when it is on an entry), Escape -> open
 //   dragging   button up, wherever the cursor is -> open
 #include "game/game_config.h"
@@ -22,6 +23,10 @@ extern GameOptions edit_options;
 // Tracks of the music (0) and effects (1) sliders as last painted; zero
 // until the first paint.
 extern TrackRect slider_tracks[2];
+
+// Set when SAVE could not write the configuration file: the panel stays
+// open with a notice until a SAVE succeeds or the panel is opened again.
+extern bool options_save_failed;
 
 // Copies the live options into edit_options and shows the panel. Leaves
 // open_dropdown alone, so a caller may open a list with it.

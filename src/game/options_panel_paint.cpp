@@ -27,6 +27,8 @@ namespace {
 
 constexpr float kPanelX = 290, kPanelY = 64, kPanelWidth = 420, kPanelHeight = 432;
 constexpr float kFieldX = kOptionsControlX, kFieldWidth = kOptionsControlWidth;
+// A value in a field or a list ends clear of the chevron or the check mark.
+constexpr float kValueMaxWidth = 160;
 
 void Line(Graphics& g, Argb colour, float width, float x0, float y0, float x1, float y1) {
   Pen pen{Color(colour), width};
@@ -66,7 +68,7 @@ void PaintHeader(Graphics& g) {
   AddHitRegion(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kModalBlocker);
 
   DrawLabel(g, Localize(L"OPÇÕES DO JOGO"), GetFont(true, 14, kFontBold), Palette::Ink, 312, 94,
-            kAlignLeft, 0);
+            kAlignLeft, 516 - 312 - 8);
   DrawButton(g, Localize(L"ABRIR PASTA DO JOGO"), 516, 82, 146, 24, false, kOptionsFolderId, "folder");
 
   const bool close_hovered = ui.hover_id == kOptionsCloseId;
@@ -80,7 +82,7 @@ void PaintDropdownField(Graphics& g, int id, float y) {
   FillRoundedRect(g, lit ? Rgba(130, 44, 36, 255) : Rgba(110, 36, 30, 255), kFieldX, y - 4, kFieldWidth,
                   20, 3);
   DrawLabel(g, DropdownValueText(id), GetFont(false, 9, kFontRegular), Palette::TextLight, 500, y + 6,
-            kAlignLeft, 0);
+            kAlignLeft, kValueMaxWidth);
   DrawTintedIcon(g, "chev", 676, y + 6, Palette::TextLight, 0.8f);
   AddHitRegion(kFieldX, y - 4, kFieldWidth, 20, id);
 }
@@ -113,7 +115,8 @@ void PaintRows(Graphics& g) {
     const OptionsRow& row = kOptionsRows[k];
     const float y = OptionsRowY(k);
     Line(g, Rgba(200, 175, 140, 255), 1, 308, y - 8, 692, y - 8);
-    DrawLabel(g, Localize(row.label_key), label_font, Palette::Ink, 312, y + 6, kAlignLeft, 0);
+    DrawLabel(g, Localize(row.label_key), label_font, Palette::Ink, 312, y + 6, kAlignLeft,
+              kFieldX - 312 - 8);
     switch (row.kind) {
       case OptionsRowKind::kDropdown:
         PaintDropdownField(g, row.id, y);
@@ -134,8 +137,11 @@ void PaintRows(Graphics& g) {
 }
 
 void PaintFooter(Graphics& g) {
+  if (options_save_failed)
+    DrawLabel(g, Localize(L"Não consegui guardar as opções. Verifica a pasta do jogo."),
+              GetFont(false, 9, kFontBold), Rgba(150, 50, 40, 255), 312, 426, kAlignLeft, 376);
   DrawLabel(g, VersionLineText(kVersionLabel, GetPatchVersion()), GetFont(false, 8, kFontRegular),
-            Palette::TextMuted, 312, 467, kAlignLeft, 0);
+            Palette::TextMuted, 312, 467, kAlignLeft, 160);
   DrawButton(g, Localize(L"PREDEFINIÇÃO"), 480, 452, 100, 30, false, kOptionsDefaultsId, "");
   DrawButton(g, Localize(L"GUARDAR"), 594, 452, 100, 30, true, kOptionsSaveId, "");
 }
@@ -156,7 +162,8 @@ void PaintOpenList(Graphics& g) {
       FillRoundedRect(g, Rgba(64, 26, 22, 255), 494, top, 190, 22, 3);
     }
     DrawLabel(g, DropdownEntryText(ui.open_dropdown, i), font,
-              selected ? Palette::TextLight : Rgba(220, 200, 180, 255), 502, top + 11, kAlignLeft, 0);
+              selected ? Palette::TextLight : Rgba(220, 200, 180, 255), 502, top + 11, kAlignLeft,
+              kValueMaxWidth);
     if (selected) DrawTintedIcon(g, "check", 672, top + 11, Palette::Gold, 0.8f);
     AddHitRegion(494, top, 190, 22, id);
   }

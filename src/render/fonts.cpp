@@ -1,6 +1,7 @@
 #include "render/fonts.h"
 
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "render/text.h"
@@ -14,6 +15,7 @@ FamilyChoice ui_family;
 
 using FontKey = std::tuple<bool, int, int>;  // (display family, size x 10 truncated, style)
 std::map<FontKey, std::unique_ptr<Font>> font_cache;
+std::set<const Font*> cached_fonts;
 
 std::unique_ptr<FontFamily> NamedFamily(const wchar_t* name) {
   auto family = std::make_unique<FontFamily>(name);
@@ -51,6 +53,7 @@ FamilyChoice ChooseFontFamily(const wchar_t* first, const wchar_t* second, bool 
 void CreateFontFamilies() {
   ClearTextMeasures();
   font_cache.clear();
+  cached_fonts.clear();
   display_family = ChooseFontFamily(L"Georgia", L"Times New Roman", true);
   ui_family = ChooseFontFamily(L"Segoe UI", L"Arial", false);
 }
@@ -61,9 +64,12 @@ const FontFamily* UiFamily() { return ui_family.family.get(); }
 void ReleaseFonts() {
   ClearTextMeasures();
   font_cache.clear();
+  cached_fonts.clear();
   display_family = FamilyChoice{};
   ui_family = FamilyChoice{};
 }
+
+bool IsCachedFont(const Font* font) { return cached_fonts.count(font) != 0; }
 
 Font* GetFont(bool display, float size, int style) {
   const FontKey key{display, static_cast<int>(size * 10.0f), style};
@@ -79,6 +85,7 @@ Font* GetFont(bool display, float size, int style) {
     font = std::make_unique<Font>(display ? L"Georgia" : L"Segoe UI", size, style, UnitPixel);
   }
   Font* result = font.get();
+  cached_fonts.insert(result);
   font_cache.emplace(key, std::move(font));
   return result;
 }

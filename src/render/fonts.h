@@ -35,6 +35,9 @@ const Gdiplus::FontFamily* UiFamily();
 // null (a font whose family is missing reports a bad status and draws nothing).
 Gdiplus::Font* GetFont(bool display, float size, int style);
 
+// Whether the font is one of the cache's, which live until ReleaseFonts.
+bool IsCachedFont(const Gdiplus::Font* font);
+
 // Shutdown, before GDI+ goes: a GDI+ object freed after it would crash in
 // the exit code that runs the destructors of these process-wide holders.
 void ReleaseFonts();

@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 
+#include "render/fonts.h"
 #include "render/text_fit.h"
 
 using namespace Gdiplus;
@@ -37,18 +38,26 @@ void SetLineFormat(StringFormat& format, int align) {
   format.SetTrimming(StringTrimmingNone);
 }
 
-float LineWidth(Graphics& g, const Font* font, const std::wstring& text) {
-  if (text.empty()) return 0;
-  MeasureKey key{font, static_cast<int>(g.GetTextRenderingHint()), text};
-  auto found = measured_widths.find(key);
-  if (found != measured_widths.end()) return found->second;
+float MeasureLine(Graphics& g, const Font* font, const std::wstring& text) {
   StringFormat format(StringFormat::GenericTypographic());
   SetLineFormat(format, kAlignLeft);
   RectF measured;
   g.MeasureString(text.c_str(), static_cast<int>(text.size()), font, RectF(0, 0, 0, 0), &format, &measured);
-  if (measured_widths.size() >= kMaxMeasuredWidths) measured_widths.clear();
-  measured_widths.emplace(std::move(key), measured.Width);
   return measured.Width;
+}
+
+float LineWidth(Graphics& g, const Font* font, const std::wstring& text) {
+  if (text.empty()) return 0;
+  // Only the cache's fonts are kept by address: another font's address may
+  // be taken by a different font once it is gone.
+  if (!IsCachedFont(font)) return MeasureLine(g, font, text);
+  MeasureKey key{font, static_cast<int>(g.GetTextRenderingHint()), text};
+  auto found = measured_widths.find(key);
+  if (found != measured_widths.end()) return found->second;
+  const float width = MeasureLine(g, font, text);
+  if (measured_widths.size() >= kMaxMeasuredWidths) measured_widths.clear();
+  measured_widths.emplace(std::move(key), width);
+  return width;
 }
 
 TextWidthFn WidthIn(Graphics& g, const Font* font) {
@@ -68,7 +77,7 @@ float DrawFittedLabel(Graphics& g, const std::wstring& text, const Font* font, A
 
   const std::wstring shown = fit(text, width - kInkAllowance, WidthIn(g, font));
   if (fitted_text_observer)
-    fitted_text_observer(FittedText{text, {shown}, box.X, box.Y, box.Width, box.Height});
+    fitted_text_observer(FittedText{text, {shown}, box.X, box.Y, box.Width, box.Height, font});
   if (shown.empty()) return 0;
 
   StringFormat format(StringFormat::GenericTypographic());
@@ -76,7 +85,8 @@ float DrawFittedLabel(Graphics& g, const std::wstring& text, const Font* font, A
   format.SetLineAlignment(StringAlignmentCenter);
   SolidBrush brush{Color(colour)};
   g.DrawString(shown.c_str(), static_cast<int>(shown.size()), font, box, &format, &brush);
-  return std::min(width, LineWidth(g, font, shown));
+  // A cut label fills its box: what follows it is placed after the box.
+  return shown == text ? std::min(width, LineWidth(g, font, shown)) : width;
 }
 
 }  // namespace
@@ -100,7 +110,8 @@ float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {
 }
 
 float TextLineHeight(const Font* font) {
-  auto found = line_heights.find(font);
+  const bool cached = IsCachedFont(font);
+  auto found = cached ? line_heights.find(font) : line_heights.end();
   if (found != line_heights.end()) return found->second;
   FontFamily family;
   float height = font->GetSize() * 1.2f;
@@ -109,7 +120,7 @@ float TextLineHeight(const Font* font) {
     const UINT16 em = family.GetEmHeight(style);
     if (em > 0) height = font->GetSize() * family.GetLineSpacing(style) / em;
   }
-  line_heights.emplace(font, height);
+  if (cached) line_heights.emplace(font, height);
   return height;
 }
 
@@ -120,7 +131,7 @@ void DrawWrappedText(Graphics& g, const std::wstring& text, const Font* font, Ar
   // Only whole lines: a line whose descenders would leave the box is not drawn.
   const int max_lines = line_height > 0 ? static_cast<int>((h + 0.01f) / line_height) : 0;
   const std::vector<std::wstring> lines = FitTextLines(text, w - kInkAllowance, max_lines, WidthIn(g, font));
-  if (fitted_text_observer) fitted_text_observer(FittedText{text, lines, x, y, w, h});
+  if (fitted_text_observer) fitted_text_observer(FittedText{text, lines, x, y, w, h, font});
 
   StringFormat format(StringFormat::GenericTypographic());
   SetLineFormat(format, kAlignLeft);

@@ -43,6 +43,7 @@ struct FittedText {
   std::wstring source;
   std::vector<std::wstring> lines;
   float x = 0, y = 0, w = 0, h = 0;
+  const Gdiplus::Font* font = nullptr;
 };
 using FittedTextObserver = void (*)(const FittedText&);
 extern FittedTextObserver fitted_text_observer;

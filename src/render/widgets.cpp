@@ -1,5 +1,7 @@
 #include "render/widgets.h"
 
+#include <algorithm>
+
 #include "render/fonts.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
@@ -9,6 +11,15 @@
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
+
+namespace {
+
+// Room a button's label may take: the face less a margin on each side, and
+// less the icon with its gap when there is one.
+constexpr float kButtonPadding = 8;
+constexpr float kButtonIconRoom = 16;
+
+}  // namespace
 
 void DrawModalBackdrop(Graphics& g, uint8_t alpha) {
   SolidBrush brush{Color(Rgba(0, 0, 0, alpha))};
@@ -35,7 +46,9 @@ void DrawButton(Graphics& g, const std::wstring& label, float x, float y, float 
   StrokeRoundedRect(g, primary ? Rgba(80, 20, 18, 255) : Rgba(150, 120, 90, 255), x, y, w, h, 3, 1);
 
   const Font* font = GetFont(false, 8.5f, kFontBold);
-  const float tw = MeasureLabel(g, label, font);
+  // A label too long for its button is cut inside the face, clear of the icon.
+  const float room = w - kButtonPadding - (icon_key.empty() ? 0 : kButtonIconRoom);
+  const float tw = std::min(MeasureLabel(g, label, font), room);
   float cx = x + w / 2;
   const float cy = y + h / 2;
   const Argb ink = primary ? Palette::TextLight : Palette::Ink;
@@ -43,6 +56,6 @@ void DrawButton(Graphics& g, const std::wstring& label, float x, float y, float 
     DrawTintedIcon(g, icon_key, cx - tw / 2 - 4, cy, ink, 0.85f);
     cx += 8;
   }
-  DrawLabel(g, label, font, ink, cx, cy, kAlignCenter, 0);
+  DrawLabel(g, label, font, ink, cx, cy, kAlignCenter, room);
   AddHitRegion(x, y, w, h, hit_id);
 }

@@ -18,3 +18,8 @@ bool AutoAdvanceDue(int card_count, double now) {
   return ui.slide_direction == 0 && card_count >= 2 && !ui.options_open && ui.detail_card < 0 &&
          now - ui.last_card_change > kAutoAdvanceSeconds && !HoldsCarousel(ui.hover_id);
 }
+
+void FitCarouselToNews(int card_count) {
+  if (ui.current_card >= card_count) ui.current_card = 0;
+  if (ui.detail_card >= card_count) ui.detail_card = -1;
+}

@@ -15,3 +15,9 @@ inline constexpr double kAutoAdvanceSeconds = 9.0;
 // two cards or more, neither the options panel nor the detail view open,
 // more than 9 s since the last move, and the mouse not resting on the news.
 bool AutoAdvanceDue(int card_count, double now);
+
+// After the news were read again: the centre card goes back to the first when
+// the list no longer has it, and a detail view of a card no longer listed
+// closes, since it would be drawn as nothing yet still hold Enter, the window
+// drag and the automatic advance.
+void FitCarouselToNews(int card_count);

@@ -28,6 +28,9 @@ void CloseMainWindow() { DestroyWindow(ui.main_window); }
 
 // Page dot of card j: starts a slide towards it unless one is running.
 void SelectCard(int card) {
+  // The regions are the last frame's: a dot can outlive its card by a frame
+  // when the news are read again.
+  if (card >= NewsCardCount()) return;
   if (card == ui.current_card || ui.slide_direction != 0) return;
   ui.slide_direction = card > ui.current_card ? +1 : -1;
   ui.current_card = card;
@@ -115,7 +118,9 @@ void HandleClick(int id) {
         break;
       case 24:
       case 25:
-        ui.detail_card = ui.current_card;
+        // Only a card that exists opens a view; any other would be an
+        // invisible layer that holds Enter and the carousel.
+        if (ui.current_card >= 0 && ui.current_card < NewsCardCount()) ui.detail_card = ui.current_card;
         break;
       case 50:
         // StartRepair refuses a running worker too; checking here keeps the

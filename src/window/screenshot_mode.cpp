@@ -17,7 +17,9 @@ using namespace Gdiplus;
 namespace {
 
 constexpr uint64_t kMiB = 1048576;
-constexpr int kFramesRunSkippedTicks = 20;  // about two thirds of a second of warming up
+constexpr int kFramesRunSkippedTicks = 20;
+// 4.2 MB/s: the 780 MiB left of the staged download then take 3:05.
+constexpr double kStagedBytesPerSecond = 4.2 * 1048576;  // about two thirds of a second of warming up
 
 struct FramesRun {
   int ticks = 0;
@@ -109,6 +111,12 @@ void StageSimulatedWorker() {
   worker_status.current_file.store(112);
   worker_status.bytes_total.store(1300 * kMiB);
   worker_status.bytes_done.store(520 * kMiB);
+  // The speed as a running download would have settled on it, sampled just
+  // now so that no new sample falls in the shot: without this the first
+  // sample sees all 520 MiB arrive at once, or none, and every shot differs.
+  ui.speed_bytes_per_sec = kStagedBytesPerSecond;
+  ui.speed_sample_bytes = 520 * kMiB;
+  ui.speed_sample_time = NowSeconds();
   if (staged.phase == kPhaseFailed) {
     SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).",
                                  L"pack/valdor_patch_w21_etc.pck"));

@@ -8,6 +8,7 @@
 //   up    after a drag         drag and press end; no click
 //   up    over P               click on P (HandleClick)
 //   up    over another id      HandleClick(-1) if a list or the language menu is open, else nothing
+//   capture lost, cancel mode  drag and press end; the release that follows clicks nothing
 #include "window/window_proc.h"
 
 #include <windowsx.h>
@@ -86,28 +87,42 @@ void OnMouseMove(HWND window, LPARAM lparam) {
   TrackMouseEvent(&track);
 }
 
+// A press or drag lasts only while the window holds the mouse: when the
+// capture goes elsewhere (another window takes it, a menu or a dialog cancels
+// the mode), the release may never come here, and a press left standing
+// would drag on with no button down and swallow the next click.
+void EndPress() {
+  ui.drag_id = -1;
+  ui.pressed_id = -1;
+}
+
 void OnLButtonDown(HWND window, LPARAM lparam) {
+  // Captured first: taking the capture from elsewhere ends that press, not this one.
+  SetCapture(window);
   const POINT point = ClientPoint(lparam);
   ui.pressed_id = HitTest(point.x, point.y);
   if (ui.open_dropdown == -1 && IsVolumeSlider(ui.pressed_id)) {
     ui.drag_id = ui.pressed_id;
     SetVolumeFromCursor(ui.drag_id, point.x);
   }
-  SetCapture(window);
 }
 
 void OnLButtonUp(LPARAM lparam) {
+  const int pressed = ui.pressed_id;
+  const bool dragged = ui.drag_id != -1;
+  EndPress();
+  // Released after the press is read: releasing sends WM_CAPTURECHANGED,
+  // which ends whatever press is still standing.
   ReleaseCapture();
-  if (ui.drag_id != -1) {
-    ui.drag_id = -1;
-    ui.pressed_id = -1;
-    return;
-  }
+  if (dragged) return;  // a slider drag; no click
   const POINT point = ClientPoint(lparam);
-  const int click = ClickOnRelease(ui.pressed_id, HitTest(point.x, point.y),
+  const int click = ClickOnRelease(pressed, HitTest(point.x, point.y),
                                    ui.open_dropdown != -1 || ui.language_menu_open);
   if (click != kNoClick) HandleClick(click);
-  ui.pressed_id = -1;
+}
+
+void OnCaptureChanged(HWND window, LPARAM lparam) {
+  if (reinterpret_cast<HWND>(lparam) != window) EndPress();
 }
 
 bool LaunchAllowedByKey() {
@@ -148,7 +163,7 @@ void OnWorkerDone(WPARAM code) {
     // The update may have brought new news and links files.
     LoadNews();
     LoadLinks();
-    if (ui.current_card >= NewsCardCount()) ui.current_card = 0;
+    FitCarouselToNews(NewsCardCount());
   } else if (code == kDoneRelaunch) {
     Relaunch();
   }
@@ -172,6 +187,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_MOUSEMOVE: OnMouseMove(window, lparam); return 0;
     case WM_LBUTTONDOWN: OnLButtonDown(window, lparam); return 0;
     case WM_LBUTTONUP: OnLButtonUp(lparam); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(window, lparam); return 0;
+    case WM_CANCELMODE:
+      EndPress();
+      break;  // the default processing releases the capture
     case WM_MOUSELEAVE: ui.hover_id = -1; return 0;
     case WM_WORKER_DONE: OnWorkerDone(wparam); return 0;
     default: break;

@@ -1,7 +1,14 @@
 // Frame composition time: PaintFrame of the download screen (or, with the
-// argument "ready", of the idle ready screen), 300 frames, into a
+// argument "ready", of the idle ready screen; with "slide", of the ready
+// screen while the news carousel slides), 300 frames, into a
 // screen-compatible target the way the window paints. Prints the median and
 // the 99th percentile in milliseconds. Needs a display (Xvfb under Wine).
+//
+// A slide lasts 0.32 s, about ten frames of the window's timer: the slide
+// run starts a new slide towards the next card every ten frames and shows
+// each frame a tenth further into it, so the first frame of every slide,
+// where nothing of its cards was drawn before, is timed as often as in the
+// window.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,11 +23,13 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/images.h"
+#include "render/news_layout.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
 
 int wmain(int argc, wchar_t** argv) {
-  const bool ready = argc > 1 && wcscmp(argv[1], L"ready") == 0;
+  const bool slide = argc > 1 && wcscmp(argv[1], L"slide") == 0;
+  const bool ready = slide || (argc > 1 && wcscmp(argv[1], L"ready") == 0);
   DrawingSession drawing;
   ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
   StageDownloadSample();
@@ -41,8 +50,16 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> ms;
   ms.reserve(kFrames);
   PaintFrame(target);  // first frame makes the back buffer and the cached background
+  constexpr int kFramesPerSlide = 10;
+  const int cards = NewsCardCount();
   for (int i = 0; i < kFrames; ++i) {
     if (!ready) worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
+    if (slide && cards > 1) {
+      const int step = i % kFramesPerSlide;
+      if (step == 0) ui.current_card = (ui.current_card + 1) % cards;
+      ui.slide_direction = +1;
+      ui.slide_start = NowSeconds() - kSlideSeconds * step / kFramesPerSlide;
+    }
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     PaintFrame(target);
@@ -52,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::sort(ms.begin(), ms.end());
   std::printf("PaintFrame, %s screen, %d frames: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-              ready ? "ready" : "download", kFrames,
+              slide ? "slide" : ready ? "ready" : "download", kFrames,
               ms[kFrames / 2], ms[kFrames * 99 / 100], ms.back());
 
   SelectObject(target, previous);

@@ -34,8 +34,11 @@ def to_wine_path(path):
 class WindowHost:
     """kt_window_host in a temporary folder, with its state file parsed."""
 
-    def __init__(self, *options):
+    def __init__(self, *options, files=None):
+        """files: {relative path: bytes} written into the game folder first."""
         self.dir = tempfile.mkdtemp(prefix="korvan_host_")
+        for rel, data in (files or {}).items():
+            self.write(rel, data)
         self.state_path = os.path.join(self.dir, "state.txt")
         self.proc = h.start(h.tool("kt_window_host"), [to_wine_path(self.dir), to_wine_path(self.state_path), *options])
         self.wid = h.wait_for_window(HOST_TITLE)
@@ -58,6 +61,12 @@ class WindowHost:
                 return s
             time.sleep(0.05)
         raise AssertionError("%s; last state: %s" % (message, s))
+
+    def write(self, rel, data):
+        path = os.path.join(self.dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
 
     def origin(self):
         s = self.state()

@@ -8,9 +8,11 @@
 //   --dropdown ID --detail N --card N --options --lang   initial layers and card
 //   --phase N             the worker phase shown (no worker runs)
 //   --news                the embedded pictures and the news of GAME_DIR, as at start-up
-// State file: one line "key=value ..." (see WriteState).
+// State file: one line "key=value ..." (see WriteState); music is the
+// panel's working music volume in percent.
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/com_apartment.h"
 #include "core/command_line.h"
 #include "core/paths.h"
+#include "game/options_panel.h"
 #include "render/fonts.h"
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
@@ -41,10 +44,11 @@ void WriteState(HWND window) {
   char line[512];
   snprintf(line, sizeof(line),
            "hover=%d pressed=%d drag=%d dropdown=%d detail=%d lang=%d options=%d card=%d slide=%d "
-           "x=%ld y=%ld w=%ld h=%ld paints=%d\n",
+           "x=%ld y=%ld w=%ld h=%ld paints=%d music=%ld save_failed=%d\n",
            ui.hover_id, ui.pressed_id, ui.drag_id, ui.open_dropdown, ui.detail_card,
            ui.language_menu_open ? 1 : 0, ui.options_open ? 1 : 0, ui.current_card, ui.slide_direction,
-           rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, paints);
+           rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, paints,
+           std::lround(edit_options.music_volume * 100), options_save_failed ? 1 : 0);
   if (line == last_state) return;
   last_state = line;
   const std::wstring temp = state_file + L".tmp";

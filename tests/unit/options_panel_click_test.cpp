@@ -24,6 +24,7 @@ struct PanelScope {
   UiState saved_ui = ui;
   TrackRect saved_tracks[2] = {slider_tracks[0], slider_tracks[1]};
   ~PanelScope() {
+    options_save_failed = false;
     game_options = saved_live;
     edit_options = saved_edit;
     resolution_list = saved_resolutions;
@@ -141,7 +142,7 @@ TEST(OptionsPanelClick, SequencesOfClicks) {
   }
 }
 
-TEST(OptionsPanelClick, SaveThatCannotBeWrittenStillClosesWithTheNewValues) {
+TEST(OptionsPanelClick, SaveThatCannotBeWrittenKeepsThePanelOpenWithANotice) {
   PanelScope scope;
   game_options = kLive;
   // A file where the folder config should be: nothing can be written.
@@ -150,13 +151,30 @@ TEST(OptionsPanelClick, SaveThatCannotBeWrittenStillClosesWithTheNewValues) {
   OpenOptionsPanel();
   OptionsPanelClick(73);
   OptionsPanelClick(80);
-  GameOptions expected = kLive;
-  expected.windowed = false;
-  EXPECT_EQ(game_options, expected);
-  EXPECT_FALSE(ui.options_open);
+  GameOptions edited = kLive;
+  edited.windowed = false;
+  // Nothing written: the live options stay what the file says, the panel
+  // stays open with the edits and says so.
+  EXPECT_EQ(game_options, kLive);
+  EXPECT_EQ(edit_options, edited);
+  EXPECT_TRUE(ui.options_open);
+  EXPECT_TRUE(options_save_failed);
   std::string bytes;
   ASSERT_TRUE(ReadFileBytes(ConfigDir(), &bytes));
   EXPECT_EQ(bytes, "not a folder");
+
+  // Once the folder can be written, the same SAVE writes, closes and forgets the notice.
+  ASSERT_TRUE(DeleteFileW(ConfigDir().c_str()));
+  OptionsPanelClick(80);
+  EXPECT_EQ(game_options, edited);
+  EXPECT_FALSE(ui.options_open);
+  EXPECT_FALSE(options_save_failed);
+  ASSERT_TRUE(ReadFileBytes(GameConfigPath(), &bytes));
+
+  // A notice left by a failed SAVE goes when the panel is opened again.
+  options_save_failed = true;
+  OpenOptionsPanel();
+  EXPECT_FALSE(options_save_failed);
 }
 
 TEST(OptionsPanelClick, RepairWhileTheWorkerRunsDoesNothing) {

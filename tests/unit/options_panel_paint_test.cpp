@@ -275,5 +275,27 @@ TEST_F(OptionsPanelPaint, TextsFitTheirPlacesInEveryLanguage) {
     EXPECT_LE(MeasureLabel(*graphics, Localize(L"A VERIFICAR…"), button_font), 198 - 20);
     EXPECT_LE(MeasureLabel(*graphics, Localize(L"PREDEFINIÇÃO"), button_font), 100 - 8);
     EXPECT_LE(MeasureLabel(*graphics, Localize(L"GUARDAR"), button_font), 100 - 8);
+    // The notice of a SAVE that failed, on its line above the buttons.
+    EXPECT_LE(MeasureLabel(*graphics, Localize(L"Não consegui guardar as opções. Verifica a pasta do jogo."),
+                           GetFont(false, 9, kFontBold)),
+              376);
   }
+}
+
+TEST_F(OptionsPanelPaint, FailedSaveShowsItsNoticeAboveTheButtons) {
+  auto notice_ink = [&](bool failed) {
+    options_save_failed = failed;
+    canvas.Fill(kBackground);
+    ClearHitRegions();
+    PaintOptionsPanel(*graphics);
+    graphics->Flush(FlushIntentionSync);
+    // Between the last row's button (down to y 370) and the footer (from 452).
+    return canvas.InkCount(312, 416, 688, 437, RgbOf(Palette::Parchment));
+  };
+  for (int language = 0; language < kLanguageCount; ++language) {
+    current_language = language;
+    EXPECT_EQ(notice_ink(false), 0) << language;
+    EXPECT_GT(notice_ink(true), 200) << language;
+  }
+  options_save_failed = false;
 }

@@ -47,11 +47,18 @@ TEST(LanguageMenu, CurrentRowSelectedHoveredRowLit) {
   const uint32_t box = RowBackground(target, 2);  // (30, 14, 12) at alpha 245 over black
   EXPECT_NEAR(static_cast<int>(box >> 16), 29, 1);
   EXPECT_EQ(RowBackground(target, 3), box);
-  // Names: TextLight (red 240) for the selected and hovered rows, TextMuted (168) for the rest.
+  // Names: TextLight (red 240) for the selected and hovered rows, TextMuted
+  // (168) for the rest. Thin strokes at 9 px may cover no pixel fully, so the
+  // brightest pixel lies a little under the colour, never over it.
   auto name_red = [&](int row) { return MaxChannel(target.canvas, 16, 646, 318 + 26 * row, 740, 334 + 26 * row); };
-  EXPECT_NEAR(name_red(0), 240, 3);
-  EXPECT_NEAR(name_red(1), 240, 3);
-  for (int row = 2; row < 6; ++row) EXPECT_NEAR(name_red(row), 168, 3) << row;
+  for (int row : {0, 1}) {
+    EXPECT_LE(name_red(row), 243) << row;
+    EXPECT_GE(name_red(row), 215) << row;
+  }
+  for (int row = 2; row < 6; ++row) {
+    EXPECT_LE(name_red(row), 171) << row;
+    EXPECT_GE(name_red(row), 150) << row;
+  }
   // The check mark sits on the current row only, in Gold.
   auto check_red = [&](int row) { return MaxChannel(target.canvas, 16, 744, 318 + 26 * row, 761, 335 + 26 * row); };
   EXPECT_NEAR(check_red(0), 214, 4);

@@ -29,15 +29,27 @@ const ClickEffects kRecorders = {
     [](int id) { calls.push_back("options click " + std::to_string(id)); },
 };
 
+void SetCardCount(int count) {
+  news_list.clear();
+  for (int i = 0; i < count; ++i) {
+    NewsCard card;
+    card.title = L"card " + std::to_wstring(i);
+    news_list.push_back(std::move(card));
+  }
+}
+
 // A fresh interface, worker record and game folder per case, with the
 // recorders in place of the browser, the window and the game.
 struct ClickScope {
   GameFolderScope game;
+  NewsList saved_news;
   ClickEffects saved_effects = click_effects;
   UiState saved_ui = ui;
   int saved_language = current_language.load();
   LinkTable saved_links = link_table;
   ClickScope() {
+    news_list.swap(saved_news);
+    SetCardCount(20);  // a dot for every id the dots may take
     click_effects = kRecorders;
     calls.clear();
     ui = UiState{};
@@ -55,6 +67,7 @@ struct ClickScope {
     };
   }
   ~ClickScope() {
+    news_list.swap(saved_news);
     click_effects = saved_effects;
     ui = saved_ui;
     current_language.store(saved_language);
@@ -86,6 +99,7 @@ struct ClickCase {
   Layers after;
   int language_after = 0;
   const char* language_file = nullptr;  // expected content; null: no file written
+  int cards = 20;                       // news cards listed
 };
 
 const Worker kReady{};
@@ -117,6 +131,12 @@ const ClickCase kCases[] = {
     {"dot of the centre card does nothing", {-1, false, -1, 1}, kReady, 31, {}, {-1, false, -1, 1}},
     {"dot during a slide is ignored", {-1, false, -1, 1, +1}, kReady, 33, {}, {-1, false, -1, 1, +1}},
     {"last dot id", kNone, kReady, 49, {}, {-1, false, -1, 19, +1}},
+    // The regions are the last frame's: after the news are read again with
+    // fewer cards, a dot or the centre card may name a card no longer listed.
+    {"dot of a card no longer listed", kNone, kReady, 35, {}, kNone, 0, nullptr, 3},
+    {"read-more of a centre card no longer listed", {-1, false, -1, 5}, kReady, 24, {}, {-1, false, -1, 5},
+     0, nullptr, 3},
+    {"card body with no cards at all", kNone, kReady, 25, {}, kNone, 0, nullptr, 0},
     // The status strip.
     {"repair while idle", kNone, kReady, 50, {"repair"}, kNone},
     {"repair refused while the worker runs", kNone, kRunning, 50, {}, kNone},
@@ -161,6 +181,7 @@ TEST(HandleClick, RulesTable) {
   for (const ClickCase& c : kCases) {
     SCOPED_TRACE(c.name);
     ClickScope scope;
+    SetCardCount(c.cards);
     ui.open_dropdown = c.before.dropdown;
     ui.language_menu_open = c.before.menu;
     ui.detail_card = c.before.detail;
@@ -203,8 +224,7 @@ TEST(HandleClick, DotStartsTheSlideClockNow) {
 
 TEST(HandleClick, DetailOpenButtonOpensTheCardsWebAddressOnly) {
   ClickScope scope;
-  NewsList saved;
-  saved.swap(news_list);
+  news_list.clear();
   for (const wchar_t* link : {L"https://news.example/a", L"", L"HTTPS://NEWS.EXAMPLE"}) {
     NewsCard card;
     card.title = L"t";
@@ -228,7 +248,6 @@ TEST(HandleClick, DetailOpenButtonOpensTheCardsWebAddressOnly) {
     EXPECT_EQ(calls, c.calls) << c.detail;
     EXPECT_EQ(ui.detail_card, c.detail);  // the view stays open
   }
-  news_list.swap(saved);
 }
 
 TEST(OpenWebAddress, OnlyWebAddressesReachTheShell) {

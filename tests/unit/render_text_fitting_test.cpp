@@ -1,0 +1,183 @@
+// Text as the painters fit it, with the fonts of this system: accented
+// capitals keep their marks at the smallest sizes, and every label and
+// paragraph of over-long news in all six languages stays in its box and
+// ends in "…" where it was cut.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "content/news.h"
+#include "content/text_file.h"
+#include "core/paths.h"
+#include "core/languages.h"
+#include "render/fonts.h"
+#include "render/news_carousel.h"
+#include "render/text.h"
+#include "render/text_fit.h"
+#include "support/painter_scope.h"
+#include "support/temp_dir.h"
+#include "update/worker_status.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+
+// Topmost or bottommost row with ink in the band around y 100, or -1.
+int InkRow(const GdiCanvas& canvas, bool bottom) {
+  GdiFlush();
+  int found = -1;
+  for (int y = 70; y < 130; ++y)
+    for (int x = 80; x < 160; ++x)
+      if (canvas.At(x, y) != kBlack) {
+        if (!bottom && found < 0) return y;
+        found = y;
+      }
+  return found;
+}
+
+// The marks above (or below) a capital, against the same capital without
+// them: ink in rows the plain letter does not reach.
+struct Mark {
+  const wchar_t* marked;
+  const wchar_t* plain;
+  bool below;
+};
+
+TEST(AccentedCapitals, KeepTheirMarksAtEverySizeTheScreensUse) {
+  PainterScope scope;
+  const Mark marks[] = {
+      {L"Ä", L"A", false}, {L"Ö", L"O", false}, {L"Ü", L"U", false}, {L"É", L"E", false},
+      {L"È", L"E", false}, {L"Ê", L"E", false}, {L"Ã", L"A", false}, {L"Õ", L"O", false},
+      {L"Á", L"A", false}, {L"Í", L"I", false}, {L"Ñ", L"N", false}, {L"İ", L"I", false},
+      {L"Ğ", L"G", false}, {L"Ç", L"C", true},  {L"Ş", L"S", true},
+  };
+  struct Face {
+    bool display;
+    float size;
+  } faces[] = {
+      // UiFamily from its smallest size up; DisplayFamily at the sizes it is used at.
+      {false, 8}, {false, 8.5f}, {false, 9}, {false, 9.5f}, {false, 10}, {false, 11},
+      {true, 11}, {true, 12},    {true, 14}, {true, 15},    {true, 16},  {true, 17},
+      {true, 18}, {true, 22},
+  };
+  PaintTarget target(kBlack);
+  int checked = 0;
+  for (const Face& face : faces)
+    for (int style : {kFontRegular, kFontBold}) {
+      const Font* font = GetFont(face.display, face.size, style);
+      for (const Mark& mark : marks) {
+        int rows[2];
+        for (int plain = 0; plain < 2; ++plain) {
+          target.canvas.Fill(kBlack);
+          DrawLabel(target.g(), plain ? mark.plain : mark.marked, font, 0xFFFFFFFF, 100, 100, kAlignLeft, 0);
+          target.Flush();
+          rows[plain] = InkRow(target.canvas, mark.below);
+        }
+        const bool drawn = mark.below ? rows[0] > rows[1] : rows[0] < rows[1];
+        EXPECT_TRUE(drawn) << "'" << static_cast<int>(mark.marked[0]) << "' at " << face.size << " px"
+                           << (face.display ? " display" : " ui") << (style ? " bold" : "") << ": rows "
+                           << rows[0] << " and " << rows[1];
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, 14 * 2 * 15);
+}
+
+// What every painter drew, as fitted.
+std::vector<FittedText> fitted;
+void Record(const FittedText& text) { fitted.push_back(text); }
+
+std::wstring Words(const std::wstring& text) {
+  std::wstring words;
+  for (wchar_t c : text)
+    if (c != L' ' && c != L'\n' && c != L'\r' && c != kEllipsis) words += c;
+  return words;
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+TEST(OverlongNews, EveryTextStaysInItsBoxAndEveryCutEndsInAnEllipsis) {
+  PainterScope scope;
+  GameFolderScope folder;
+  std::string news;
+  ASSERT_TRUE(ReadFileBytes(Utf8ToWide(KORVAN_TEST_SOURCE_DIR) + L"/tests/fixtures/news_overlong.txt", &news));
+  CreateFolderTree(PathJoin(launcher_paths.base_dir, L"launcher"));
+  ASSERT_TRUE(WriteFileBytes(PathJoin(PathJoin(launcher_paths.base_dir, L"launcher"), L"news.txt"), news));
+  PaintTarget target(0x102030);
+  int cuts = 0;
+  for (int language = 0; language < kLanguageCount; ++language) {
+    current_language.store(language);
+    LoadNews();
+    ASSERT_EQ(NewsCardCount(), 3) << language;
+    for (int card = 0; card < 3; ++card) {
+      fitted.clear();
+      fitted_text_observer = Record;
+      ui.current_card = card;
+      ui.slide_direction = 0;
+      ui.detail_card = card;
+      PaintNewsCarouselAt(target.g(), NowSeconds());
+      PaintNewsDetail(target.g());
+      fitted_text_observer = nullptr;
+      ASSERT_FALSE(fitted.empty());
+      for (const FittedText& text : fitted) {
+        SCOPED_TRACE(testing::Message() << "language " << language << ", card " << card << ": "
+                                        << Narrow(text.source));
+        std::wstring shown;
+        for (const std::wstring& line : text.lines) {
+          EXPECT_LE(MeasureLabel(target.g(), line, text.font), text.w);
+          shown += line + L" ";
+        }
+        EXPECT_LE(static_cast<float>(text.lines.size()) * TextLineHeight(text.font), std::max(text.h, 40.0f));
+        if (Words(shown) == Words(text.source)) continue;
+        ++cuts;
+        ASSERT_FALSE(text.lines.empty());
+        EXPECT_EQ(text.lines.back().back(), kEllipsis);
+        // What is shown is the start of the text.
+        EXPECT_EQ(Words(text.source).rfind(Words(shown), 0), 0u);
+      }
+    }
+  }
+  // Titles, texts, dates and tags of every card in every language are too long.
+  EXPECT_GT(cuts, 6 * 3 * 6);
+  ReleaseNews();
+}
+
+TEST(FailureReason, KeepsItsCauseAndShortensThePathInstead) {
+  PainterScope scope;
+  PaintTarget target(0x102030);
+  for (int language = 0; language < kLanguageCount; ++language) {
+    current_language.store(language);
+    const std::wstring reason = LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).",
+                                               L"pack/textures/winter/valdor_patch_w21_etc.pck");
+    worker_status.phase.store(kPhaseFailed);
+    SetStatusText(reason);
+    fitted.clear();
+    fitted_text_observer = Record;
+    PaintStatusPanel(target.g());
+    fitted_text_observer = nullptr;
+    const FittedText* line = nullptr;
+    for (const FittedText& text : fitted)
+      if (text.source == reason) line = &text;
+    ASSERT_NE(line, nullptr) << language;
+    ASSERT_EQ(line->lines.size(), 1u);
+    const std::wstring& shown = line->lines[0];
+    SCOPED_TRACE(testing::Message() << "language " << language << ": " << Narrow(shown));
+    EXPECT_NE(shown, reason);  // too long for the strip in every language
+    EXPECT_LE(MeasureLabel(target.g(), shown, line->font), line->w);
+    // The path gave way in its middle; its file name's end and the cause stay.
+    EXPECT_NE(shown.find(L"pack/\u2026"), std::wstring::npos);
+    const std::wstring cause = reason.substr(reason.find(L".pck") + 4);
+    ASSERT_GE(shown.size(), cause.size());
+    EXPECT_EQ(shown.substr(shown.size() - cause.size()), cause);
+  }
+}
+
+}  // namespace
