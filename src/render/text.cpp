@@ -130,7 +130,10 @@ void DrawWrappedText(Graphics& g, const std::wstring& text, const Font* font, Ar
   const float line_height = TextLineHeight(font);
   // Only whole lines: a line whose descenders would leave the box is not drawn.
   const int max_lines = line_height > 0 ? static_cast<int>((h + 0.01f) / line_height) : 0;
-  const std::vector<std::wstring> lines = FitTextLines(text, w - kInkAllowance, max_lines, WidthIn(g, font));
+  // Lines start a fringe in from the left edge too: a glyph such as "J"
+  // reaches left of where its line begins.
+  const std::vector<std::wstring> lines =
+      FitTextLines(text, w - 2 * kInkAllowance, max_lines, WidthIn(g, font));
   if (fitted_text_observer) fitted_text_observer(FittedText{text, lines, x, y, w, h, font});
 
   StringFormat format(StringFormat::GenericTypographic());
@@ -138,7 +141,8 @@ void DrawWrappedText(Graphics& g, const std::wstring& text, const Font* font, Ar
   SolidBrush brush{Color(colour)};
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    const RectF line_box(x, y + line_height * static_cast<float>(i), w, line_height);
+    const RectF line_box(x + kInkAllowance, y + line_height * static_cast<float>(i), w - kInkAllowance,
+                         line_height);
     g.DrawString(lines[i].c_str(), static_cast<int>(lines[i].size()), font, line_box, &format, &brush);
   }
 }

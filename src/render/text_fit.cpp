@@ -189,8 +189,11 @@ std::wstring FitTextLineShorteningPath(const std::wstring& text, float width,
   auto shortened_at = [&](size_t start) { return head + kEllipsis + token.substr(start); };
   const int best = FirstFitting(starts, [&](size_t start) { return width_of(with(shortened_at(start))) <= width; });
   if (best >= 0) return with(shortened_at(starts[best]));
-  const std::wstring shortest = starts.empty() ? head + kEllipsis : shortened_at(starts.back());
-  return CutWithEllipsis(with(shortest), width, width_of);
+  // Last, the whole path gives way to "…": the cause matters more than a
+  // path that could show no more than a letter of its name.
+  const std::wstring without_path = with(std::wstring(1, kEllipsis));
+  if (width_of(without_path) <= width) return without_path;
+  return CutWithEllipsis(without_path, width, width_of);
 }
 
 std::vector<std::wstring> FitTextLines(const std::wstring& text, float width, int max_lines,

@@ -29,8 +29,8 @@ std::wstring FitTextLine(const std::wstring& text, float width, const TextWidthF
 // path in it (a blank-separated word holding "/" or "\") shortened in the
 // middle, so that the end of the sentence stays: the folders between the
 // first and the last go ("pack/…/valdor_w21.pck"), then the start of the file
-// name. Only when even the shortest path leaves the text too wide is the end
-// cut.
+// name, and last the whole path but "…". Only when even that leaves the text
+// too wide is the end cut.
 std::wstring FitTextLineShorteningPath(const std::wstring& text, float width,
                                        const TextWidthFn& width_of);
 

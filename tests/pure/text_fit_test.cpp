@@ -150,7 +150,9 @@ TEST(FitTextLineShorteningPath, ShortensThePathBeforeTheEndOfTheSentence) {
       {70, L"Download of pack/\u2026/valdor_w21.pck failed (incomplete or changed file)."},
       {69, L"Download of pack/\u2026valdor_w21.pck failed (incomplete or changed file)."},
       {62, L"Download of pack/\u2026w21.pck failed (incomplete or changed file)."},
-      {27, L"Download of pack/\u2026k failed\u2026"},  // even the shortest path leaves it too wide
+      {56, L"Download of pack/\u2026k failed (incomplete or changed file)."},
+      {55, L"Download of \u2026 failed (incomplete or changed file)."},  // the path gives way whole
+      {27, L"Download of \u2026 failed (inco\u2026"},  // even then too wide: the end is cut
   };
   for (const Case& c : cases) {
     const std::wstring shown = FitTextLineShorteningPath(text, c.width, kFake);

@@ -172,8 +172,9 @@ TEST(FailureReason, KeepsItsCauseAndShortensThePathInstead) {
     SCOPED_TRACE(testing::Message() << "language " << language << ": " << Narrow(shown));
     EXPECT_NE(shown, reason);  // too long for the strip in every language
     EXPECT_LE(MeasureLabel(target.g(), shown, line->font), line->w);
-    // The path gave way in its middle; its file name's end and the cause stay.
-    EXPECT_NE(shown.find(L"pack/\u2026"), std::wstring::npos);
+    // The path gave way, in its middle or whole; the cause stays.
+    EXPECT_EQ(shown.find(L"textures/winter"), std::wstring::npos);
+    EXPECT_NE(shown.find(kEllipsis), std::wstring::npos);
     const std::wstring cause = reason.substr(reason.find(L".pck") + 4);
     ASSERT_GE(shown.size(), cause.size());
     EXPECT_EQ(shown.substr(shown.size() - cause.size()), cause);
