@@ -7,6 +7,7 @@
 #include "content/links.h"
 #include "content/news.h"
 #include "core/com_apartment.h"
+#include "core/product_names.h"
 #include "core/run_log.h"
 #include "core/startup.h"
 #include "game/game_config.h"

@@ -6,6 +6,7 @@
 #include "core/file_content.h"
 #include "core/languages.h"
 #include "core/paths.h"
+#include "core/product_names.h"
 #include "core/run_log.h"
 #include "game/game_config.h"
 #include "update/hash_cache_file.h"

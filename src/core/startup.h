@@ -1,10 +1,6 @@
 #pragma once
 #include <windows.h>
 
-// The window title, also the caption of every message box.
-inline constexpr wchar_t kWindowTitle[] = L"Korvan - Resurgent 2026";
-inline constexpr wchar_t kVersionLabel[] = L"v2.0";
-inline constexpr wchar_t kGameExecutable[] = L"Korvan.exe";
 inline constexpr wchar_t kSingleInstanceMutex[] = L"Korvan_Launcher_Single";
 inline constexpr wchar_t kWindowClassName[] = L"KorvanLauncher2";
 

@@ -4,7 +4,7 @@
 
 #include "core/paths.h"
 #include "core/scoped_handle.h"
-#include "core/startup.h"
+#include "core/product_names.h"
 #include "game/pe_machine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/build_config.h"
 #include "core/languages.h"
 #include "core/paths.h"
-#include "core/startup.h"
+#include "core/product_names.h"
 #include "core/file_content.h"
 #include "game/directx_probe.h"
 #include "game/game_config.h"

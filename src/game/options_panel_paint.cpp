@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/languages.h"
-#include "core/startup.h"
+#include "core/product_names.h"
 #include "game/options_panel.h"
 #include "game/resolutions.h"
 #include "render/fonts.h"
