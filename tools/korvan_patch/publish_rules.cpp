@@ -90,8 +90,8 @@ std::string PublishPathProblem(std::string_view path) {
            "the address and '%' starts an escape, so players would ask for another name";
   }
   if (LowerAscii(path).ends_with(kPartialSuffixUtf8)) {
-    return "is a partial download left by the launcher (\".korpart\"); it belongs to each "
-           "player and must never be published";
+    return "is a partial download left by the launcher (" + Quoted(kPartialSuffixUtf8) +
+           "); it belongs to each player and must never be published";
   }
   return std::string();
 }
