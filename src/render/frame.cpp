@@ -6,6 +6,7 @@
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
+#include "render/news_card_pictures.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "window/ui_state.h"
@@ -137,6 +138,7 @@ void ReleaseBackBuffer() {
   painted_frame_look.clear();
   background_cache.reset();
   ReleaseAllSnapshots();
+  ReleaseNewsCardPictures();
   if (!back_buffer.dc) return;
   SelectObject(back_buffer.dc, back_buffer.previous_bitmap);
   DeleteObject(back_buffer.bitmap);

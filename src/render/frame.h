@@ -27,6 +27,7 @@ void PaintFrame(HDC target);
 bool FrameUnchangedSincePainted();
 
 // Shutdown: the memory context gets its first bitmap back, then both go, and
-// the cached background and the kept areas (frame_snapshots.h) with them.
+// the cached background, the kept areas (frame_snapshots.h) and the news
+// cards' pictures with them.
 // Must run before GDI+ shuts down.
 void ReleaseBackBuffer();

@@ -68,8 +68,7 @@ void DrawReadMore(Graphics& g, const CardRect& r, float o) {
   DrawLabel(g, Localize(L"VER MAIS"), GetFont(false, 10, kFontBold),
             WithOpacity(Palette::TextLight, o), button.x + button.w / 2, bottom - 32, kAlignCenter,
             button.w);
-  AddHitRegion(button.x, button.y, button.w, button.h, kHitReadMore);
-  AddHitRegion(r.x, r.y, r.w, r.h - 52, kHitFeaturedCard);
+  RegisterFeaturedCardRegions(r);
 }
 
 void DrawSmallFooter(Graphics& g, const NewsCard& card, const CardRect& r, float o) {
@@ -82,6 +81,11 @@ void DrawSmallFooter(Graphics& g, const NewsCard& card, const CardRect& r, float
 }
 
 }  // namespace
+
+void RegisterFeaturedCardRegions(const CardRect& r) {
+  AddHitRegion(r.x + 14, r.y + r.h - 48, r.w - 28, 32, kHitReadMore);
+  AddHitRegion(r.x, r.y, r.w, r.h - 52, kHitFeaturedCard);
+}
 
 std::wstring NewsTagLabel(const std::wstring& tag) {
   return tag == L"NOTAS" ? std::wstring(Localize(L"NOTAS")) : tag;

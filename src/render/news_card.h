@@ -15,6 +15,10 @@
 void PaintNewsCard(Gdiplus::Graphics& g, const NewsCard& card, const CardRect& rect, float opacity,
                    bool featured, int32_t hit_id);
 
+// The regions a featured card at `rect` registers: the read-more button (24),
+// then the body above it (25).
+void RegisterFeaturedCardRegions(const CardRect& rect);
+
 // The picture cropped to the box's proportions and scaled into it, drawn
 // through a colour matrix that scales its alpha by `opacity`. No picture:
 // nothing drawn.

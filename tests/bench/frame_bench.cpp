@@ -52,6 +52,17 @@ int wmain(int argc, wchar_t** argv) {
   PaintFrame(target);  // first frame makes the back buffer and the cached background
   constexpr int kFramesPerSlide = 10;
   const int cards = NewsCardCount();
+  // The first frame at rest after each slide, where the carousel paints the
+  // pictures of the next slide ahead; timed apart from the slide frames.
+  std::vector<double> rest_ms;
+  auto time_frame = [&](std::vector<double>* into) {
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    PaintFrame(target);
+    QueryPerformanceCounter(&end);
+    into->push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                    static_cast<double>(frequency.QuadPart));
+  };
   for (int i = 0; i < kFrames; ++i) {
     if (!ready) worker_status.bytes_done.store(static_cast<uint64_t>(i) * (2ull << 20));
     if (slide && cards > 1) {
@@ -60,17 +71,21 @@ int wmain(int argc, wchar_t** argv) {
       ui.slide_direction = +1;
       ui.slide_start = NowSeconds() - kSlideSeconds * step / kFramesPerSlide;
     }
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    PaintFrame(target);
-    QueryPerformanceCounter(&end);
-    ms.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                 static_cast<double>(frequency.QuadPart));
+    time_frame(&ms);
+    if (slide && cards > 1 && i % kFramesPerSlide == kFramesPerSlide - 1) {
+      ui.slide_start = NowSeconds() - 2 * kSlideSeconds;  // run its course: this frame ends it
+      time_frame(&rest_ms);
+    }
   }
   std::sort(ms.begin(), ms.end());
   std::printf("PaintFrame, %s screen, %d frames: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
               slide ? "slide" : ready ? "ready" : "download", kFrames,
               ms[kFrames / 2], ms[kFrames * 99 / 100], ms.back());
+  if (!rest_ms.empty()) {
+    std::sort(rest_ms.begin(), rest_ms.end());
+    std::printf("PaintFrame, first frame at rest after a slide, %zu frames: median %.3f ms, max %.3f ms\n",
+                rest_ms.size(), rest_ms[rest_ms.size() / 2], rest_ms.back());
+  }
 
   SelectObject(target, previous);
   DeleteObject(target_bitmap);

@@ -1,0 +1,93 @@
+// The carousel draws each card from a picture painted once: at rest the
+// picture must land exactly where the card itself would be painted, and a
+// card whose look changes (the read-more button under the mouse, another
+// language, news read again) must not be drawn from an old picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "content/news.h"
+#include "render/news_card.h"
+#include "render/news_card_pictures.h"
+#include "render/news_carousel.h"
+#include "support/painter_scope.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+constexpr uint32_t kBackground = 0x203040;
+
+// Pixels of the carousel's area further apart than `tolerance` on a channel.
+int FarPixels(const GdiCanvas& a, const GdiCanvas& b, int tolerance) {
+  GdiFlush();
+  int count = 0;
+  for (int y = 66; y < 467; ++y)
+    for (int x = 0; x < 1000; ++x)
+      for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a.At(x, y) >> shift) & 255) - static_cast<int>((b.At(x, y) >> shift) & 255);
+        if (std::abs(d) > tolerance) {
+          ++count;
+          break;
+        }
+      }
+  return count;
+}
+
+struct NewsScope {
+  NewsScope() { LoadNews(); }
+  ~NewsScope() {
+    ReleaseNewsCardPictures();
+    ReleaseNews();
+  }
+};
+
+TEST(NewsCardPictures, AtRestLandWhereTheCardsThemselvesWouldBePainted) {
+  PainterScope scope;
+  NewsScope news;
+  ASSERT_EQ(NewsCardCount(), 3);
+  for (int hover : {-1, 24}) {
+    ui.hover_id = hover;
+    PaintTarget direct(kBackground), pictured(kBackground);
+    // The resting carousel around card 0: card 2 left, card 1 right, card 0 in the centre.
+    PaintNewsCard(direct.g(), news_list[2], CardSlotRect(-1), 1, false, -1);
+    PaintNewsCard(direct.g(), news_list[1], CardSlotRect(1), 1, false, -1);
+    PaintNewsCard(direct.g(), news_list[0], CardSlotRect(0), 1, true, -1);
+    direct.Flush();
+    ui.current_card = 0;
+    ui.slide_direction = 0;
+    PaintNewsCarouselAt(pictured.g(), NowSeconds());
+    pictured.Flush();
+    // The page dots are the carousel's own; below the cards' shadows.
+    for (int y = 424; y < 440; ++y)
+      for (int x = 250; x < 420; ++x) pictured.canvas.pixels[y * 1000 + x] = direct.canvas.pixels[y * 1000 + x];
+    // Blending a kept picture rounds once more than painting in place, which
+    // moves a few edge pixels by a few steps; a picture one pixel off its
+    // place would move thousands.
+    EXPECT_LE(FarPixels(direct.canvas, pictured.canvas, 2), 12) << hover;
+    EXPECT_EQ(FarPixels(direct.canvas, pictured.canvas, 12), 0) << hover;
+  }
+}
+
+TEST(NewsCardPictures, ANewLookIsPaintedAgain) {
+  PainterScope scope;
+  NewsScope news;
+  PaintTarget first(kBackground), lit(kBackground), again(kBackground);
+  ui.current_card = 0;
+  PaintNewsCarouselAt(first.g(), NowSeconds());
+  ui.hover_id = 24;  // the read-more button under the mouse
+  PaintNewsCarouselAt(lit.g(), NowSeconds());
+  first.Flush();
+  lit.Flush();
+  EXPECT_GT(DifferentPixels(first.canvas, lit.canvas, 242, 366, 430, 398), 500);
+  // Read again in another language: the centre card's picture follows.
+  ui.hover_id = -1;
+  current_language.store(1);
+  LoadNews();
+  PaintNewsCarouselAt(again.g(), NowSeconds());
+  again.Flush();
+  EXPECT_GT(DifferentPixels(first.canvas, again.canvas, 228, 112, 444, 414), 100);
+}
+
+}  // namespace
