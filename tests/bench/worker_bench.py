@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""Figures for the update worker, run for real under Wine against the local
-patch server (never a test: it prints numbers and judges nothing).
+"""Figures for the update worker, run for real under Wine against a local
+patch host (never a test: it prints numbers and judges nothing). Every
+figure that has a peer is printed next to it, timed in the same run, with
+their ratio (the launcher's time over the peer's).
 
   download  a 1 GiB file: the worker's rate (hashing, writing, flushing and
             the move included) next to curl's rate for the same file
-  check     a warm check of 20,000 files with a valid cache: seconds per run
+  install   10,000 files of 4 KiB from nginx into an empty folder: the
+            worker's whole run next to one curl process fetching them all
+  check     20,000 small files: a cold check (no hash cache) next to
+            sha256sum over the same files, then warm checks
+  hash      HashFile over 1 GiB (hash_bench) next to openssl dgst -sha256
+  publish   korvan-patch publish of 10,000 files / 2 GiB next to openssl
+            dgst -sha256 over the same files
+  idle      the idle main screen (scripts/measure_idle_cpu.sh)
   memory    peak memory of the worker process while it downloads 256 MiB
             and 2 GiB files
 
 Usage (after a build; starts and stops its own Wine server and display):
-  python3 tests/bench/worker_bench.py [download] [check] [memory]
+  python3 tests/bench/worker_bench.py [download] [install] [check] [hash] [publish] [idle] [memory]
 Big files go to a temporary folder below /tmp and are deleted afterwards.
 """
 import os
@@ -28,6 +37,7 @@ os.environ.setdefault("KORVAN_HOST_BUILD_DIR", os.path.join(ROOT, "build", "host
 os.environ.setdefault("KORVAN_SOURCE_DIR", ROOT)
 
 import patch_server  # noqa: E402
+import test_nginx_patch  # noqa: E402
 import worker_harness as w  # noqa: E402
 
 MIB = 1024 * 1024
@@ -115,6 +125,127 @@ def bench_download(work):
     shutil.rmtree(patch)
 
 
+class Nginx:
+    """nginx serving a patch folder below /patch/, as an operator would."""
+
+    def __init__(self, patch):
+        self.root = tempfile.mkdtemp(prefix="korvan_bench_nginx_")
+        os.chmod(self.root, 0o755)
+        os.makedirs(os.path.join(self.root, "tmp"))
+        port = patch_server.free_port()
+        self.conf = os.path.join(self.root, "nginx.conf")
+        with open(self.conf, "w") as f:
+            f.write(test_nginx_patch.CONFIG.format(root=self.root, port=port, patch=patch))
+        self.base_url = "http://127.0.0.1:%d/patch/" % port
+        self.proc = None
+
+    def __enter__(self):
+        self.proc = subprocess.Popen([test_nginx_patch.NGINX, "-p", self.root, "-c", self.conf],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        w.wait_for(lambda: os.path.exists(os.path.join(self.root, "nginx.pid")), timeout=10)
+        time.sleep(0.2)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(10)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def timed(cmd, **kwargs):
+    start = time.time()
+    subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+    return time.time() - start
+
+
+def ratio_line(what, ours, peer_name, peer):
+    print("%s: %.2f s; %s %.2f s; ratio %.1f" % (what, ours, peer_name, peer, ours / peer))
+
+
+def bench_install(work, count=10000, size=4096):
+    print("== install of %d files of %d bytes from nginx into an empty folder" % (count, size))
+    tree = os.path.join(work, "tree")
+    names = []
+    for i in range(count):
+        rel = "d%02d/f%05d.dat" % (i % 50, i)
+        names.append(rel)
+        path = os.path.join(tree, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(os.urandom(size))
+    patch = publish_dir(work, tree)
+    shutil.rmtree(tree)
+    with Nginx(patch) as server:
+        config = os.path.join(work, "curl.cfg")
+        out = os.path.join(work, "curl_out")
+        with open(config, "w") as f:
+            for rel in names:
+                f.write('url = "%sfiles/%s"\noutput = "%s/%s"\n' % (server.base_url, rel, out, rel))
+        for attempt in range(3):
+            shutil.rmtree(out, ignore_errors=True)
+            curl_s = timed(["curl", "-s", "--create-dirs", "-K", config])
+            game = w.Game()
+            try:
+                result, _ = run_driver(server.base_url, game)
+                ok = result.done == [(0, count)]
+                worker_s = result.run_ms[0] / 1000.0 if result.runs else float("nan")
+            finally:
+                game.remove()
+            ratio_line("run %d (ok=%s): worker run (manifest, check, %d installs, cache saves)" % (attempt + 1, ok, count),
+                       worker_s, "curl, one process, same files", curl_s)
+    shutil.rmtree(patch, ignore_errors=True)
+
+
+def bench_hash(work):
+    print("== SHA-256 of 1 GiB: HashFile (hash_bench) next to openssl dgst -sha256")
+    r = subprocess.run(["wine", os.path.join(os.environ["KORVAN_BUILD_DIR"], "hash_bench.exe")], env=w.h.wine_env(),
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    line = next((l for l in r.stdout.splitlines() if l.startswith("HashFile:")), "")
+    print(line.strip() or "hash_bench printed no HashFile line")
+    big = os.path.join(work, "big.bin")
+    write_big(big, GIB)
+    timed(["openssl", "dgst", "-sha256", big])  # into the page cache
+    openssl_s = min(timed(["openssl", "dgst", "-sha256", big]) for _ in range(3))
+    print("openssl dgst -sha256: %.1f MiB/s (%.3f s, best of 3, process start included)" % (GIB / MIB / openssl_s, openssl_s))
+    if line:
+        ours = float(line.split()[1])
+        print("ratio (openssl rate / HashFile rate): %.2f" % ((GIB / MIB / openssl_s) / ours))
+    os.remove(big)
+
+
+def bench_publish(work, count=10000, total=2 * GIB):
+    print("== korvan-patch publish of %d files / %d MiB next to openssl over the same files" % (count, total // MIB))
+    tree = os.path.join(work, "tree")
+    block = os.urandom(8 * MIB)
+    each = total // count
+    files = []
+    for i in range(count):
+        path = os.path.join(tree, "d%02d" % (i % 100), "f%05d.bin" % i)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            at = (i * 4099) % (len(block) - each)
+            f.write(block[at:at + each])
+        files.append(path)
+    list_file = os.path.join(work, "files.txt")
+    with open(list_file, "w") as f:
+        f.write("\n".join(files))
+    subprocess.run("xargs -a %s cat > /dev/null" % list_file, shell=True)  # into the page cache
+    patch = os.path.join(work, "patch")
+    for attempt in range(2):
+        publish_s = timed([w.PATCH_TOOL, "publish", tree, patch, "--key", w.SECRET_KEY, "--replace"])
+        openssl_s = timed("xargs -a %s openssl dgst -sha256 > /dev/null" % list_file, shell=True)
+        ratio_line("run %d: publish" % (attempt + 1), publish_s, "openssl dgst -sha256 (xargs)", openssl_s)
+    shutil.rmtree(tree, ignore_errors=True)
+    shutil.rmtree(patch, ignore_errors=True)
+
+
+def bench_idle(work):
+    print("== idle main screen")
+    r = subprocess.run(["bash", os.path.join(ROOT, "scripts", "measure_idle_cpu.sh"), "10"],
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    print((r.stdout.strip() or r.stderr.strip()).splitlines()[-1])
+
+
 def bench_check(work, count=20000):
     print("== warm check of %d files (valid cache, nothing to download)" % count)
     tree = os.path.join(work, "tree")
@@ -129,9 +260,18 @@ def bench_check(work, count=20000):
     try:
         shutil.rmtree(game.path)
         shutil.copytree(tree, game.path)  # the files are already there; only the cache is missing
+        listing = os.path.join(work, "files.txt")
+        with open(listing, "w") as f:
+            for dirpath, _, names in os.walk(tree):
+                for name in names:
+                    f.write(os.path.join(dirpath, name) + "\n")
         with patch_server.PatchServer(patch) as server:
-            cold, _ = run_driver(server.base_url, game)
-            print("cold check (hashes every file): %.2f s, hashed %d" % (cold.run_ms[0] / 1000.0, cold.runs[0]["hashed"]))
+            for attempt in range(3):
+                shutil.rmtree(game.file("config"), ignore_errors=True)  # no hash cache: every file is hashed
+                cold, _ = run_driver(server.base_url, game)
+                sha_s = timed("xargs -a %s sha256sum > /dev/null" % listing, shell=True)
+                ratio_line("cold check run %d (whole run, hashed %d)" % (attempt + 1, cold.runs[0]["hashed"]),
+                           cold.run_ms[0] / 1000.0, "sha256sum (xargs) over the same files", sha_s)
             for attempt in range(5):
                 warm, _ = run_driver(server.base_url, game)
                 run = warm.runs[0]
@@ -153,11 +293,7 @@ def bench_memory(work):
         shutil.rmtree(tree)
         game = w.Game()
         try:
-            with patch_server.PatchServer(patch) as server:
-                # Wine 8's WinHTTP reads a Content-Length of 2^31 or more as
-                # 2^31 - 1 and ends the body there; a close-delimited body
-                # avoids that (Windows has no such limit).
-                server.set_fault("files/big.pck", no_length=True)
+            with Nginx(patch) as server:
                 result, rss = run_driver(server.base_url, game)
             print("%5d MiB file: done=%s, peak working set %.1f MiB, peak private bytes %.1f MiB, "
                   "peak RSS of the Wine process %.1f MiB"
@@ -169,8 +305,9 @@ def bench_memory(work):
 
 
 def main(argv):
-    wanted = argv[1:] or ["download", "check", "memory"]
-    benches = {"download": bench_download, "check": bench_check, "memory": bench_memory}
+    benches = {"download": bench_download, "install": bench_install, "check": bench_check, "hash": bench_hash,
+               "publish": bench_publish, "idle": bench_idle, "memory": bench_memory}
+    wanted = argv[1:] or list(benches)
     if any(name not in benches for name in wanted):
         raise SystemExit(__doc__)
     if not os.environ.get("KORVAN_BENCH_WINE"):
@@ -181,10 +318,12 @@ def main(argv):
         return subprocess.call(["bash", "-c", script, "bench", ROOT, os.environ["KORVAN_BUILD_DIR"],
                                 os.path.abspath(__file__), *wanted])
     work = tempfile.mkdtemp(prefix="korvan_bench_", dir="/tmp")
+    os.chmod(work, 0o755)  # nginx's workers read the patches below it as another user
     try:
         for name in wanted:
             folder = os.path.join(work, name)
             os.makedirs(folder)
+            os.chmod(folder, 0o755)
             benches[name](folder)
             shutil.rmtree(folder, ignore_errors=True)
     finally:
