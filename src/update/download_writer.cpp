@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "update/worker_status.h"
+#include "update/worker_steps.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* err
   while (count > 0) {
     DWORD written = 0;
     if (!WriteFile(file, data, count, &written, nullptr)) {
-      *error = GetLastError();
+      *error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
       return false;
     }
     if (written == 0) {
@@ -26,45 +28,120 @@ bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* err
   return true;
 }
 
+void Stop(DownloadWriter* writer) {
+  std::lock_guard<std::mutex> hold(writer->lock);
+  writer->stopped = true;
+  writer->failed.store(true);
+}
+
 // Writes one slot and feeds it to the digest. Progress counts bytes that are
 // on their way to disk, not bytes merely received, so the bar never runs
 // ahead of the file.
-void WriteSlot(DownloadWriter* writer, const unsigned char* data, uint32_t count) {
+void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, uint32_t count) {
+  if (writer->file_failed) return;
   if (worker_status.cancel_requested.load()) {
-    writer->failed.store(true);
+    writer->file_failed = true;
+    Stop(writer);
     return;
   }
   DWORD error = 0;
-  if (!WriteAll(writer->file, data, count, &error)) {
-    writer->write_error.store(error != 0 ? error : ERROR_WRITE_FAULT);
-    writer->failed.store(true);
+  if (!WriteAll(file, data, count, &error)) {
+    writer->file_failed = true;
+    writer->file_error = error;
+    Stop(writer);
     return;
   }
   Sha256Add(&writer->digest, data, count);
+  writer->written += count;
   worker_status.bytes_done.fetch_add(count);
+}
+
+// A file's end: only a verified file is worth keeping. Its data must be on
+// disk before the move puts it under its final name: otherwise a power cut
+// could leave a short file there that the cache then vouches for.
+InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) {
+  InstallResult result;
+  result.manifest_path = job.manifest_path;
+  result.is_launcher = job.is_launcher;
+  result.hash = job.hash;
+  const std::string digest = Sha256FinishHex(&writer->digest);
+  const bool cancelled = worker_status.cancel_requested.load();
+  bool good = !drop && !cancelled && job.transferred && !writer->file_failed &&
+              writer->written == job.size && digest == job.hash;
+  DWORD error = writer->file_error;
+  if (good && !FlushFileBuffers(job.file)) {
+    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    good = false;
+  }
+  const bool closed = CloseHandle(job.file) != FALSE;
+  if (!good || !closed) {
+    DeleteFileW(job.partial.c_str());
+    // A file whose own write failed stopped the writer: it is the failure,
+    // not one dropped behind it.
+    result.step = cancelled                         ? InstallStep::kCancelled
+                  : error != 0                      ? InstallStep::kWriteFailed
+                  : drop && !writer->file_failed    ? InstallStep::kDropped
+                                                    : InstallStep::kBadDownload;
+    result.write_error = error;
+    return result;
+  }
+  switch (InstallVerifiedFile(job.partial, job.target, job.is_launcher)) {
+    case InstallOutcome::kLauncherNotMoved:
+      result.step = InstallStep::kLauncherNotMoved;
+      return result;
+    case InstallOutcome::kNotReplaced:
+      result.step = InstallStep::kNotReplaced;
+      return result;
+    case InstallOutcome::kInstalled:
+      break;
+  }
+  result.step = InstallStep::kInstalled;
+  result.has_stamp = GetFileStamp(job.target, &result.stamp);
+  return result;
+}
+
+void BeginNextFile(DownloadWriter* writer) {
+  Sha256Begin(&writer->digest);
+  writer->written = 0;
+  writer->file_failed = false;
+  writer->file_error = 0;
+}
+
+// Does one queued item: a slot is written (unless the writer has stopped)
+// and given back; a job is installed or dropped and its result recorded.
+void Process(DownloadWriter* writer, DownloadWriter::Item item, bool drop) {
+  if (item.slot) {
+    if (!drop) WriteSlot(writer, item.file, item.slot, item.bytes);
+    std::lock_guard<std::mutex> hold(writer->lock);
+    writer->spare[writer->spare_count++] = item.slot;
+  } else {
+    InstallResult result = Install(writer, *item.job, drop);
+    BeginNextFile(writer);
+    const bool failed = result.step != InstallStep::kInstalled;
+    std::lock_guard<std::mutex> hold(writer->lock);
+    writer->results.push_back(std::move(result));
+    --writer->installs_pending;
+    if (failed) {
+      writer->stopped = true;
+      writer->failed.store(true);
+    }
+  }
+  writer->changed.notify_all();
 }
 
 void HelperLoop(DownloadWriter* writer) {
   for (;;) {
-    unsigned char* slot = nullptr;
-    uint32_t count = 0;
-    bool write = false;
+    DownloadWriter::Item item;
+    bool drop = false;
     {
       std::unique_lock<std::mutex> hold(writer->lock);
-      writer->changed.wait(hold, [writer] { return writer->ready_count > 0 || writer->closing; });
-      if (writer->ready_count == 0) return;  // closing, and everything handed over is done
-      slot = writer->ready[writer->ready_first];
-      count = writer->ready_bytes[writer->ready_first];
-      writer->ready_first = (writer->ready_first + 1) % kWriterSlots;
-      --writer->ready_count;
-      write = !writer->discard && !writer->failed.load();
+      writer->changed.wait(hold, [writer] { return !writer->queue.empty() || writer->closing; });
+      if (writer->queue.empty()) return;  // closing, and everything queued is done
+      item = std::move(writer->queue.front());
+      writer->queue.pop_front();
+      drop = writer->stopped;
     }
-    if (write) WriteSlot(writer, slot, count);
-    {
-      std::lock_guard<std::mutex> hold(writer->lock);
-      writer->spare[writer->spare_count++] = slot;
-    }
-    writer->changed.notify_all();
+    Process(writer, std::move(item), drop);
   }
 }
 
@@ -75,31 +152,35 @@ bool HelperRunning(DownloadWriter* writer) {
   try {
     writer->helper = std::thread(HelperLoop, writer);
   } catch (const std::system_error&) {
-    writer->no_helper = true;  // slower but the same result: every slot is written in line
+    writer->no_helper = true;  // slower but the same result: everything is done in line
     return false;
   }
   return true;
 }
 
-void HandOver(DownloadWriter* writer) {
+// Queues an item, or does it at once when there is no helper.
+void Enqueue(DownloadWriter* writer, DownloadWriter::Item item) {
   if (!HelperRunning(writer)) {
-    WriteSlot(writer, writer->filling, writer->filling_bytes);
-    writer->filling_bytes = 0;
-    writer->handed_over_ms = GetTickCount64();
+    bool drop;
+    {
+      std::lock_guard<std::mutex> hold(writer->lock);
+      drop = writer->stopped;
+    }
+    Process(writer, std::move(item), drop);
     return;
   }
   {
     std::lock_guard<std::mutex> hold(writer->lock);
-    const size_t at = (writer->ready_first + writer->ready_count) % kWriterSlots;
-    writer->ready[at] = writer->filling;
-    writer->ready_bytes[at] = writer->filling_bytes;
-    ++writer->ready_count;
+    writer->queue.push_back(std::move(item));
   }
   writer->changed.notify_all();
+}
+
+void HandOver(DownloadWriter* writer) {
+  Enqueue(writer, DownloadWriter::Item{writer->filling, writer->filling_bytes, writer->file, nullptr});
   writer->filling = nullptr;
   writer->filling_bytes = 0;
   writer->handed_over_ms = GetTickCount64();
-  writer->handed_over_any = true;
 }
 
 // Waits until the helper gives a slot back. Every slot handed over comes back,
@@ -111,19 +192,6 @@ void TakeSpare(DownloadWriter* writer) {
   writer->filling_bytes = 0;
 }
 
-// Waits until everything handed over is written or dropped, then gives the
-// filling slot back too: the writer holds nothing of this file afterwards.
-void DrainQueue(DownloadWriter* writer, bool keep) {
-  std::unique_lock<std::mutex> hold(writer->lock);
-  if (!keep) writer->discard = true;
-  writer->changed.notify_all();
-  writer->changed.wait(hold, [writer] { return writer->ready_count == 0 && writer->spare_count + (writer->filling ? 1 : 0) == kWriterSlots; });
-  writer->discard = false;
-  if (writer->filling) writer->spare[writer->spare_count++] = writer->filling;
-  writer->filling = nullptr;
-  writer->filling_bytes = 0;
-}
-
 }  // namespace
 
 DownloadWriter::~DownloadWriter() {
@@ -131,7 +199,7 @@ DownloadWriter::~DownloadWriter() {
   {
     std::lock_guard<std::mutex> hold(lock);
     closing = true;
-    discard = true;
+    stopped = true;  // what is still queued is dropped, its partial files deleted
   }
   changed.notify_all();
   helper.join();
@@ -143,13 +211,10 @@ void StartDownloadFile(DownloadWriter* writer, HANDLE file) {
     std::lock_guard<std::mutex> hold(writer->lock);
     for (size_t i = 0; i < kWriterSlots; ++i)
       writer->spare[writer->spare_count++] = writer->storage.get() + i * kWriterSlotBytes;
+    Sha256Begin(&writer->digest);
   }
   writer->file = file;
-  writer->failed.store(false);
-  writer->write_error.store(0);
-  writer->handed_over_any = false;
   writer->handed_over_ms = GetTickCount64();
-  Sha256Begin(&writer->digest);
 }
 
 bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count) {
@@ -169,19 +234,20 @@ bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t c
   return !writer->failed.load();
 }
 
-bool FinishDownloadFile(DownloadWriter* writer, bool keep, std::string* digest_hex) {
-  if (keep && writer->filling_bytes > 0 && !writer->failed.load()) {
-    // A file that never went to the helper is written here: no thread wakes
-    // for a file that fits in one slot.
-    if (writer->handed_over_any) {
-      HandOver(writer);
-    } else {
-      WriteSlot(writer, writer->filling, writer->filling_bytes);
-      writer->filling_bytes = 0;
-    }
+void QueueInstall(DownloadWriter* writer, std::unique_ptr<InstallJob> job) {
+  {
+    std::unique_lock<std::mutex> hold(writer->lock);
+    writer->changed.wait(hold, [writer] { return writer->installs_pending < kWriterPendingInstalls; });
+    ++writer->installs_pending;
   }
-  DrainQueue(writer, keep);
-  *digest_hex = Sha256FinishHex(&writer->digest);
-  writer->file = nullptr;
-  return keep && !writer->failed.load();
+  if (writer->filling_bytes > 0) HandOver(writer);
+  Enqueue(writer, DownloadWriter::Item{nullptr, 0, nullptr, std::move(job)});
+}
+
+std::vector<InstallResult> TakeInstallResults(DownloadWriter* writer, bool wait) {
+  std::unique_lock<std::mutex> hold(writer->lock);
+  if (wait) writer->changed.wait(hold, [writer] { return writer->installs_pending == 0; });
+  std::vector<InstallResult> results = std::move(writer->results);
+  writer->results.clear();
+  return results;
 }

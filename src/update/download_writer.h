@@ -1,85 +1,132 @@
 #pragma once
-// Writes downloads into their partial files and digests on a helper thread,
-// so the worker thread goes straight back to receiving. Hashing alone is
-// slower than a fast link delivers; done in line it would set the pace.
+// Writes downloads into their partial files and installs them on a helper
+// thread, so the worker thread goes straight back to receiving. Hashing is
+// slower than a fast link delivers, and the flush that must precede every
+// move costs more than fetching a small file: done in line, either would set
+// the pace.
 //
-// One writer serves a whole run, file after file: its slots are allocated
-// once, and its helper thread starts the first time a file needs it and
-// then stays until the run ends. A file that fits in one slot never needs
-// it: its block is written in line when the file is finished.
-//
-// The worker copies each received block into one of a few fixed slots and
-// hands full slots over in order; the helper writes, hashes and counts each
-// slot, then gives it back. Memory is the slots and nothing else, whatever
-// the file size. Only the worker thread calls these functions.
+// One writer serves a whole run: its slots are allocated once and its helper
+// thread starts with the first file. The worker copies each received block
+// into one of a few fixed slots and hands full slots over in order; after a
+// file's last block it queues that file's install job. The helper writes,
+// hashes and counts each slot and gives it back; at an install job it checks
+// the digest, flushes, closes and moves the partial file over its target,
+// and records the result. Files are installed strictly in order, and after
+// the first failure (or a cancel) every later file is dropped: its partial
+// file is closed and deleted, never moved. Memory is the slots, whatever the
+// file sizes. Only the worker thread calls these functions.
 #include <windows.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "update/content_hash.h"
+#include "update/local_file_check.h"
 
 inline constexpr uint32_t kWriterSlotBytes = 262144;
 inline constexpr size_t kWriterSlots = 8;  // 2 MiB in all
 // A slot that is not full is still handed over after this long, so a slow
 // link keeps the progress bar moving.
 inline constexpr ULONGLONG kWriterHandOverMs = 50;
+// Received files waiting for their install at most, each with its open file.
+inline constexpr size_t kWriterPendingInstalls = 16;
+
+// A received file, queued behind its last block.
+struct InstallJob {
+  HANDLE file = nullptr;  // the partial file; the helper closes it
+  std::wstring partial;
+  std::wstring target;
+  std::string manifest_path;
+  std::string hash;        // the manifest's digest
+  uint64_t size = 0;       // the manifest's size
+  bool transferred = false;  // the transfer ended well with exactly `size` bytes
+  bool is_launcher = false;  // the running launcher's own file (moved aside first)
+};
+
+enum class InstallStep {
+  kInstalled,
+  kBadDownload,       // incomplete, too long or the wrong digest
+  kWriteFailed,       // writing or flushing the partial file failed (write_error says why)
+  kLauncherNotMoved,  // the running executable could not be moved aside
+  kNotReplaced,       // the verified file could not take the target's place
+  kCancelled,         // cancel_requested: dropped
+  kDropped,           // an earlier file failed: dropped
+};
+
+struct InstallResult {
+  std::string manifest_path;
+  InstallStep step = InstallStep::kDropped;
+  DWORD write_error = 0;
+  bool is_launcher = false;
+  bool has_stamp = false;  // the installed target's stamp could be read
+  FileStamp stamp;
+  std::string hash;
+};
 
 struct DownloadWriter {
-  HANDLE file = nullptr;  // the open partial file of the current download; owned by the caller
+  // A queued slot of bytes, or (with job set) the end of a file.
+  struct Item {
+    unsigned char* slot = nullptr;
+    uint32_t bytes = 0;
+    HANDLE file = nullptr;  // the partial file the slot belongs to
+    std::unique_ptr<InstallJob> job;
+  };
 
   // Between the two threads, under `lock`; `changed` wakes either side.
   std::mutex lock;
   std::condition_variable changed;
-  unsigned char* ready[kWriterSlots] = {};  // handed over, oldest at ready_first
-  uint32_t ready_bytes[kWriterSlots] = {};
-  size_t ready_first = 0;
-  size_t ready_count = 0;
+  std::deque<Item> queue;
   unsigned char* spare[kWriterSlots] = {};
   size_t spare_count = 0;
+  size_t installs_pending = 0;         // install jobs queued or being done
+  std::vector<InstallResult> results;  // done, in file order, until the worker takes them
   bool closing = false;  // the run is over: finish the queue and end
-  bool discard = false;  // this download is lost anyway: drop the queue unwritten
-  // Set by whoever writes when a write failed or a cancel stopped it: the
-  // partial file no longer holds the body. Read by the worker at every block.
+  bool stopped = false;  // a file failed or a cancel came: drop everything after it
+  // Set with `stopped`, read by the worker at every block: stop receiving.
   std::atomic<bool> failed{false};
-  // The system's error code of the failed write, 0 when a cancel stopped it.
-  // Written before `failed` is set; read by the worker once the file is finished.
-  std::atomic<DWORD> write_error{0};
+
+  // The helper's side: the file whose slots it is writing.
+  Sha256Stream digest;
+  uint64_t written = 0;
+  bool file_failed = false;
+  DWORD file_error = 0;  // the system's error code of the failed write
 
   // The worker's side only.
+  HANDLE file = nullptr;  // the partial file being received
   unsigned char* filling = nullptr;
   uint32_t filling_bytes = 0;
   ULONGLONG handed_over_ms = 0;
-  bool handed_over_any = false;  // some of this file went to the helper
-
-  // The helper's side while it writes; the worker's once every slot is back.
-  Sha256Stream digest;
 
   std::unique_ptr<unsigned char[]> storage;
-  std::thread helper;  // not joinable: not needed yet, or no thread could be made
-  bool no_helper = false;  // a thread could not be made: everything is written in line
+  std::thread helper;      // not joinable: not started yet, or no thread could be made
+  bool no_helper = false;  // a thread could not be made: everything is done in line
 
   DownloadWriter() = default;
   DownloadWriter(const DownloadWriter&) = delete;
   DownloadWriter& operator=(const DownloadWriter&) = delete;
-  ~DownloadWriter();  // drops whatever is queued and ends the helper
+  ~DownloadWriter();  // drops what is still queued (partial files deleted) and ends the helper
 };
 
-// Begins the digest for one partial file, open for writing.
+// Before each file's first block, with its open partial file.
 void StartDownloadFile(DownloadWriter* writer, HANDLE file);
 
-// Takes one received block in order. May wait for a free slot. False once a
-// write has failed or a cancel stopped the writing: the transfer should stop.
+// Takes one received block in order. May wait for a free slot. False once
+// the writer has stopped (a write or an earlier install failed, or a cancel
+// came): the transfer should stop.
 bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count);
 
-// Ends the current file: with keep, after writing everything handed over;
-// without, dropping what is still queued. Then finishes the digest. True
-// when every block given to AddToDownload reached the file (keep only).
-// The writer is ready for the next file afterwards.
-bool FinishDownloadFile(DownloadWriter* writer, bool keep, std::string* digest_hex);
+// Queues the install of the file whose blocks were just added. May wait
+// while kWriterPendingInstalls files are already waiting.
+void QueueInstall(DownloadWriter* writer, std::unique_ptr<InstallJob> job);
+
+// The results of the installs done so far, in file order; with wait, only
+// once every queued install is done.
+std::vector<InstallResult> TakeInstallResults(DownloadWriter* writer, bool wait);

@@ -149,6 +149,12 @@ void Worker() {
       return;
     }
   }
+  const DownloadOutcome outcome = FinishDownloads(&writer, &cache, &self_updated);
+  if (outcome == DownloadOutcome::kCancelled) return;
+  if (outcome == DownloadOutcome::kFailed) {
+    FinishWorker(kDoneFailed, kPhaseFailed, 0);
+    return;
+  }
   SaveHashCacheIfChanged(cache, &saved);
   FinishWorker(self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
                static_cast<int>(downloads.size()));

@@ -2,6 +2,7 @@
 // and the move into place.
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "content/text_file.h"
@@ -21,30 +22,6 @@ namespace {
 std::wstring BareFileName(const std::string& manifest_path) {
   const size_t cut = manifest_path.rfind('/');
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
-}
-
-// What receiving one file came to.
-struct Received {
-  bool transferred = false;  // the transfer ended well and every block reached the file
-  DWORD write_error = 0;     // why writing the partial file failed; 0 when it did not
-};
-
-// Streams the body into the open partial file and the digest, the writing
-// and hashing done by the download writer's helper while receiving goes on.
-Received ReceiveInto(const ScopedHandle& partial, const ManifestEntry& entry, DownloadWriter* writer,
-                     uint64_t* received, std::string* digest_hex) {
-  StartDownloadFile(writer, partial.handle);
-  const bool transferred = HttpGetPieces(
-      patch_base_url + L"files/" + Utf8ToWide(entry.path), entry.size, kHttpPieceBytes,
-      [&](const unsigned char* data, uint32_t count) {
-        if (count > entry.size - *received) return false;  // longer than the manifest says
-        if (!AddToDownload(writer, data, count)) return false;  // a write failed: stop
-        *received += count;
-        return true;
-      });
-  // Waits for the helper, so the file holds every byte before it is checked.
-  const bool written = FinishDownloadFile(writer, transferred, digest_hex);
-  return Received{transferred && written, writer->write_error.load()};
 }
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
@@ -95,55 +72,90 @@ InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstri
   return InstallOutcome::kInstalled;
 }
 
+namespace {
+
+// Applies the results of installs in file order: each installed file goes
+// into the cache; the first failure sets its status text. After a failure
+// or a cancel it waits until every queued file has been dropped, so no
+// partial file is left behind when the run ends.
+DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallResult>& results,
+                             HashCache* cache, bool* self_updated) {
+  for (const InstallResult& result : results) {
+    if (result.step == InstallStep::kInstalled) {
+      if (result.is_launcher) *self_updated = true;
+      if (result.has_stamp)
+        (*cache)[result.manifest_path] = HashCacheEntry{result.stamp.size, result.stamp.mtime, result.hash};
+      continue;
+    }
+    if (result.step == InstallStep::kDropped) continue;  // behind a failure already reported
+    TakeInstallResults(writer, true);
+    if (result.step == InstallStep::kCancelled || worker_status.cancel_requested.load())
+      return DownloadOutcome::kCancelled;
+    const std::wstring shown_path = Utf8ToWide(result.manifest_path);
+    switch (result.step) {
+      case InstallStep::kWriteFailed:
+        // A file that could not be written is no bad download: say what failed.
+        SetStatusText(WriteFailureText(result.write_error, shown_path));
+        break;
+      case InstallStep::kLauncherNotMoved:
+        SetStatusText(Localize(L"Não consegui atualizar o launcher."));
+        break;
+      case InstallStep::kNotReplaced:
+        SetStatusText(LocalizeFormat(
+            L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path));
+        break;
+      default:
+        SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
+        break;
+    }
+    return DownloadOutcome::kFailed;
+  }
+  return DownloadOutcome::kInstalled;
+}
+
+}  // namespace
+
 DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
                                    DownloadWriter* writer) {
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
-  const std::wstring shown_path = Utf8ToWide(entry.path);
   SetStatusText(BareFileName(entry.path));
 
-  ScopedHandle file(CreatePartial(partial, target));
-  if (!file.valid()) {
-    SetStatusText(WriteFailureText(GetLastError(), shown_path));
+  const HANDLE file = CreatePartial(partial, target);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A file before this one may still fail its install; that comes first.
+    const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
+    if (before != DownloadOutcome::kInstalled) return before;
+    SetStatusText(WriteFailureText(error, Utf8ToWide(entry.path)));
     return DownloadOutcome::kFailed;
   }
+  StartDownloadFile(writer, file);
   uint64_t received = 0;
-  std::string digest_hex;
-  const Received got = ReceiveInto(file, entry, writer, &received, &digest_hex);
-  DWORD write_error = got.write_error;
-  bool verified = got.transferred && received == entry.size && digest_hex == entry.hash;
-  // Only a verified file is worth waiting for. Its data must be on disk
-  // before the move puts it under its final name: otherwise a power cut
-  // could leave a short file there that the cache then vouches for.
-  if (verified && !FlushFileBuffers(file.handle)) {
-    write_error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
-    verified = false;
-  }
-  const bool closed = file.Close();
-  if (!verified || !closed) {
-    DeleteFileW(partial.c_str());
-    if (worker_status.cancel_requested.load()) return DownloadOutcome::kCancelled;
-    // A file that could not be written is no bad download: say what failed.
-    SetStatusText(write_error != 0
-                      ? WriteFailureText(write_error, shown_path)
-                      : LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
-    return DownloadOutcome::kFailed;
-  }
+  const bool transferred = HttpGetPieces(
+      patch_base_url + L"files/" + Utf8ToWide(entry.path), entry.size, kHttpPieceBytes,
+      [&](const unsigned char* data, uint32_t count) {
+        if (count > entry.size - received) return false;  // longer than the manifest says
+        if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
+        received += count;
+        return true;
+      });
+  std::unique_ptr<InstallJob> job(new InstallJob);
+  job->file = file;
+  job->partial = partial;
+  job->target = target;
+  job->manifest_path = entry.path;
+  job->hash = entry.hash;
+  job->size = entry.size;
+  job->transferred = transferred && received == entry.size;
+  job->is_launcher = IsLauncherTarget(target);
+  const bool settle_now = !job->transferred || worker_status.cancel_requested.load();
+  QueueInstall(writer, std::move(job));
+  // The next file is received while this one is flushed and moved, unless
+  // this one has failed already: then the run ends here.
+  return ApplyResults(writer, TakeInstallResults(writer, settle_now), cache, self_updated);
+}
 
-  const bool is_launcher = IsLauncherTarget(target);
-  switch (InstallVerifiedFile(partial, target, is_launcher)) {
-    case InstallOutcome::kLauncherNotMoved:
-      SetStatusText(Localize(L"Não consegui atualizar o launcher."));
-      return DownloadOutcome::kFailed;
-    case InstallOutcome::kNotReplaced:
-      SetStatusText(LocalizeFormat(
-          L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path));
-      return DownloadOutcome::kFailed;
-    case InstallOutcome::kInstalled:
-      break;
-  }
-  if (is_launcher) *self_updated = true;
-  FileStamp stamp;
-  if (GetFileStamp(target, &stamp)) (*cache)[entry.path] = HashCacheEntry{stamp.size, stamp.mtime, entry.hash};
-  return DownloadOutcome::kInstalled;
+DownloadOutcome FinishDownloads(DownloadWriter* writer, HashCache* cache, bool* self_updated) {
+  return ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
 }

@@ -21,12 +21,19 @@ enum class DownloadOutcome {
   kFailed,     // the status text says why; end the run as failed
 };
 
-// Downloads one entry through its partial file, verifies size and digest and
-// moves it into place (the running launcher first moved aside). Sets
-// *self_updated when the launcher's own file was moved aside. One writer
+// Downloads one entry into its partial file and queues its install on the
+// writer: size and digest verified, flushed, moved into place (the running
+// launcher first moved aside). The install of one file overlaps receiving
+// the next, so an outcome may be that of an earlier file; kInstalled says
+// only that nothing has failed so far. Installed files go into the cache;
+// *self_updated is set once the launcher's own file was replaced. One writer
 // serves every download of a run.
 DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
                                    DownloadWriter* writer);
+
+// After the last DownloadAndInstall: waits for the queued installs and gives
+// the outcome of the whole download phase.
+DownloadOutcome FinishDownloads(DownloadWriter* writer, HashCache* cache, bool* self_updated);
 
 // Whether a local target is the running launcher: compared with exe_path,
 // both absolute, without regard to letter case.
