@@ -197,19 +197,19 @@ def bench_install(work, count=10000, size=4096):
 
 
 def bench_hash(work):
-    print("== SHA-256 of 1 GiB: HashFile (hash_bench) next to openssl dgst -sha256")
-    r = subprocess.run(["wine", os.path.join(os.environ["KORVAN_BUILD_DIR"], "hash_bench.exe")], env=w.h.wine_env(),
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    line = next((l for l in r.stdout.splitlines() if l.startswith("HashFile:")), "")
-    print(line.strip() or "hash_bench printed no HashFile line")
+    print("== SHA-256 of the same 1 GiB file: HashFile (hash_bench) next to openssl dgst -sha256")
     big = os.path.join(work, "big.bin")
     write_big(big, GIB)
+    r = subprocess.run(["wine", os.path.join(os.environ["KORVAN_BUILD_DIR"], "hash_bench.exe"), w.win_path(big)],
+                       env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    line = next((l for l in r.stdout.splitlines() if l.startswith("HashFile:")), "")
+    print(line.strip() or "hash_bench printed no HashFile line: " + (r.stdout + r.stderr).strip()[-200:])
     timed(["openssl", "dgst", "-sha256", big])  # into the page cache
     openssl_s = min(timed(["openssl", "dgst", "-sha256", big]) for _ in range(3))
-    print("openssl dgst -sha256: %.1f MiB/s (%.3f s, best of 3, process start included)" % (GIB / MIB / openssl_s, openssl_s))
+    openssl_rate = GIB / MIB / openssl_s
+    print("openssl dgst -sha256: %.1f MiB/s (%.3f s, best of 3, process start included)" % (openssl_rate, openssl_s))
     if line:
-        ours = float(line.split()[1])
-        print("ratio (openssl rate / HashFile rate): %.2f" % ((GIB / MIB / openssl_s) / ours))
+        print("ratio (openssl rate / HashFile rate): %.2f" % (openssl_rate / float(line.split()[1])))
     os.remove(big)
 
 
