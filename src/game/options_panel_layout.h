@@ -7,22 +7,8 @@
 
 #include "game/game_config.h"
 #include "game/resolutions.h"
+#include "render/hit_ids.h"
 
-// Hit region ids of the panel. 300 (the ModalBlocker) also covers its body.
-inline constexpr int kOptionsFolderId = 70;
-inline constexpr int kOptionsCloseId = 71;
-inline constexpr int kOptionsResolutionId = 72;
-inline constexpr int kOptionsFullScreenId = 73;
-inline constexpr int kOptionsMusicId = 74;
-inline constexpr int kOptionsEffectsId = 75;
-inline constexpr int kOptionsShadowsId = 76;
-inline constexpr int kOptionsViewDistanceId = 77;
-inline constexpr int kOptionsRepairId = 78;
-inline constexpr int kOptionsDefaultsId = 79;
-inline constexpr int kOptionsSaveId = 80;
-// Entry i of the open dropdown list is 100 + i; picks accept up to 149.
-inline constexpr int kDropdownEntryFirstId = 100;
-inline constexpr int kDropdownEntryLastId = 149;
 // The list cannot scroll: only this many entries are shown and pickable.
 inline constexpr int kDropdownMaxShown = 9;
 

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/hit_ids.h"
+
 struct HitRegion {
   float x = 0, y = 0, width = 0, height = 0;  // client pixels
   int32_t id = -1;
 };
-
-// Swallows clicks and hover under a modal layer; the cursor stays an arrow over it.
-inline constexpr int32_t kModalBlocker = 300;
 
 extern std::vector<HitRegion> hit_regions;
 

@@ -21,6 +21,8 @@ float RowCentre(int row) { return 326.0f + 26 * row; }
 
 }  // namespace
 
+static_assert(kHitLanguageLast - kHitLanguageFirst + 1 == kLanguageCount);
+
 void PaintLanguageMenu(Graphics& g) {
   AddHitRegion(0, 0, 1000, 560, kModalBlocker);
   FillRoundedRect(g, Rgba(30, 14, 12, 245), kBoxX, kBoxY, kBoxW, kBoxH, 4);
@@ -33,7 +35,7 @@ void PaintLanguageMenu(Graphics& g) {
   for (int i = 0; i < kLanguageCount; ++i) {
     const float y = RowCentre(i);
     const bool selected = i == current;
-    const bool hovered = ui.hover_id == 60 + i;
+    const bool hovered = ui.hover_id == kHitLanguageFirst + i;
     // The current row keeps its own background under the mouse.
     if (selected || hovered)
       FillRoundedRect(g, selected ? Rgba(70, 30, 26, 255) : Rgba(52, 24, 20, 255), 596, y - 11, 168, 22, 3);
@@ -42,6 +44,6 @@ void PaintLanguageMenu(Graphics& g) {
     DrawLabel(g, kLanguages[i].name, name_font, selected || hovered ? Palette::TextLight : Palette::TextMuted,
               646, y, kAlignLeft, 0);
     if (selected) DrawTintedIcon(g, "check", 752, y, Palette::Gold, 0.8f);
-    AddHitRegion(596, y - 12, 168, 24, 60 + i);
+    AddHitRegion(596, y - 12, 168, 24, kHitLanguageFirst + i);
   }
 }

@@ -11,7 +11,7 @@
 // Draws the card into `rect` with every colour and the picture at `opacity`;
 // nothing at all at 0.02 or less. A small card registers `hit_id` over its
 // whole rectangle unless it is -1; a featured card always registers the
-// read-more button (24) and the body above it (25), whatever `hit_id` says.
+// read-more button (kHitReadMore) and the body above it (kHitFeaturedCard), whatever `hit_id` says.
 void PaintNewsCard(Gdiplus::Graphics& g, const NewsCard& card, const CardRect& rect, float opacity,
                    bool featured, int32_t hit_id);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/hit_ids.h"
 #include "render/palette.h"
 
 struct CardRect {
@@ -15,15 +16,6 @@ struct CardRect {
 inline constexpr double kSlideSeconds = 0.32;
 // Cards wider than this use the featured layout: |position| < 0.5.
 inline constexpr float kFeaturedMinWidth = 183;
-
-// Hit ids of the carousel and the detail view.
-inline constexpr int32_t kHitCardLeft = 22;
-inline constexpr int32_t kHitCardRight = 23;
-inline constexpr int32_t kHitReadMore = 24;
-inline constexpr int32_t kHitFeaturedCard = 25;
-inline constexpr int32_t kHitFirstDot = 30;
-inline constexpr int32_t kHitDetailClose = 200;
-inline constexpr int32_t kHitDetailOpen = 201;
 
 // The rectangle of a card at a carousel position: -1, 0, +1 are the left,
 // centre and right slots, +-2 the far ones; between them each component is

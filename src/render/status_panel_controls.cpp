@@ -29,7 +29,7 @@ void PaintPlayButton(Graphics& g, bool enabled, double elapsed) {
   }
   Argb top = Rgba(74, 32, 30, 255);
   Argb bottom = Rgba(62, 26, 24, 255);
-  if (enabled && ui.hover_id == 53) {
+  if (enabled && ui.hover_id == kHitPlay) {
     top = Rgba(170, 56, 42, 255);
     bottom = Rgba(120, 34, 26, 255);
   } else if (enabled) {
@@ -45,12 +45,12 @@ void PaintPlayButton(Graphics& g, bool enabled, double elapsed) {
                     kPlayH, 4, 1);
   DrawLabel(g, Localize(L"JOGAR"), GetFont(true, 16, kFontBold),
             enabled ? Palette::TextLight : Rgba(150, 120, 110, 255), 850, 501, kAlignCenter, 0);
-  AddHitRegion(kPlayX, kPlayY, kPlayW, kPlayH, 53);
+  AddHitRegion(kPlayX, kPlayY, kPlayW, kPlayH, kHitPlay);
 }
 
 std::wstring PlayButtonLook(bool enabled, double elapsed) {
   std::wstring look = L"lang " + std::to_wstring(current_language.load());
-  look += enabled ? (ui.hover_id == 53 ? L" lit" : L" on") : L" off";
+  look += enabled ? (ui.hover_id == kHitPlay ? L" lit" : L" on") : L" off";
   if (enabled)
     for (int n = 4; n >= 1; --n) look += L' ' + std::to_wstring(static_cast<uint8_t>(GlowLayerAlpha(elapsed, n)));
   return look;
@@ -59,26 +59,26 @@ std::wstring PlayButtonLook(bool enabled, double elapsed) {
 std::wstring StripControlsLook(bool running) {
   const int32_t h = ui.hover_id;
   return L"lang " + std::to_wstring(current_language.load()) + L" hover " +
-         std::to_wstring(h >= 50 && h <= 52 ? h : -1) + (running ? L" running" : L" idle") +
+         std::to_wstring(h >= kHitRepair && h <= kHitOptions ? h : -1) + (running ? L" running" : L" idle") +
          (ui.language_menu_open ? L" menu" : L"") + (ui.options_open ? L" options" : L"");
 }
 
 void PaintStripControls(Graphics& g, bool running) {
   // A run in progress cannot be repaired; the icon stays dim under the mouse.
-  Argb repair = ui.hover_id == 50 ? Palette::TextLight : Palette::TextMuted;
+  Argb repair = ui.hover_id == kHitRepair ? Palette::TextLight : Palette::TextMuted;
   if (running) repair = Rgba(168, 150, 130, 90);
   DrawTintedIcon(g, "repair", 505, 500, repair, 1.15f);
-  AddHitRegion(490, 486, 30, 28, 50);
+  AddHitRegion(490, 486, 30, 28, kHitRepair);
 
   const Language& language = kLanguages[current_language.load()];
   DrawIcon(g, language.flag_icon, 648, 494);
-  const bool chooser_lit = ui.hover_id == 51 || ui.language_menu_open;
+  const bool chooser_lit = ui.hover_id == kHitLanguage || ui.language_menu_open;
   DrawLabel(g, language.label, GetFont(false, 10, kFontBold), chooser_lit ? Palette::GoldLight : Palette::TextLight,
             680, 500, kAlignCenter, 0);
   DrawTintedIcon(g, "chev", 698, 501, Palette::TextMuted, 0.8f);
-  AddHitRegion(642, 486, 66, 28, 51);
+  AddHitRegion(642, 486, 66, 28, kHitLanguage);
 
-  const bool gear_lit = ui.hover_id == 52 || ui.options_open;
+  const bool gear_lit = ui.hover_id == kHitOptions || ui.options_open;
   DrawTintedIcon(g, "gear", 728, 500, gear_lit ? Palette::TextLight : Palette::TextMuted, 1.15f);
-  AddHitRegion(714, 486, 28, 28, 52);
+  AddHitRegion(714, 486, 28, 28, kHitOptions);
 }

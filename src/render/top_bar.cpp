@@ -25,8 +25,9 @@ struct NavigationEntry {
 };
 
 const NavigationEntry kNavigation[] = {
-    {"home", L"INÍCIO", true, 1},  {"user", L"REGISTO", true, 2}, {"book", L"WIKI", false, 3},
-    {"cart", L"LOJA", true, 4},    {"headset", L"SUPORTE", true, 5},
+    {"home", L"INÍCIO", true, kHitHome},      {"user", L"REGISTO", true, kHitNavFirst},
+    {"book", L"WIKI", false, kHitNavFirst + 1}, {"cart", L"LOJA", true, kHitNavFirst + 2},
+    {"headset", L"SUPORTE", true, kHitNavLast},
 };
 
 struct CommunityIcon {
@@ -68,7 +69,7 @@ void PaintNavigation(Graphics& g) {
 // region so the row stays one clickable strip.
 void PaintCommunity(Graphics& g) {
   for (int i = 0; i < static_cast<int>(std::size(kCommunity)); ++i) {
-    const int id = 10 + i;
+    const int id = kHitSocialFirst + i;
     Argb colour = Rgba(226, 208, 180, 110);
     if (!LinkUrl(kCommunity[i].link_key).empty())
       colour = ui.hover_id == id ? Rgba(255, 240, 210, 255) : Rgba(226, 208, 180, 255);
@@ -78,10 +79,11 @@ void PaintCommunity(Graphics& g) {
 }
 
 void PaintWindowButtons(Graphics& g) {
-  DrawTintedIcon(g, "min", 938, 38, ui.hover_id == 20 ? Palette::TextLight : Palette::TextMuted, 1.0f);
-  AddHitRegion(924, 26, 28, 24, 20);
-  DrawTintedIcon(g, "close", 966, 38, ui.hover_id == 21 ? Rgba(255, 140, 120, 255) : Palette::TextMuted, 1.0f);
-  AddHitRegion(952, 26, 28, 24, 21);
+  DrawTintedIcon(g, "min", 938, 38, ui.hover_id == kHitMinimise ? Palette::TextLight : Palette::TextMuted, 1.0f);
+  AddHitRegion(924, 26, 28, 24, kHitMinimise);
+  DrawTintedIcon(g, "close", 966, 38, ui.hover_id == kHitClose ? Rgba(255, 140, 120, 255) : Palette::TextMuted,
+                 1.0f);
+  AddHitRegion(952, 26, 28, 24, kHitClose);
 }
 
 }  // namespace
@@ -89,7 +91,8 @@ void PaintWindowButtons(Graphics& g) {
 std::wstring TopBarLook() {
   // Hover over anything but the bar's own regions changes nothing in it.
   const int32_t h = ui.hover_id;
-  const bool own_hover = (h >= 1 && h <= 5) || (h >= 10 && h <= 14) || h == 20 || h == 21;
+  const bool own_hover = (h >= kHitHome && h <= kHitNavLast) || (h >= kHitSocialFirst && h <= kHitSocialLast) ||
+                         h == kHitMinimise || h == kHitClose;
   std::wstring look = L"lang " + std::to_wstring(current_language.load()) + L" hover " +
                       std::to_wstring(own_hover ? h : -1) + L" links ";
   for (const CommunityIcon& icon : kCommunity) look += LinkUrl(icon.link_key).empty() ? L'0' : L'1';

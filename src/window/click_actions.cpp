@@ -3,11 +3,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <iterator>
+
 #include "content/links.h"
 #include "content/news.h"
 #include "core/languages.h"
 #include "game/game_launch.h"
 #include "game/options_panel.h"
+#include "render/hit_ids.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
@@ -46,7 +49,9 @@ void OpenDetailLink() {
 }
 
 const wchar_t* const kSocialKeys[] = {L"discord", L"instagram", L"tiktok", L"youtube", L"facebook"};
-const wchar_t* const kNavigationKeys[] = {L"register", L"wiki", L"shop", L"support"};  // ids 2 to 5
+const wchar_t* const kNavigationKeys[] = {L"register", L"wiki", L"shop", L"support"};
+static_assert(std::size(kSocialKeys) == kHitSocialLast - kHitSocialFirst + 1);
+static_assert(std::size(kNavigationKeys) == kHitNavLast - kHitNavFirst + 1);
 
 }  // namespace
 
@@ -61,29 +66,30 @@ void OpenWebAddress(const std::wstring& url) {
 
 void OpenLink(const std::wstring& key) { OpenWebAddress(LinkUrl(key)); }
 
-// Rules in order; the first that applies is the only one:
+// Rules in order; the first that applies is the only one (ids in render/hit_ids.h):
 //
-//   open layer              id               effect
-//   dropdown list           any, -1 too      OptionsPanelClick(id); it closes the list
-//   language menu           60..65           menu closed, SetLanguage(id - 60)
-//   language menu           any other        menu closed
-//   none of these           1                nothing (the launcher is the home page)
-//                           2..5, 10..14     OpenLink of the entry's key
-//                           20, 21           minimise, close the window
-//                           22, 23           StepCarousel(-1), StepCarousel(+1)
-//                           24, 25           detail view of the centre card
-//                           30..49           page dot: slide to card id - 30
-//                           50               repair, unless the worker runs
-//                           51               open the language menu
-//                           52               open the options panel
-//                           53               play, unless the worker runs or connects
-//                           70..80           OptionsPanelClick(id)
-//                           200, 201         close the detail view, open its link
-//                           anything else    nothing (-1, 300 ModalBlocker, ...)
+//   open layer     id                                    effect
+//   dropdown list  any, -1 too                           OptionsPanelClick(id); it closes the list
+//   language menu  kHitLanguageFirst..kHitLanguageLast   menu closed, SetLanguage(id - kHitLanguageFirst)
+//   language menu  any other                             menu closed
+//   none of these  kHitHome                              nothing (the launcher is the home page)
+//                  kHitNavFirst..kHitNavLast             OpenLink of the entry's key
+//                  kHitSocialFirst..kHitSocialLast       OpenLink of the entry's key
+//                  kHitMinimise, kHitClose               minimise, close the window
+//                  kHitCardLeft, kHitCardRight           StepCarousel(-1), StepCarousel(+1)
+//                  kHitReadMore, kHitFeaturedCard        detail view of the centre card
+//                  kHitFirstDot..kHitLastDot             page dot: slide to card id - kHitFirstDot
+//                  kHitRepair                            repair, unless the worker runs
+//                  kHitLanguage                          open the language menu
+//                  kHitOptions                           open the options panel
+//                  kHitPlay                              play, unless the worker runs or connects
+//                  kOptionsFirstId..kOptionsLastId       OptionsPanelClick(id)
+//                  kHitDetailClose, kHitDetailOpen       close the detail view, open its link
+//                  anything else                         nothing (-1, kModalBlocker, ...)
 //
 // The news detail view and the options panel need no rule of their own: they
-// register ModalBlocker over everything beneath them, so clicks outside their
-// buttons arrive as 300 and do nothing.
+// register kModalBlocker over everything beneath them, so clicks outside
+// their buttons arrive as kModalBlocker and do nothing.
 void HandleClick(int id) {
   if (ui.open_dropdown != -1) {
     click_effects.options_panel_click(id);
@@ -91,56 +97,56 @@ void HandleClick(int id) {
   }
   if (ui.language_menu_open) {
     ui.language_menu_open = false;
-    if (id >= 60 && id <= 65) SetLanguage(id - 60);
+    if (id >= kHitLanguageFirst && id <= kHitLanguageLast) SetLanguage(id - kHitLanguageFirst);
     return;
   }
-  if (id >= 2 && id <= 5) {
-    OpenLink(kNavigationKeys[id - 2]);
-  } else if (id >= 10 && id <= 14) {
-    OpenLink(kSocialKeys[id - 10]);
-  } else if (id >= 30 && id <= 49) {
-    SelectCard(id - 30);
-  } else if (id >= 70 && id <= 80) {
+  if (id >= kHitNavFirst && id <= kHitNavLast) {
+    OpenLink(kNavigationKeys[id - kHitNavFirst]);
+  } else if (id >= kHitSocialFirst && id <= kHitSocialLast) {
+    OpenLink(kSocialKeys[id - kHitSocialFirst]);
+  } else if (id >= kHitFirstDot && id <= kHitLastDot) {
+    SelectCard(id - kHitFirstDot);
+  } else if (id >= kOptionsFirstId && id <= kOptionsLastId) {
     click_effects.options_panel_click(id);
   } else {
     switch (id) {
-      case 20:
+      case kHitMinimise:
         click_effects.minimise_window();
         break;
-      case 21:
+      case kHitClose:
         click_effects.close_window();
         break;
-      case 22:
+      case kHitCardLeft:
         click_effects.step_carousel(-1);
         break;
-      case 23:
+      case kHitCardRight:
         click_effects.step_carousel(+1);
         break;
-      case 24:
-      case 25:
+      case kHitReadMore:
+      case kHitFeaturedCard:
         // Only a card that exists opens a view; any other would be an
         // invisible layer that holds Enter and the carousel.
         if (ui.current_card >= 0 && ui.current_card < NewsCardCount()) ui.detail_card = ui.current_card;
         break;
-      case 50:
+      case kHitRepair:
         // StartRepair refuses a running worker too; checking here keeps the
         // refusal visible in the rule table and in its tests.
         if (!worker_status.running.load()) click_effects.start_repair();
         break;
-      case 51:
+      case kHitLanguage:
         ui.language_menu_open = true;
         break;
-      case 52:
+      case kHitOptions:
         click_effects.open_options_panel();
         break;
-      case 53:
+      case kHitPlay:
         if (!worker_status.running.load() && worker_status.phase.load() != kPhaseConnect)
           click_effects.launch_game();
         break;
-      case 200:
+      case kHitDetailClose:
         ui.detail_card = -1;
         break;
-      case 201:
+      case kHitDetailOpen:
         OpenDetailLink();
         break;
       default:

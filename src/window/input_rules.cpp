@@ -1,5 +1,7 @@
 #include "window/input_rules.h"
 
+#include "render/hit_ids.h"
+
 int32_t ClickOnRelease(int32_t pressed_id, int32_t released_id, bool list_or_menu_open) {
   if (released_id == pressed_id) return released_id;
   return list_or_menu_open ? -1 : kNoClick;
@@ -23,4 +25,4 @@ int32_t WrapCardIndex(int32_t current, int32_t direction, int32_t card_count) {
   return (card_count + (current + direction) % card_count) % card_count;
 }
 
-bool HoldsCarousel(int32_t hover_id) { return hover_id >= 22 && hover_id <= 25; }
+bool HoldsCarousel(int32_t hover_id) { return hover_id >= kHitCardLeft && hover_id <= kHitFeaturedCard; }

@@ -9,6 +9,7 @@
 #include "game/options_panel.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
+#include "render/hit_ids.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
 
@@ -133,7 +134,7 @@ void StageLayer(const std::wstring& state) {
   } else if (state == L"detail") {
     ui.detail_card = ui.current_card;
   } else if (state == L"drop") {
-    ui.open_dropdown = screenshot_request.simulate ? 76 : 72;  // shadows, or resolution
+    ui.open_dropdown = screenshot_request.simulate ? kOptionsShadowsId : kOptionsResolutionId;
     OpenOptionsPanel();
   }
 }

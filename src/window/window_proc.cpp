@@ -2,7 +2,7 @@
 // message has its own small handler below.
 //
 // Mouse, as a table of what the left button does:
-//   down  over id P            pressed_id := P; slider 74/75 (no list open) starts a drag
+//   down  over id P            pressed_id := P; volume slider (no list open) starts a drag
 //   move  while dragging       the slider follows the cursor, nothing else
 //   move  otherwise            hover_id := region under the cursor
 //   up    after a drag         drag and press end; no click
@@ -34,7 +34,7 @@ namespace {
 
 POINT ClientPoint(LPARAM lparam) { return POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; }
 
-bool IsVolumeSlider(int id) { return id == 74 || id == 75; }
+bool IsVolumeSlider(int id) { return id == kOptionsMusicId || id == kOptionsEffectsId; }
 
 void OnCreate(HWND window) {
   ui.main_window = window;

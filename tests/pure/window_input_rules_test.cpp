@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "render/hit_ids.h"
 #include "window/input_rules.h"
 
 namespace {
@@ -63,8 +64,10 @@ TEST(WrapCardIndex, WrapsAtBothEnds) {
 }
 
 TEST(HoldsCarousel, NewsCardsAndReadMoreOnly) {
-  for (int id : {22, 23, 24, 25}) EXPECT_TRUE(HoldsCarousel(id)) << id;
-  for (int id : {-1, 21, 26, 30, 53, 300}) EXPECT_FALSE(HoldsCarousel(id)) << id;
+  for (int id : {kHitCardLeft, kHitCardRight, kHitReadMore, kHitFeaturedCard})
+    EXPECT_TRUE(HoldsCarousel(id)) << id;
+  for (int id : {-1, kHitClose, kHitFeaturedCard + 1, kHitFirstDot, kHitPlay, kModalBlocker})
+    EXPECT_FALSE(HoldsCarousel(id)) << id;
 }
 
 }  // namespace
