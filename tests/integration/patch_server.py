@@ -108,8 +108,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self._serve_stream(f, size, fault)
 
     def _serve_range(self, f, size, asked, shift):
-        unit, _, spec = asked.partition("=")
-        first, _, last = spec.partition("-")
+        unit, _, bounds = asked.partition("=")
+        first, _, last = bounds.partition("-")
         if unit.strip() != "bytes" or not first.isdigit() or not last.isdigit():
             return self._simple(416)
         first, last = int(first) + shift, min(int(last) + shift, size - 1)
