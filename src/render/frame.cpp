@@ -34,15 +34,18 @@ SnapshotCache background_snapshot{0, 0, kFrameWidth, kFrameHeight, 1, {}};
 // over the flat colour, which stands in while GDI+ refuses the cached copy.
 bool snapshots_over_picture = false;
 
-// The look of the frame last copied to the window; empty when that frame
-// was moving or could not be written out (see FrameLook).
+// The looks of the frame on screen: of all of it but the play button's area
+// (empty when that was moving or could not be written out, see FrameLook),
+// and of the button (empty when it changed while it was painted).
 std::wstring painted_frame_look;
+std::wstring painted_play_button_look;
 
-// Everything the whole frame's picture depends on, written out from the
-// parts' looks: two frames with equal non-empty looks are the same pixels.
-// Empty while any part moves, while a modal layer is open (the layers keep
-// no looks), and while the flat colour stands in for the background picture
-// (each frame asks GDI+ for the picture again).
+// Everything the frame's picture outside the play button's area depends on,
+// written out from the parts' looks: two frames with equal non-empty looks
+// and equal button looks are the same pixels. Empty while any part moves,
+// while a modal layer is open (the layers keep no looks), and while the flat
+// colour stands in for the background picture (each frame asks GDI+ for the
+// picture again).
 std::wstring FrameLook() {
   if (!background_cache || ui.language_menu_open || ui.options_open || ui.detail_card >= 0)
     return std::wstring();
@@ -50,6 +53,41 @@ std::wstring FrameLook() {
   const std::wstring status = StatusPanelLook();
   if (carousel.empty() || status.empty()) return std::wstring();
   return TopBarLook() + L"\n\n\n" + carousel + L"\n\n\n" + status;
+}
+
+RECT AreaRect(const FrameArea& a) { return RECT{a.x, a.y, a.x + a.width, a.y + a.height}; }
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// The play button's area alone, into a back buffer that holds the rest of
+// the frame already: the background beneath it from the kept copy, then the
+// button. False when there is no kept background to copy from.
+bool PaintPlayButtonAreaOnly() {
+  if (background_snapshot.snapshots.empty()) return false;
+  const FrameArea& a = kPlayButtonArea;
+  HDC memory = CreateCompatibleDC(back_buffer.dc);
+  if (!memory) return false;
+  bool copied = false;
+  if (HGDIOBJ previous = SelectObject(memory, background_snapshot.snapshots.front().pixels)) {
+    copied = BitBlt(back_buffer.dc, a.x, a.y, a.width, a.height, memory, a.x, a.y, SRCCOPY);
+    SelectObject(memory, previous);
+  }
+  DeleteDC(memory);
+  if (!copied) return false;
+  // The regions on record are those of the frame on screen, the button's
+  // among them, and its rectangle never moves: the ones it registers again
+  // are dropped.
+  const size_t regions = hit_regions.size();
+  {
+    Graphics g(back_buffer.dc);
+    SetFrameGraphicsModes(g);
+    PaintPlayButtonArea(g);
+  }
+  hit_regions.resize(regions);
+  return true;
 }
 
 void ReleaseAllSnapshots() {
@@ -104,11 +142,20 @@ void SetFrameGraphicsModes(Graphics& g) {
   g.SetPixelOffsetMode(PixelOffsetModeHalf);
 }
 
-void PaintFrame(HDC target) {
+void PaintFrame(HDC target, const RECT& shown) {
   if (!EnsureBackBuffer(target)) return;
   // Painting moves some state on (the eased bar, a slide's end); a frame whose
   // look changed on the way is not one to compare the next tick with.
   const std::wstring look_before = FrameLook();
+  const std::wstring play_before = PlayButtonAreaLook();
+  const RECT play_area = AreaRect(kPlayButtonArea);
+  if (Inside(shown, play_area) && !look_before.empty() && look_before == painted_frame_look &&
+      PaintPlayButtonAreaOnly()) {
+    BitBlt(target, play_area.left, play_area.top, kPlayButtonArea.width, kPlayButtonArea.height,
+           back_buffer.dc, play_area.left, play_area.top, SRCCOPY);
+    painted_play_button_look = play_before == PlayButtonAreaLook() ? play_before : std::wstring();
+    return;
+  }
   ClearHitRegions();
   {
     Graphics g(back_buffer.dc);
@@ -125,17 +172,33 @@ void PaintFrame(HDC target) {
     if (ui.detail_card >= 0) PaintNewsDetail(g);
   }
   BitBlt(target, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
+  // Where the copy shows only part of the frame, the rest of the window may
+  // hold an older one: the next tick paints it all.
+  const bool whole = Inside(kWholeFrame, shown);
   const std::wstring look_after = FrameLook();
-  painted_frame_look = look_before == look_after ? look_after : std::wstring();
+  painted_frame_look = whole && look_before == look_after ? look_after : std::wstring();
+  painted_play_button_look = play_before == PlayButtonAreaLook() ? play_before : std::wstring();
+}
+
+bool FrameAreaToRepaint(RECT& area) {
+  const std::wstring look = FrameLook();
+  if (painted_frame_look.empty() || look != painted_frame_look) {
+    area = kWholeFrame;
+    return true;
+  }
+  if (PlayButtonAreaLook() == painted_play_button_look) return false;
+  area = AreaRect(kPlayButtonArea);
+  return true;
 }
 
 bool FrameUnchangedSincePainted() {
-  if (painted_frame_look.empty()) return false;
-  return FrameLook() == painted_frame_look;
+  RECT area;
+  return !FrameAreaToRepaint(area);
 }
 
 void ReleaseBackBuffer() {
   painted_frame_look.clear();
+  painted_play_button_look.clear();
   background_cache.reset();
   ReleaseAllSnapshots();
   ReleaseNewsCardPictures();

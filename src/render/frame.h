@@ -17,13 +17,22 @@ struct BackBuffer {
 
 extern BackBuffer back_buffer;
 
-// Background, the painters in stacking order, one copy to `target` at (0, 0).
-// Also rebuilds the frame's hit regions.
-void PaintFrame(HDC target);
+inline constexpr RECT kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 
-// Whether the frame PaintFrame would compose now is the very picture it last
-// copied to the window: nothing in it moves and none of its inputs changed.
-// False while anything animates, so every moving frame is still painted.
+// Background, the painters in stacking order, one copy to `target` at (0, 0).
+// Also rebuilds the frame's hit regions. `shown` is the part of `target` the
+// copy will show (a window's update rectangle): when it lies inside the one
+// area FrameAreaToRepaint names and nothing else changed since the last
+// frame, only that area is composed and copied; the rest of the back buffer
+// already holds those pixels.
+void PaintFrame(HDC target, const RECT& shown = kWholeFrame);
+
+// What of the frame on screen differs from the frame PaintFrame would compose
+// now. False: nothing, it is the very picture last copied (nothing moves and
+// none of its inputs changed). True with `area`: that part of the window must
+// be painted again; the whole frame while anything but the play button's glow
+// moves or changed, so every moving frame is still painted.
+bool FrameAreaToRepaint(RECT& area);
 bool FrameUnchangedSincePainted();
 
 // Shutdown: the memory context gets its first bitmap back, then both go, and

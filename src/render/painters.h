@@ -24,9 +24,22 @@ void PaintTopBar(Gdiplus::Graphics& g);
 // (frame_snapshots.h). The carousel's look is empty while a slide runs.
 std::wstring TopBarLook();
 std::wstring NewsCarouselLook();
-// The same for the whole status strip as the next frame would paint it; empty
-// while anything in it moves (the working phases' track, an easing bar).
+// The same for the status strip, but for the play button, as the next frame
+// would paint it; empty while anything in it moves (the working phases'
+// track, an easing bar).
 std::wstring StatusPanelLook();
+
+// The play button's area: only the background lies under it and only the
+// button draws in it, its glow included. On a screen at rest its glow is the
+// one thing that moves, so a tick may compose this area alone.
+struct FrameArea {
+  int x, y, width, height;
+};
+inline constexpr FrameArea kPlayButtonArea{745, 467, 255, 93};
+// The button's look as the next frame would paint it (never empty), and the
+// button painted through its kept pictures, as PaintStatusPanel paints it.
+std::wstring PlayButtonAreaLook();
+void PaintPlayButtonArea(Gdiplus::Graphics& g);
 
 // Shutdown (with the back buffer): the status strip's kept pictures.
 void ReleaseStatusPanelSnapshots();

@@ -106,7 +106,12 @@ SnapshotCache text_line_snapshot{0, 467, 480, 43, 4, {}};
 SnapshotCache track_snapshot{0, 510, 480, 50, 2, {}};
 SnapshotCache controls_snapshot{480, 467, 265, 93, 16, {}};
 // The glow takes a few dozen different looks in its cycle.
-SnapshotCache play_button_snapshot{745, 467, 255, 93, 64, {}};
+SnapshotCache play_button_snapshot{kPlayButtonArea.x, kPlayButtonArea.y, kPlayButtonArea.width,
+                                   kPlayButtonArea.height, 64, {}};
+
+bool PlayEnabled() {
+  return !worker_status.running.load() && worker_status.phase.load() != kPhaseConnect;
+}
 
 void PaintTextLine(Graphics& g, const TextLine& line) {
   const int32_t phase = line.phase;
@@ -166,12 +171,19 @@ void PaintStatusPanel(Graphics& g) {
   });
   PaintThroughSnapshot(g, controls_snapshot, StripControlsLook(running),
                        [running](Graphics& graphics) { PaintStripControls(graphics, running); });
-  const bool play_enabled = !running && phase != kPhaseConnect;
+  PaintPlayButtonArea(g);
+}
+
+void PaintPlayButtonArea(Graphics& g) {
+  const bool play_enabled = PlayEnabled();
+  const double elapsed = NowSeconds() - ui.start_time;
   PaintThroughSnapshot(g, play_button_snapshot, PlayButtonLook(play_enabled, elapsed),
                        [play_enabled, elapsed](Graphics& graphics) {
                          PaintPlayButton(graphics, play_enabled, elapsed);
                        });
 }
+
+std::wstring PlayButtonAreaLook() { return PlayButtonLook(PlayEnabled(), NowSeconds() - ui.start_time); }
 
 std::wstring StatusPanelLook() {
   const int32_t phase = worker_status.phase.load();
@@ -184,11 +196,9 @@ std::wstring StatusPanelLook() {
   // The step the next frame would take; a bar still on its way moves.
   const float shown = EaseTowards(ui.shown_progress, ProgressTarget(phase, done, total));
   if (shown != ui.shown_progress) return std::wstring();
-  const bool play_enabled = !running && phase != kPhaseConnect;
   return TextLineLook(MakeTextLine(shown, phase, current, count, done, total)) + L"\n\n" +
          std::to_wstring(std::bit_cast<uint32_t>(FillWidth(shown))) + L"\n\n" +
-         StripControlsLook(running) + L"\n\n" +
-         PlayButtonLook(play_enabled, NowSeconds() - ui.start_time);
+         StripControlsLook(running);
 }
 
 void ReleaseStatusPanelSnapshots() {

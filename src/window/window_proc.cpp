@@ -54,7 +54,7 @@ void OnDestroy(HWND window) {
 void OnPaint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
-  if (dc) PaintFrame(dc);
+  if (dc) PaintFrame(dc, paint.rcPaint);
   EndPaint(window, &paint);
 }
 
@@ -153,9 +153,11 @@ void OnKeyDown(WPARAM key) {
 void OnTimer(HWND window) {
   if (!screenshot_request.output_path.empty() && !ScreenshotTick(window)) return;
   if (AutoAdvanceDue(NewsCardCount(), NowSeconds())) StepCarousel(+1);
-  // A frame identical to the one on screen is not composed again: an idle
-  // window then costs next to nothing between ticks that change something.
-  if (!FrameUnchangedSincePainted()) InvalidateRect(window, nullptr, FALSE);
+  // A frame identical to the one on screen is not composed again, and where
+  // only the play button's glow moved only its area is: an idle window then
+  // costs next to nothing between ticks that change something.
+  RECT area;
+  if (FrameAreaToRepaint(area)) InvalidateRect(window, &area, FALSE);
 }
 
 void OnWorkerDone(WPARAM code) {

@@ -12,8 +12,10 @@
 #include "core/languages.h"
 #include "render/fonts.h"
 #include "render/frame.h"
+#include "render/hit_ids.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
+#include "render/painters.h"
 #include "support/gdi_canvas.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -154,3 +156,127 @@ TEST_F(FrameIdle, WithoutTheBackgroundPictureEveryTickPaints) {
 }
 
 }  // namespace
+
+// On a screen at rest the play button's glow moves; a tick where only the
+// button's area changed composes and copies that area alone, and what the
+// window then shows is, pixel for pixel, the whole frame of the same state.
+struct RegionCopy {
+  float x, y, width, height;
+  int32_t id;
+  bool operator==(const RegionCopy&) const = default;
+};
+
+std::vector<RegionCopy> Regions() {
+  std::vector<RegionCopy> copy;
+  for (const HitRegion& r : hit_regions) copy.push_back({r.x, r.y, r.width, r.height, r.id});
+  return copy;
+}
+
+class FramePlayButtonArea : public FrameIdle {
+ protected:
+  static void Ready() {
+    Base();
+    worker_status.phase.store(kPhaseReady);
+    worker_status.running.store(false);
+    ui.shown_progress = 1;
+  }
+  static std::vector<uint32_t> Pixels(const GdiCanvas& c) {
+    return std::vector<uint32_t>(c.pixels, c.pixels + GdiCanvas::kWidth * GdiCanvas::kHeight);
+  }
+  static bool InButton(int x, int y) {
+    return x >= kPlayButtonArea.x && x < kPlayButtonArea.x + kPlayButtonArea.width &&
+           y >= kPlayButtonArea.y && y < kPlayButtonArea.y + kPlayButtonArea.height;
+  }
+};
+
+struct ButtonCase {
+  const char* name;
+  std::function<void()> before;  // the state of the frame on screen, over Ready
+  std::function<void()> change;
+  bool button_only;              // whether the change lies in the button's area alone
+};
+
+const ButtonCase kButtonCases[] = {
+    {"the glow moves", [] {}, [] { ui.start_time -= 0.4; }, true},
+    {"hover onto the button (a picture not yet kept)", [] {}, [] { ui.hover_id = kHitPlay; }, true},
+    {"hover off the button (a kept picture)", [] { ui.hover_id = kHitPlay; }, [] { ui.hover_id = -1; }, true},
+    {"hover onto the navigation", [] {}, [] { ui.hover_id = kHitNavFirst + 1; }, false},
+    {"the worker starts", [] {}, [] { worker_status.running.store(true); }, false},
+    {"another language", [] {}, [] { current_language.store(2); }, false},
+};
+
+TEST_F(FramePlayButtonArea, TheButtonsAreaAloneIsComposedAndEqualsTheWholeFrame) {
+  const RECT button{kPlayButtonArea.x, kPlayButtonArea.y, kPlayButtonArea.x + kPlayButtonArea.width,
+                    kPlayButtonArea.y + kPlayButtonArea.height};
+  for (const ButtonCase& c : kButtonCases) {
+    SCOPED_TRACE(c.name);
+    // The glow follows the clock: an attempt during which its look moved on
+    // by itself is made again.
+    bool settled = false;
+    for (int attempt = 0; attempt < 20 && !settled; ++attempt) {
+      ui = UiState{};
+      ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
+      Ready();
+      PaintFrame(canvas.dc);  // the button's resting picture is kept
+      c.before();
+      PaintFrame(canvas.dc);
+      if (!FrameUnchangedSincePainted()) continue;
+      const std::vector<RegionCopy> regions_before = Regions();
+      const std::wstring look_on_screen = PlayButtonAreaLook();
+      c.change();
+      const std::wstring look = PlayButtonAreaLook();
+      if (c.button_only && look == look_on_screen) continue;  // the glow came back to the same step
+
+      RECT area{};
+      ASSERT_TRUE(FrameAreaToRepaint(area));
+      if (!c.button_only) {
+        EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
+        // Even a paint asked for the button alone leaves the window to be
+        // painted whole on the next tick.
+        PaintFrame(canvas.dc, button);
+        ASSERT_TRUE(FrameAreaToRepaint(area));
+        EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
+        settled = true;
+        continue;
+      }
+      EXPECT_TRUE(EqualRect(&area, &button));
+
+      constexpr uint32_t kMarker = 0xFF00FF;
+      canvas.Fill(kMarker);
+      PaintFrame(canvas.dc, area);
+      GdiFlush();
+      const std::vector<uint32_t> on_screen = Pixels(canvas);
+      GdiCanvas composed;
+      BitBlt(composed.dc, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
+      GdiFlush();
+      const std::vector<uint32_t> back = Pixels(composed);
+      const bool unchanged_after = FrameUnchangedSincePainted();
+      const std::vector<RegionCopy> regions_after = Regions();
+
+      GdiCanvas whole;
+      PaintFrame(whole.dc);  // the same state composed in full
+      GdiFlush();
+      if (PlayButtonAreaLook() != look) continue;
+      const std::vector<uint32_t> reference = Pixels(whole);
+
+      EXPECT_TRUE(unchanged_after);
+      EXPECT_EQ(regions_after, regions_before);
+      EXPECT_EQ(regions_after, Regions());
+      int outside_touched = 0, inside_differs = 0;
+      for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+          const size_t i = static_cast<size_t>(y) * kFrameWidth + x;
+          if (!InButton(x, y)) {
+            outside_touched += (on_screen[i] & 0xFFFFFF) != kMarker;
+          } else {
+            inside_differs += (on_screen[i] & 0xFFFFFF) != (reference[i] & 0xFFFFFF);
+          }
+        }
+      EXPECT_EQ(outside_touched, 0);
+      EXPECT_EQ(inside_differs, 0);
+      EXPECT_EQ(back, reference);  // the back buffer holds the whole frame of this state
+      settled = true;
+    }
+    EXPECT_TRUE(settled) << "the glow never held still for one attempt";
+  }
+}
