@@ -63,9 +63,12 @@ bool Inside(const RECT& inner, const RECT& outer) {
 }
 
 // The play button's area alone, into a back buffer that holds the rest of
-// the frame already: the background beneath it from the kept copy, then the
-// button. False when there is no kept background to copy from.
+// the frame already: the button's kept picture where there is one (the glow
+// soon has one for each of its steps), otherwise the background beneath it
+// from the kept copy, then the button. False when there is no kept
+// background to copy from.
 bool PaintPlayButtonAreaOnly() {
+  if (RestorePlayButtonArea(back_buffer.dc)) return true;
   if (background_snapshot.snapshots.empty()) return false;
   const FrameArea& a = kPlayButtonArea;
   HDC memory = CreateCompatibleDC(back_buffer.dc);

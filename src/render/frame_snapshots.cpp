@@ -6,11 +6,8 @@ using namespace Gdiplus;
 
 namespace {
 
-// GDI copies between the back buffer and a kept bitmap. GetHDC makes GDI+
-// finish what it has drawn so far and hands the context over until ReleaseHDC.
-bool CopyArea(Graphics& g, const SnapshotCache& cache, HBITMAP kept, bool into_frame) {
-  HDC frame = g.GetHDC();
-  if (!frame) return false;
+// GDI copies between the back buffer and a kept bitmap.
+bool CopyArea(HDC frame, const SnapshotCache& cache, HBITMAP kept, bool into_frame) {
   bool copied = false;
   if (HDC memory = CreateCompatibleDC(frame)) {
     HGDIOBJ previous = SelectObject(memory, kept);
@@ -22,6 +19,15 @@ bool CopyArea(Graphics& g, const SnapshotCache& cache, HBITMAP kept, bool into_f
     }
     DeleteDC(memory);
   }
+  return copied;
+}
+
+// GetHDC makes GDI+ finish what it has drawn so far and hands the context
+// over until ReleaseHDC.
+bool CopyArea(Graphics& g, const SnapshotCache& cache, HBITMAP kept, bool into_frame) {
+  HDC frame = g.GetHDC();
+  if (!frame) return false;
+  const bool copied = CopyArea(frame, cache, kept, into_frame);
   g.ReleaseHDC(frame);
   return copied;
 }
@@ -35,6 +41,12 @@ bool RestoreSnapshot(Graphics& g, const SnapshotCache& cache, const std::wstring
     for (const HitRegion& r : snapshot.regions) AddHitRegion(r.x, r.y, r.width, r.height, r.id);
     return true;
   }
+  return false;
+}
+
+bool RestoreSnapshotPixels(HDC frame, const SnapshotCache& cache, const std::wstring& key) {
+  for (const Snapshot& snapshot : cache.snapshots)
+    if (snapshot.key == key) return CopyArea(frame, cache, snapshot.pixels, true);
   return false;
 }
 

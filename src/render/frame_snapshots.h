@@ -39,6 +39,9 @@ void PaintThroughSnapshot(Gdiplus::Graphics& g, SnapshotCache& cache, const std:
                           Paint paint);
 
 bool RestoreSnapshot(Gdiplus::Graphics& g, const SnapshotCache& cache, const std::wstring& key);
+// Only the kept pixels for `key`, copied with GDI alone, no regions
+// registered: for a frame whose regions already stand. False without them.
+bool RestoreSnapshotPixels(HDC frame, const SnapshotCache& cache, const std::wstring& key);
 void KeepSnapshot(Gdiplus::Graphics& g, SnapshotCache& cache, const std::wstring& key,
                   size_t first_region);
 

@@ -40,6 +40,9 @@ inline constexpr FrameArea kPlayButtonArea{745, 467, 255, 93};
 // button painted through its kept pictures, as PaintStatusPanel paints it.
 std::wstring PlayButtonAreaLook();
 void PaintPlayButtonArea(Gdiplus::Graphics& g);
+// The button's kept picture for its look copied into `frame` with GDI alone
+// (no regions registered); false when none is kept.
+bool RestorePlayButtonArea(HDC frame);
 
 // Shutdown (with the back buffer): the status strip's kept pictures.
 void ReleaseStatusPanelSnapshots();

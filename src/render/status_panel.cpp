@@ -183,6 +183,10 @@ void PaintPlayButtonArea(Graphics& g) {
                        });
 }
 
+bool RestorePlayButtonArea(HDC frame) {
+  return RestoreSnapshotPixels(frame, play_button_snapshot, PlayButtonAreaLook());
+}
+
 std::wstring PlayButtonAreaLook() { return PlayButtonLook(PlayEnabled(), NowSeconds() - ui.start_time); }
 
 std::wstring StatusPanelLook() {
