@@ -82,13 +82,6 @@ endif()
 if(EXISTS ${KORVAN_RESOURCE_SCRIPT})
   target_sources(kt_news_frame PRIVATE ${KORVAN_RESOURCE_SCRIPT})
 endif()
-# The worker driver counts the files the worker hashes and the cache saves by
-# wrapping those two functions at link time; the library itself is unchanged.
-if(TARGET kt_run_worker)
-  target_link_options(kt_run_worker PRIVATE
-    "-Wl,--wrap=_Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE"
-    "-Wl,--wrap=_Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE")
-endif()
 
 # The game client's stand-in for the demo.
 add_executable(korvan_stand_in WIN32 ${CMAKE_SOURCE_DIR}/tools/demo/korvan_stand_in.cpp)

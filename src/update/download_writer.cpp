@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "update/worker_status.h"
 #include "update/worker_steps.h"
 
 namespace {
@@ -39,7 +38,7 @@ void Stop(DownloadWriter* writer) {
 // ahead of the file.
 void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, uint32_t count) {
   if (writer->file_failed) return;
-  if (worker_status.cancel_requested.load()) {
+  if (writer->context.cancel->load()) {
     writer->file_failed = true;
     Stop(writer);
     return;
@@ -53,7 +52,7 @@ void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, u
   }
   Sha256Add(&writer->digest, data, count);
   writer->written += count;
-  worker_status.bytes_done.fetch_add(count);
+  writer->context.progress->fetch_add(count);
 }
 
 // A file's end: only a verified file is worth keeping. Its data must be on
@@ -65,7 +64,7 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
   result.is_launcher = job.is_launcher;
   result.hash = job.hash;
   const std::string digest = Sha256FinishHex(&writer->digest);
-  const bool cancelled = worker_status.cancel_requested.load();
+  const bool cancelled = writer->context.cancel->load();
   bool good = !drop && !cancelled && job.transferred && !writer->file_failed &&
               writer->written == job.size && digest == job.hash;
   DWORD error = writer->file_error;

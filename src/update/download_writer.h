@@ -30,6 +30,7 @@
 
 #include "update/content_hash.h"
 #include "update/local_file_check.h"
+#include "update/worker_context.h"
 
 inline constexpr uint32_t kWriterSlotBytes = 262144;
 inline constexpr size_t kWriterSlots = 8;  // 2 MiB in all
@@ -57,7 +58,7 @@ enum class InstallStep {
   kWriteFailed,       // writing or flushing the partial file failed (write_error says why)
   kLauncherNotMoved,  // the running executable could not be moved aside
   kNotReplaced,       // the verified file could not take the target's place
-  kCancelled,         // cancel_requested: dropped
+  kCancelled,         // the cancel flag was set: dropped
   kDropped,           // an earlier file failed: dropped
 };
 
@@ -72,6 +73,9 @@ struct InstallResult {
 };
 
 struct DownloadWriter {
+  // The run's: the helper adds written bytes to its progress and stops at its cancel flag.
+  const WorkerContext context;
+
   // A queued slot of bytes, or (with job set) the end of a file.
   struct Item {
     unsigned char* slot = nullptr;
@@ -109,7 +113,7 @@ struct DownloadWriter {
   std::thread helper;      // not joinable: not started yet, or no thread could be made
   bool no_helper = false;  // a thread could not be made: everything is done in line
 
-  DownloadWriter() = default;
+  explicit DownloadWriter(const WorkerContext& run) : context(run) {}
   DownloadWriter(const DownloadWriter&) = delete;
   DownloadWriter& operator=(const DownloadWriter&) = delete;
   ~DownloadWriter();  // drops what is still queued (partial files deleted) and ends the helper

@@ -6,7 +6,6 @@
 
 #include "core/scoped_handle.h"
 #include "update/content_hash.h"
-#include "update/worker_status.h"
 
 namespace {
 
@@ -23,7 +22,11 @@ unsigned char* ThreadHashBuffer() {
 
 }  // namespace
 
-bool HashFile(const std::wstring& path, std::string* hex) {
+bool HashFile(const WorkerContext& context, const std::wstring& path, std::string* hex) {
+  if (context.counters) {
+    context.counters->files_hashed.fetch_add(1);
+    context.counters->hashed_paths.push_back(path);
+  }
   // Others may keep the file open for reading and writing (the game, an
   // editor); it is hashed as it is at this moment.
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -41,8 +44,8 @@ bool HashFile(const std::wstring& path, std::string* hex) {
       return false;
     if (got == 0) break;
     Sha256Add(&stream, buffer, got);
-    worker_status.bytes_done.fetch_add(got);
-    if (worker_status.cancel_requested.load()) return false;
+    context.progress->fetch_add(got);
+    if (context.cancel->load()) return false;
   }
   *hex = Sha256FinishHex(&stream);
   return true;

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <vector>
 
-#include "update/worker_status.h"
-
 uint32_t http_header_deadline_ms = kHttpHeaderDeadlineMs;
 
 // The session is asynchronous only so that a call can stop waiting: a
@@ -106,7 +104,8 @@ void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* 
 // Waits for the operation just started. False when it failed, when the
 // deadline (a tick count; 0 for none beyond WinHTTP's own time-outs) passed
 // or when a cancel came first; the caller then closes the request.
-bool AwaitCompletion(RequestState* state, DWORD expected, ULONGLONG deadline_ms, DWORD* count) {
+bool AwaitCompletion(const WorkerContext& context, RequestState* state, DWORD expected,
+                     ULONGLONG deadline_ms, DWORD* count) {
   bool done = false;
   AcquireSRWLockExclusive(&state->lock);
   for (;;) {
@@ -116,7 +115,7 @@ bool AwaitCompletion(RequestState* state, DWORD expected, ULONGLONG deadline_ms,
       state->completion = 0;
       break;
     }
-    if (worker_status.cancel_requested.load()) break;
+    if (context.cancel->load()) break;
     DWORD wait = kCancelPollMs;
     if (deadline_ms != 0) {
       const ULONGLONG now = GetTickCount64();
@@ -163,8 +162,8 @@ struct Request {
 // Sends one GET on the connection (with an extra header line, or none) and
 // waits for its response headers, all within the header deadline. The
 // request stays open for its body.
-bool SendGet(const Connection& connection, const std::wstring& extra_header, Request* request,
-             DWORD* status) {
+bool SendGet(const WorkerContext& context, const Connection& connection,
+             const std::wstring& extra_header, Request* request, DWORD* status) {
   request->handle.handle = WinHttpOpenRequest(connection.connection.handle, L"GET", connection.path,
                                               nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                               connection.request_flags);
@@ -176,8 +175,9 @@ bool SendGet(const Connection& connection, const std::wstring& extra_header, Req
                                WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                                0) == WINHTTP_INVALID_STATUS_CALLBACK)
     return false;
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(state.get());
-  if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context)) return false;
+  DWORD_PTR state_value = reinterpret_cast<DWORD_PTR>(state.get());
+  if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &state_value, sizeof state_value))
+    return false;
   request->state = state.release();
 
   if (!WinHttpSetTimeouts(handle, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs))
@@ -185,14 +185,16 @@ bool SendGet(const Connection& connection, const std::wstring& extra_header, Req
   const ULONGLONG deadline = GetTickCount64() + http_header_deadline_ms;
   const bool sent = extra_header.empty()
                         ? WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                             WINHTTP_NO_REQUEST_DATA, 0, 0, context)
+                                             WINHTTP_NO_REQUEST_DATA, 0, 0, state_value)
                         : WinHttpSendRequest(handle, extra_header.c_str(),
                                              static_cast<DWORD>(extra_header.size()),
-                                             WINHTTP_NO_REQUEST_DATA, 0, 0, context);
-  if (!sent || !AwaitCompletion(request->state, WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, deadline, nullptr))
+                                             WINHTTP_NO_REQUEST_DATA, 0, 0, state_value);
+  if (!sent || !AwaitCompletion(context, request->state,
+                                WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, deadline, nullptr))
     return false;
   if (!WinHttpReceiveResponse(handle, nullptr) ||
-      !AwaitCompletion(request->state, WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline, nullptr))
+      !AwaitCompletion(context, request->state, WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline,
+                       nullptr))
     return false;
   DWORD status_size = sizeof *status;
   return WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -205,19 +207,22 @@ bool SendGet(const Connection& connection, const std::wstring& extra_header, Req
 // bytes already received would then wait with it during a pause.
 // A body longer than limit fails before the block that would pass it is
 // handed on; *received counts what was.
-bool ReadBody(const Request& request, uint64_t limit, const HttpBodyCallback& on_block, uint64_t* received) {
+bool ReadBody(const WorkerContext& context, const Request& request, uint64_t limit,
+              const HttpBodyCallback& on_block, uint64_t* received) {
   const HINTERNET handle = request.handle.handle;
   for (;;) {
-    if (worker_status.cancel_requested.load()) return false;
+    if (context.cancel->load()) return false;
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(handle, nullptr) ||
-        !AwaitCompletion(request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0, &available))
+        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0,
+                         &available))
       return false;
     if (available == 0) return true;
     DWORD got = 0;
     if (!WinHttpReadData(handle, request.state->buffer.get(),
-                         available < kHttpReadBlockBytes ? available : kHttpReadBlockBytes, nullptr) ||
-        !AwaitCompletion(request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, &got))
+                         available < kHttpReadBlockBytes ? available : kHttpReadBlockBytes,
+                         nullptr) ||
+        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, &got))
       return false;
     if (got == 0) return true;
     if (got > limit - *received) return false;
@@ -226,12 +231,14 @@ bool ReadBody(const Request& request, uint64_t limit, const HttpBodyCallback& on
   }
 }
 
-bool GetWhole(const Connection& connection, const HttpBodyCallback& on_block) {
+bool GetWhole(const WorkerContext& context, const Connection& connection,
+              const HttpBodyCallback& on_block) {
   Request request;
   DWORD status = 0;
-  if (!SendGet(connection, std::wstring(), &request, &status) || status != 200) return false;
+  if (!SendGet(context, connection, std::wstring(), &request, &status) || status != 200)
+    return false;
   uint64_t received = 0;
-  return ReadBody(request, UINT64_MAX, on_block, &received);
+  return ReadBody(context, request, UINT64_MAX, on_block, &received);
 }
 
 std::wstring ContentRange(HINTERNET request) {
@@ -245,35 +252,39 @@ std::wstring ContentRange(HINTERNET request) {
 
 }  // namespace
 
-bool HttpGet(const std::wstring& url, const HttpBodyCallback& on_block) {
+bool HttpGet(const WorkerContext& context, const std::wstring& url,
+             const HttpBodyCallback& on_block) {
   Connection connection;
-  return OpenConnection(url, &connection) && GetWhole(connection, on_block);
+  return OpenConnection(url, &connection) && GetWhole(context, connection, on_block);
 }
 
-bool HttpGetPieces(const std::wstring& url, uint64_t size, uint64_t piece_bytes,
-                   const HttpBodyCallback& on_block) {
+bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
+                   uint64_t piece_bytes, const HttpBodyCallback& on_block) {
   Connection connection;
   if (!OpenConnection(url, &connection)) return false;
-  if (piece_bytes == 0 || size <= piece_bytes) return GetWhole(connection, on_block);
+  if (piece_bytes == 0 || size <= piece_bytes) return GetWhole(context, connection, on_block);
   for (uint64_t first = 0; first < size; first += piece_bytes) {
     const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
     const std::wstring range = std::to_wstring(first) + L"-" + std::to_wstring(first + length - 1);
     Request request;
     DWORD status = 0;
-    if (!SendGet(connection, L"Range: bytes=" + range, &request, &status)) return false;
+    if (!SendGet(context, connection, L"Range: bytes=" + range, &request, &status)) return false;
     uint64_t received = 0;
     // Only the first answer may be the whole file; later ones must be pieces.
-    if (status == 200 && first == 0) return ReadBody(request, UINT64_MAX, on_block, &received);
+    if (status == 200 && first == 0)
+      return ReadBody(context, request, UINT64_MAX, on_block, &received);
     if (status != 206) return false;
     if (ContentRange(request.handle.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) return false;
-    if (!ReadBody(request, length, on_block, &received) || received != length) return false;
+    if (!ReadBody(context, request, length, on_block, &received) || received != length)
+      return false;
   }
   return true;
 }
 
-bool HttpGetString(const std::wstring& url, std::string* body, size_t max_bytes) {
+bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
+                   size_t max_bytes) {
   body->clear();
-  return HttpGet(url, [body, max_bytes](const unsigned char* data, uint32_t count) {
+  return HttpGet(context, url, [body, max_bytes](const unsigned char* data, uint32_t count) {
     if (count > max_bytes || body->size() > max_bytes - count) return false;
     body->append(reinterpret_cast<const char*>(data), count);
     return true;

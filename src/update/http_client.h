@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "update/worker_context.h"
+
 inline constexpr uint32_t kHttpReadBlockBytes = 262144;  // at most this much per callback
 inline constexpr wchar_t kHttpUserAgent[] = L"KorvanLauncher/2.0";
 // A file larger than this is fetched as Range pieces of this size: no single
@@ -26,10 +28,11 @@ using HttpBodyCallback = std::function<bool(const unsigned char* data, uint32_t 
 
 // Fetches the URL exactly as given. True only when the status was exactly 200,
 // the whole body was read and every callback returned true. Stops (false)
-// once worker_status.cancel_requested is set, whether between blocks or while
-// waiting for the network. The Content-Length is not consulted: callers
-// check lengths where it matters.
-bool HttpGet(const std::wstring& url, const HttpBodyCallback& on_block);
+// once the context's cancel flag is set, whether between blocks or while
+// waiting for the network; the progress and counters are not touched. The
+// Content-Length is not consulted: callers check lengths where it matters.
+bool HttpGet(const WorkerContext& context, const std::wstring& url,
+             const HttpBodyCallback& on_block);
 
 // Fetches a body the caller knows to be `size` bytes: with one plain GET when
 // it is at most piece_bytes, otherwise with consecutive Range requests of
@@ -38,9 +41,10 @@ bool HttpGet(const std::wstring& url, const HttpBodyCallback& on_block);
 // exactly that many bytes. A host that ignores Range and answers the first
 // request with 200 hands over the whole body instead, which is taken as it
 // comes (the caller checks its length). The callback sees the body in order.
-bool HttpGetPieces(const std::wstring& url, uint64_t size, uint64_t piece_bytes,
-                   const HttpBodyCallback& on_block);
+bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
+                   uint64_t piece_bytes, const HttpBodyCallback& on_block);
 
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.
-bool HttpGetString(const std::wstring& url, std::string* body, size_t max_bytes);
+bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
+                   size_t max_bytes);

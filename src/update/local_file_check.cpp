@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "update/file_hash.h"
-#include "update/worker_status.h"
 
 bool GetFileStamp(const std::wstring& path, FileStamp* stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -15,14 +14,14 @@ bool GetFileStamp(const std::wstring& path, FileStamp* stamp) {
   return true;
 }
 
-bool LocalFileHash(HashCache* cache, const std::string& manifest_path,
+bool LocalFileHash(const WorkerContext& context, HashCache* cache, const std::string& manifest_path,
                    const std::wstring& local_path, const FileStamp& stamp, std::string* hash) {
   if (const std::string* cached = TrustedCachedHash(*cache, manifest_path, stamp.size, stamp.mtime)) {
     *hash = *cached;
-    worker_status.bytes_done.fetch_add(stamp.size);
+    context.progress->fetch_add(stamp.size);
     return true;
   }
-  if (!HashFile(local_path, hash)) return false;
+  if (!HashFile(context, local_path, hash)) return false;
   (*cache)[manifest_path] = HashCacheEntry{stamp.size, stamp.mtime, *hash};
   return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "update/hash_cache.h"
+#include "update/worker_context.h"
 
 struct FileStamp {
   bool is_folder = false;
@@ -17,10 +18,10 @@ bool GetFileStamp(const std::wstring& path, FileStamp* stamp);
 
 // The digest of the local file of a manifest entry, whose stamp was just taken.
 // When the cache vouches for the file (same size and last-write time under the
-// manifest path) its hash is used and the file's size is added to bytes_done
-// at once; otherwise the file is hashed (HashFile adds to bytes_done as it
+// manifest path) its hash is used and the file's size is added to the
+// progress at once; otherwise the file is hashed (HashFile adds to it as it
 // reads) and the entry becomes (stamp size, stamp time, computed hash), match
-// or not. Fails only when hashing fails: the caller looks at cancel_requested
+// or not. Fails only when hashing fails: the caller looks at the cancel flag
 // to tell cancellation from a file that could not be read.
-bool LocalFileHash(HashCache* cache, const std::string& manifest_path,
+bool LocalFileHash(const WorkerContext& context, HashCache* cache, const std::string& manifest_path,
                    const std::wstring& local_path, const FileStamp& stamp, std::string* hash);

@@ -52,8 +52,10 @@ struct SavedHashCache {
   HashCache map;
 };
 
-void SaveHashCacheIfChanged(const HashCache& cache, SavedHashCache* saved) {
+void SaveHashCacheIfChanged(const WorkerContext& context, const HashCache& cache,
+                            SavedHashCache* saved) {
   if (saved->known && saved->map == cache) return;
+  if (context.counters) context.counters->cache_saves.fetch_add(1);
   saved->known = SaveHashCache(cache);
   if (saved->known) saved->map = cache;
 }
@@ -66,11 +68,14 @@ uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
 
 // Connect phase: both files fetched, signed and parsed, or the run's end code.
 // Nothing local is touched before this has succeeded.
-bool FetchManifest(PatchManifest* manifest, int* fail_code, int32_t* fail_phase) {
+bool FetchManifest(const WorkerContext& context, PatchManifest* manifest, int* fail_code,
+                   int32_t* fail_phase) {
   std::string manifest_text;
   std::string signature_text;
-  if (!HttpGetString(patch_base_url + L"manifest.txt", &manifest_text, kManifestCapBytes) ||
-      !HttpGetString(patch_base_url + L"manifest.sig", &signature_text, kSignatureCapBytes)) {
+  if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text,
+                     kManifestCapBytes) ||
+      !HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text,
+                     kSignatureCapBytes)) {
     *fail_code = kDoneOffline;
     *fail_phase = kPhaseOffline;
     return false;
@@ -94,8 +99,10 @@ std::wstring GameFilePath(const std::string& manifest_path) {
   return path;
 }
 
-void Worker() {
+void Worker(WorkerStart start) {
   const RunEndNotice notice;
+  const WorkerContext context{&worker_status.bytes_done, &worker_status.cancel_requested,
+                              start.counters};
   worker_status.phase.store(kPhaseConnect);
   worker_status.current_file.store(0);
   worker_status.file_count.store(0);
@@ -106,7 +113,7 @@ void Worker() {
   PatchManifest manifest;
   int fail_code = 0;
   int32_t fail_phase = 0;
-  if (!FetchManifest(&manifest, &fail_code, &fail_phase)) {
+  if (!FetchManifest(context, &manifest, &fail_code, &fail_phase)) {
     FinishWorker(fail_code, fail_phase, 0);
     return;
   }
@@ -128,8 +135,9 @@ void Worker() {
   worker_status.file_count.store(static_cast<uint32_t>(all.size()));
 
   std::vector<const ManifestEntry*> downloads;
-  if (!CheckGameFiles(manifest, &cache, &downloads)) return;  // cancelled: no report, no save
-  SaveHashCacheIfChanged(cache, &saved);
+  if (!CheckGameFiles(context, manifest, &cache, &downloads))
+    return;  // cancelled: no report, no save
+  SaveHashCacheIfChanged(context, cache, &saved);
 
   worker_status.phase.store(kPhaseDownload);
   worker_status.bytes_total.store(TotalSize(downloads));
@@ -137,7 +145,7 @@ void Worker() {
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
   bool self_updated = false;
-  DownloadWriter writer;
+  DownloadWriter writer(context);
   for (size_t j = 0; j < downloads.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
     const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], &cache, &self_updated, &writer);
@@ -155,16 +163,16 @@ void Worker() {
     FinishWorker(kDoneFailed, kPhaseFailed, 0);
     return;
   }
-  SaveHashCacheIfChanged(cache, &saved);
+  SaveHashCacheIfChanged(context, cache, &saved);
   FinishWorker(self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
                static_cast<int>(downloads.size()));
 }
 
-bool StartWorker() {
+bool StartWorker(const WorkerStart& start) {
   if (worker_status.running.exchange(true)) return false;
   SetRunActive(true);  // before the thread exists, so no wait can miss it
   try {
-    std::thread(Worker).detach();
+    std::thread(Worker, start).detach();
   } catch (const std::system_error&) {
     // No thread, no run: leave the flag free so a repair can try again.
     SetRunActive(false);
@@ -179,9 +187,11 @@ bool WaitForWorkerToStop(std::chrono::milliseconds limit) {
   return run_ended.wait_for(hold, limit, [] { return !run_active; });
 }
 
-void StartRepair() {
+void StartRepair(const WorkerStart& start) {
   if (worker_status.running.load()) return;
   worker_status.repair_requested.store(true);
   ui.shown_progress = 0;  // the bar starts again from empty
-  StartWorker();
+  StartWorker(start);
 }
+
+void StartRepair() { StartRepair(WorkerStart()); }

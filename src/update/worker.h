@@ -4,16 +4,24 @@
 #include <chrono>
 #include <string>
 
+#include "update/worker_context.h"
+
 // Base URL of the patch server, ending in "/patch/": the build constant. It is
 // written only before a run starts: the launcher never changes it, and tests
 // that run the worker in-process point it at their own server.
 extern std::wstring patch_base_url;
 
+// What whoever starts a run gives it.
+struct WorkerStart {
+  WorkerCounters* counters = nullptr;  // counted into by the run when given; must outlive it
+};
+
 // Starts a run on a detached thread unless one is running. Returns whether it started.
-bool StartWorker();
+bool StartWorker(const WorkerStart& start = WorkerStart());
 
 // Asks the next run to hash every file again and starts it, unless a run is
 // in progress (then nothing happens).
+void StartRepair(const WorkerStart& start);
 void StartRepair();
 
 // Waits at most `limit` for the run in progress, if any, to end; true when no
@@ -23,8 +31,9 @@ bool WaitForWorkerToStop(std::chrono::milliseconds limit);
 
 // The thread body of one run. Its whole result is in worker_status, in the
 // game folder and in launcher_cache.txt; it reports through FinishWorker,
-// except when cancel_requested ends it while hashing or downloading.
-void Worker();
+// except when cancel_requested ends it while hashing or downloading. Its
+// steps get a context that points at worker_status and the start's counters.
+void Worker(WorkerStart start);
 
 // The local path of a manifest path: base_dir, a backslash, the path with
 // every "/" turned into a backslash. The manifest's path rules keep it inside

@@ -66,7 +66,7 @@ void RemoveStalePartials(const PatchManifest& manifest) {
 
 }  // namespace
 
-bool CheckGameFiles(const PatchManifest& manifest, HashCache* cache,
+bool CheckGameFiles(const WorkerContext& context, const PatchManifest& manifest, HashCache* cache,
                     std::vector<const ManifestEntry*>* downloads) {
   RemoveStalePartials(manifest);
   uint32_t number = 0;
@@ -78,12 +78,12 @@ bool CheckGameFiles(const PatchManifest& manifest, HashCache* cache,
     // must be fetched, so it counts as checked at once.
     if (!GetFileStamp(local, &stamp) || stamp.is_folder || stamp.size != entry.size) {
       downloads->push_back(&entry);
-      worker_status.bytes_done.fetch_add(entry.size);
+      context.progress->fetch_add(entry.size);
       continue;
     }
     std::string hash;
-    if (!LocalFileHash(cache, entry.path, local, stamp, &hash)) {
-      if (worker_status.cancel_requested.load()) return false;
+    if (!LocalFileHash(context, cache, entry.path, local, stamp, &hash)) {
+      if (context.cancel->load()) return false;
       downloads->push_back(&entry);  // present but unreadable: fetch a fresh copy
       continue;
     }

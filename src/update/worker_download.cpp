@@ -89,7 +89,7 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
     }
     if (result.step == InstallStep::kDropped) continue;  // behind a failure already reported
     TakeInstallResults(writer, true);
-    if (result.step == InstallStep::kCancelled || worker_status.cancel_requested.load())
+    if (result.step == InstallStep::kCancelled || writer->context.cancel->load())
       return DownloadOutcome::kCancelled;
     const std::wstring shown_path = Utf8ToWide(result.manifest_path);
     switch (result.step) {
@@ -132,14 +132,15 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   }
   StartDownloadFile(writer, file);
   uint64_t received = 0;
-  const bool transferred = HttpGetPieces(
-      patch_base_url + L"files/" + Utf8ToWide(entry.path), entry.size, kHttpPieceBytes,
-      [&](const unsigned char* data, uint32_t count) {
-        if (count > entry.size - received) return false;  // longer than the manifest says
-        if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
-        received += count;
-        return true;
-      });
+  const bool transferred =
+      HttpGetPieces(writer->context, patch_base_url + L"files/" + Utf8ToWide(entry.path),
+                    entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
+                      if (count > entry.size - received)
+                        return false;  // longer than the manifest says
+                      if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
+                      received += count;
+                      return true;
+                    });
   std::unique_ptr<InstallJob> job(new InstallJob);
   job->file = file;
   job->partial = partial;
@@ -149,7 +150,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   job->size = entry.size;
   job->transferred = transferred && received == entry.size;
   job->is_launcher = IsLauncherTarget(target);
-  const bool settle_now = !job->transferred || worker_status.cancel_requested.load();
+  const bool settle_now = !job->transferred || writer->context.cancel->load();
   QueueInstall(writer, std::move(job));
   // The next file is received while this one is flushed and moved, unless
   // this one has failed already: then the run ends here.

@@ -8,16 +8,18 @@
 #include "update/hash_cache.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
+#include "update/worker_context.h"
 
 // Compares every entry with its local file, in manifest order, and lists the
-// ones to download. Updates current_file and bytes_done as it goes and the
-// cache for every file it hashes. False when cancel_requested stopped it.
-bool CheckGameFiles(const PatchManifest& manifest, HashCache* cache,
+// ones to download. Updates current_file and the context's progress as it
+// goes and the cache for every file it hashes. False when the cancel flag
+// stopped it.
+bool CheckGameFiles(const WorkerContext& context, const PatchManifest& manifest, HashCache* cache,
                     std::vector<const ManifestEntry*>* downloads);
 
 enum class DownloadOutcome {
   kInstalled,  // verified and in place, recorded in the cache
-  kCancelled,  // cancel_requested: end the run silently
+  kCancelled,  // the cancel flag was set: end the run silently
   kFailed,     // the status text says why; end the run as failed
 };
 
@@ -27,7 +29,7 @@ enum class DownloadOutcome {
 // the next, so an outcome may be that of an earlier file; kInstalled says
 // only that nothing has failed so far. Installed files go into the cache;
 // *self_updated is set once the launcher's own file was replaced. One writer
-// serves every download of a run.
+// serves every download of a run, and its context is the run's.
 DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
                                    DownloadWriter* writer);
 

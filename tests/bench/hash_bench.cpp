@@ -14,14 +14,16 @@
 #include <string>
 
 #include "core/scoped_handle.h"
+#include "support/standalone_context.h"
 #include "update/content_hash.h"
 #include "update/file_hash.h"
-#include "update/worker_status.h"
 
 namespace {
 
 constexpr size_t kFileBytes = size_t{1} << 30;
 constexpr int kRounds = 5;
+
+StandaloneContext bench_run;  // HashFile counts into its progress, as a run would
 
 double Seconds() {
   static LARGE_INTEGER frequency = [] {
@@ -55,19 +57,19 @@ double MiBPerSecond(double seconds) { return kFileBytes / (1024.0 * 1024.0) / se
 // brings it into the page cache.
 int HashExistingFile(const std::wstring& path) {
   std::string hex;
-  if (!HashFile(path, &hex)) {
+  if (!HashFile(bench_run.context, path, &hex)) {
     std::fprintf(stderr, "HashFile failed\n");
     return 1;
   }
   double best = 1e9;
   uint64_t bytes = 0;
   for (int round = 0; round < kRounds; ++round) {
-    worker_status.bytes_done.store(0);
+    bench_run.progress.store(0);
     const double start = Seconds();
-    if (!HashFile(path, &hex)) return 1;
+    if (!HashFile(bench_run.context, path, &hex)) return 1;
     const double seconds = Seconds() - start;
     if (seconds < best) best = seconds;
-    bytes = worker_status.bytes_done.load();
+    bytes = bench_run.progress.load();
   }
   std::printf("HashFile: %.1f MiB/s, %.3f s for %llu bytes (best of %d)\n",
               static_cast<double>(bytes) / (1024.0 * 1024.0) / best, best,
@@ -97,18 +99,18 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   std::string file_hex;
-  HashFile(path, &file_hex);  // brings the whole file into the page cache
+  HashFile(bench_run.context, path, &file_hex);  // brings the whole file into the page cache
   double best_file = 1e9;
   double best_memory = 1e9;
   double best_sodium = 1e9;
   std::string memory_hex;
   std::string sodium_hex;
   for (int round = 0; round < kRounds; ++round) {
-    worker_status.bytes_done.store(0);
+    bench_run.progress.store(0);
     double start = Seconds();
-    const bool ok = HashFile(path, &file_hex);
+    const bool ok = HashFile(bench_run.context, path, &file_hex);
     const double file_seconds = Seconds() - start;
-    if (!ok || worker_status.bytes_done.load() != kFileBytes) {
+    if (!ok || bench_run.progress.load() != kFileBytes) {
       std::fprintf(stderr, "HashFile failed\n");
       DeleteFileW(path.c_str());
       return 1;

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "support/standalone_context.h"
 #include "update/file_hash.h"
 
 int wmain(int argc, wchar_t** argv) {
+  StandaloneContext run;
   for (int i = 1; i < argc; ++i) {
     std::string hex;
-    if (!HashFile(argv[i], &hex)) return 1;
+    if (!HashFile(run.context, argv[i], &hex)) return 1;
     std::printf("%s %ls\n", hex.c_str(), argv[i]);
   }
   return 0;

@@ -1,10 +1,11 @@
 // Runs the launcher's HTTP transfer once and prints what the callback saw, so
 // tests can check it against the fault-injecting patch server.
-// Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash 1]
+// Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash
+// 1]
 //                        [--size BYTES --piece BYTES] [--header-deadline MS]
 // Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX
 //   --cap           use HttpGetString with this cap instead of HttpGet
-//   --cancel-after  set cancel_requested inside the callback of block N (the
+//   --cancel-after  set the cancel flag inside the callback of block N (the
 //                   callback still accepts it); the call must pass on no more
 //   --refuse-after  the callback refuses block N+1
 //   --no-hash       skip the digest (the benchmark's transfer-only figure)
@@ -17,9 +18,9 @@
 #include <cwchar>
 #include <string>
 
+#include "support/standalone_context.h"
 #include "update/content_hash.h"
 #include "update/http_client.h"
-#include "update/worker_status.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || sodium_init() < 0) return 2;
@@ -38,13 +39,14 @@ int wmain(int argc, wchar_t** argv) {
     else return 2;
   }
 
+  StandaloneContext run;
   Sha256Stream digest;
   Sha256Begin(&digest);
   unsigned long long bytes = 0, blocks = 0, max_block = 0;
   bool ok;
   if (cap >= 0) {
     std::string body;
-    ok = HttpGetString(url, &body, static_cast<size_t>(cap));
+    ok = HttpGetString(run.context, url, &body, static_cast<size_t>(cap));
     bytes = body.size();
     Sha256Add(&digest, body.data(), body.size());
   } else {
@@ -55,11 +57,12 @@ int wmain(int argc, wchar_t** argv) {
       if (count > max_block) max_block = count;
       if (!no_hash) Sha256Add(&digest, data, count);
       if (cancel_after >= 0 && static_cast<long long>(blocks) >= cancel_after)
-        worker_status.cancel_requested.store(true);
+        run.cancel.store(true);
       return true;
     };
-    ok = size >= 0 ? HttpGetPieces(url, static_cast<uint64_t>(size), static_cast<uint64_t>(piece), on_block)
-                   : HttpGet(url, on_block);
+    ok = size >= 0 ? HttpGetPieces(run.context, url, static_cast<uint64_t>(size),
+                                   static_cast<uint64_t>(piece), on_block)
+                   : HttpGet(run.context, url, on_block);
   }
   std::printf("ok=%d bytes=%llu blocks=%llu max_block=%llu sha256=%s\n", ok ? 1 : 0, bytes, blocks,
               max_block, Sha256FinishHex(&digest).c_str());

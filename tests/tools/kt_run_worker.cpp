@@ -21,7 +21,8 @@
 //   silent=1                   the run's thread ended without a message
 //   window_destroyed=1         the window went away (Relaunch)
 //   phase= running= current= count= done_bytes= total= status= version=
-//   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run)
+//   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run),
+//                              from the counters the driver gives each run
 //   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
 #include <sodium.h>
 #include <windows.h>
@@ -39,7 +40,6 @@
 
 #include "core/languages.h"
 #include "core/paths.h"
-#include "update/hash_cache.h"
 #include "update/self_update.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
@@ -47,9 +47,9 @@
 
 namespace {
 
-std::atomic<int> hashed_count{0};
-std::atomic<int> cache_saves{0};
-std::vector<std::wstring> hashed_files;  // written by the worker thread only, read after it ended
+// The run in progress counts into these; the second run of --then-repair
+// gets them back at zero.
+WorkerCounters counters;
 std::vector<std::pair<WPARAM, LPARAM>> completions;
 ULONGLONG run_started_ms = 0;
 bool window_destroyed = false;
@@ -67,8 +67,8 @@ std::string Utf8(const std::wstring& text) {
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_WORKER_DONE) {
     completions.emplace_back(wparam, lparam);
-    std::printf("done=%d files=%d hashed=%d saves=%d ms=%llu\n", static_cast<int>(wparam),
-                static_cast<int>(lparam), hashed_count.load(), cache_saves.load(),
+    std::printf("done=%d files=%d hashed=%u saves=%u ms=%llu\n", static_cast<int>(wparam),
+                static_cast<int>(lparam), counters.files_hashed.load(), counters.cache_saves.load(),
                 GetTickCount64() - run_started_ms);
     std::fflush(stdout);
     return 0;
@@ -111,12 +111,13 @@ bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
   const std::set<DWORD> before = ThreadIds();
   run_started_ms = GetTickCount64();
+  const WorkerStart start{&counters};
   bool started;
   if (repair) {
-    StartRepair();
+    StartRepair(start);
     started = worker_status.running.load();
   } else {
-    started = StartWorker();
+    started = StartWorker(start);
   }
   *run_threads = NewThreads(before);
   return started;
@@ -146,26 +147,6 @@ void Pump(size_t want, ULONGLONG deadline, const std::vector<HANDLE>& run_thread
 }
 
 }  // namespace
-
-// Link-time wraps (see cmake/windows.cmake): count what the worker hashes and saves.
-extern "C" bool __real__Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE(
-    const std::wstring& path, std::string* hex);
-extern "C" bool __wrap__Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE(
-    const std::wstring& path, std::string* hex) {
-  hashed_count.fetch_add(1);
-  hashed_files.push_back(path);
-  return __real__Z8HashFileRKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEPNS0_IcS1_IcESaIcEEE(path, hex);
-}
-extern "C" bool
-__real__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE(
-    const HashCache& cache);
-extern "C" bool
-__wrap__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE(
-    const HashCache& cache) {
-  cache_saves.fetch_add(1);
-  return __real__Z13SaveHashCacheRKSt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE14HashCacheEntrySt4lessIS5_ESaISt4pairIKS5_S6_EEE(
-      cache);
-}
 
 int wmain(int argc, wchar_t** argv) {
   if (sodium_init() < 0) return 2;
@@ -253,9 +234,9 @@ int wmain(int argc, wchar_t** argv) {
     Pump(2, GetTickCount64() + 5000, run_threads, false);
   }
   if (then_repair && completions.size() == 1 && !window_destroyed) {
-    hashed_count.store(0);
-    cache_saves.store(0);
-    hashed_files.clear();
+    counters.files_hashed.store(0);
+    counters.cache_saves.store(0);
+    counters.hashed_paths.clear();
     std::printf("repair_started=%d\n", StartTracked(true, &run_threads) ? 1 : 0);
     Pump(2, deadline, run_threads, true);
   }
@@ -276,7 +257,8 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(worker_status.bytes_done.load()),
               static_cast<unsigned long long>(worker_status.bytes_total.load()));
   std::printf("status=%s\nversion=%s\n", Utf8(GetStatusText()).c_str(), Utf8(GetPatchVersion()).c_str());
-  std::printf("hashed=%d\ncache_saves=%d\n", hashed_count.load(), cache_saves.load());
+  std::printf("hashed=%u\ncache_saves=%u\n", counters.files_hashed.load(),
+              counters.cache_saves.load());
   PROCESS_MEMORY_COUNTERS memory = {};
   memory.cb = sizeof memory;
   if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
@@ -284,7 +266,8 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<unsigned long long>(memory.PeakWorkingSetSize),
                 static_cast<unsigned long long>(memory.PeakPagefileUsage));
   if (ended)
-    for (const std::wstring& f : hashed_files) std::printf("hashed_file=%s\n", Utf8(f).c_str());
+    for (const std::wstring& f : counters.hashed_paths)
+      std::printf("hashed_file=%s\n", Utf8(f).c_str());
   std::fflush(stdout);
   CloseAll(&run_threads);
   if (!window_destroyed) DestroyWindow(ui.main_window);

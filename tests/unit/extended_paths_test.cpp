@@ -8,6 +8,7 @@
 
 #include "core/file_content.h"
 #include "core/paths.h"
+#include "support/standalone_context.h"
 #include "support/temp_dir.h"
 #include "update/file_hash.h"
 #include "update/local_file_check.h"
@@ -64,7 +65,8 @@ TEST(ExtendedPath, EveryFileOperationWorksBelowADeepGameFolder) {
   ASSERT_TRUE(GetFileStamp(ExtendedPath(target), &stamp));
   EXPECT_EQ(stamp.size, 3u);
   std::string hash;
-  ASSERT_TRUE(HashFile(ExtendedPath(target), &hash));
+  StandaloneContext run;
+  ASSERT_TRUE(HashFile(run.context, ExtendedPath(target), &hash));
   EXPECT_EQ(hash, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_FALSE(FileExists(target + kPartialSuffix));
 

@@ -5,11 +5,12 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/scoped_handle.h"
+#include "support/standalone_context.h"
 #include "support/temp_dir.h"
 #include "update/content_hash.h"
-#include "update/worker_status.h"
 
 namespace {
 
@@ -24,24 +25,19 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed) {
   return data;
 }
 
-// Each test starts from a quiet status record and leaves one behind.
+// Each test hashes with flags of its own, starting from zero progress and no cancel.
 class HashFileTest : public testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    worker_status.bytes_done.store(0);
-    worker_status.cancel_requested.store(false);
-  }
   TempDir dir_;
+  StandaloneContext run_;
 };
 
 TEST_F(HashFileTest, EmptyFileHasTheEmptyDigest) {
   ASSERT_TRUE(WriteFileBytes(dir_ / L"empty.bin", ""));
   std::string hex = "untouched";
-  ASSERT_TRUE(HashFile(dir_ / L"empty.bin", &hex));
+  ASSERT_TRUE(HashFile(run_.context, dir_ / L"empty.bin", &hex));
   EXPECT_EQ(hex, kEmptySha256Hex);
-  EXPECT_EQ(worker_status.bytes_done.load(), 0u);
+  EXPECT_EQ(run_.progress.load(), 0u);
 }
 
 // Sizes around the block length catch a lost or doubled final block.
@@ -50,11 +46,11 @@ TEST_F(HashFileTest, DigestAndProgressMatchTheContent) {
     const std::string data = PseudoRandomBytes(size, static_cast<uint32_t>(size));
     const std::wstring path = dir_ / L"data.bin";
     ASSERT_TRUE(WriteFileBytes(path, data));
-    worker_status.bytes_done.store(7);  // HashFile adds; it never resets
+    run_.progress.store(7);  // HashFile adds; it never resets
     std::string hex;
-    ASSERT_TRUE(HashFile(path, &hex)) << size;
+    ASSERT_TRUE(HashFile(run_.context, path, &hex)) << size;
     EXPECT_EQ(hex, Sha256Hex(data)) << size;
-    EXPECT_EQ(worker_status.bytes_done.load(), 7 + size) << size;
+    EXPECT_EQ(run_.progress.load(), 7 + size) << size;
   }
 }
 
@@ -72,8 +68,8 @@ TEST_F(HashFileTest, KeptBufferCarriesNothingFromFileToFile) {
     for (int i = 0; i < rounds; ++i) {
       std::string long_hex;
       std::string short_hex;
-      if (!HashFile(long_path, &long_hex) || long_hex != Sha256Hex(long_data) ||
-          !HashFile(short_path, &short_hex) || short_hex != Sha256Hex(short_data))
+      if (!HashFile(run_.context, long_path, &long_hex) || long_hex != Sha256Hex(long_data) ||
+          !HashFile(run_.context, short_path, &short_hex) || short_hex != Sha256Hex(short_data))
         *all_right = false;
     }
   };
@@ -92,10 +88,27 @@ TEST_F(HashFileTest, KeptBufferCarriesNothingFromFileToFile) {
 
 TEST_F(HashFileTest, FailsForWhatCannotBeOpened) {
   std::string hex;
-  EXPECT_FALSE(HashFile(dir_ / L"missing.bin", &hex));
+  EXPECT_FALSE(HashFile(run_.context, dir_ / L"missing.bin", &hex));
   ASSERT_TRUE(CreateDirectoryW((dir_ / L"folder").c_str(), nullptr));
-  EXPECT_FALSE(HashFile(dir_ / L"folder", &hex));
-  EXPECT_FALSE(worker_status.cancel_requested.load());
+  EXPECT_FALSE(HashFile(run_.context, dir_ / L"folder", &hex));
+  EXPECT_FALSE(run_.cancel.load());
+}
+
+// The worker driver reads these counters: every call counts, a failed one
+// too, with the path exactly as it was given.
+TEST_F(HashFileTest, CountersSeeEveryCallWithItsPath) {
+  ASSERT_TRUE(WriteFileBytes(dir_ / L"a.bin", "abc"));
+  WorkerCounters counters;
+  WorkerContext counting = run_.context;
+  counting.counters = &counters;
+  std::string hex;
+  EXPECT_TRUE(HashFile(counting, dir_ / L"a.bin", &hex));
+  EXPECT_FALSE(HashFile(counting, dir_ / L"missing.bin", &hex));
+  EXPECT_TRUE(HashFile(run_.context, dir_ / L"a.bin", &hex));  // no counters: nothing counted
+  EXPECT_EQ(counters.files_hashed.load(), 2u);
+  EXPECT_EQ(counters.hashed_paths,
+            (std::vector<std::wstring>{dir_ / L"a.bin", dir_ / L"missing.bin"}));
+  EXPECT_EQ(counters.cache_saves.load(), 0u);
 }
 
 // The game or an editor may hold the file open for writing; it is hashed as it is.
@@ -108,7 +121,7 @@ TEST_F(HashFileTest, HashesAFileOpenElsewhereForWriting) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(writer.valid());
   std::string hex;
-  ASSERT_TRUE(HashFile(path, &hex));
+  ASSERT_TRUE(HashFile(run_.context, path, &hex));
   EXPECT_EQ(hex, Sha256Hex(data));
 }
 
@@ -130,20 +143,20 @@ TEST_F(HashFileTest, ReadErrorFails) {
     server.Close();
   });
   std::string hex = "untouched";
-  EXPECT_FALSE(HashFile(pipe_name, &hex));
+  EXPECT_FALSE(HashFile(run_.context, pipe_name, &hex));
   writer.join();
   EXPECT_EQ(hex, "untouched");
-  EXPECT_FALSE(worker_status.cancel_requested.load());
+  EXPECT_FALSE(run_.cancel.load());
 }
 
 TEST_F(HashFileTest, CancelRequestedStopsAfterOneBlock) {
   const std::wstring path = dir_ / L"big.bin";
   ASSERT_TRUE(WriteFileBytes(path, PseudoRandomBytes(5 * kMiB, 5)));
-  worker_status.cancel_requested.store(true);
+  run_.cancel.store(true);
   std::string hex = "untouched";
-  EXPECT_FALSE(HashFile(path, &hex));
+  EXPECT_FALSE(HashFile(run_.context, path, &hex));
   EXPECT_EQ(hex, "untouched");
-  EXPECT_EQ(worker_status.bytes_done.load(), kMiB);  // progress is per block
+  EXPECT_EQ(run_.progress.load(), kMiB);  // progress is per block
 }
 
 // A 3 GB file (sparse, so it costs no disk) cancelled from another thread, the
@@ -163,16 +176,16 @@ TEST_F(HashFileTest, CancelWhileHashingAHugeFileStopsWithinOneBlock) {
   }
   std::atomic<uint64_t> seen_at_cancel{0};
   std::thread canceller([&] {
-    while (worker_status.bytes_done.load() < 8 * kMiB) std::this_thread::yield();
-    worker_status.cancel_requested.store(true);
-    seen_at_cancel.store(worker_status.bytes_done.load());
+    while (run_.progress.load() < 8 * kMiB) std::this_thread::yield();
+    run_.cancel.store(true);
+    seen_at_cancel.store(run_.progress.load());
   });
   std::string hex = "untouched";
-  const bool ok = HashFile(path, &hex);
+  const bool ok = HashFile(run_.context, path, &hex);
   canceller.join();
   EXPECT_FALSE(ok);
   EXPECT_EQ(hex, "untouched");
-  const uint64_t done = worker_status.bytes_done.load();
+  const uint64_t done = run_.progress.load();
   EXPECT_EQ(done % kMiB, 0u);
   EXPECT_LE(done, seen_at_cancel.load() + kMiB);
   EXPECT_LT(done, 3'000'000'000ull);

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "support/standalone_context.h"
 #include "support/temp_dir.h"
 #include "update/content_hash.h"
-#include "update/worker_status.h"
 
 namespace {
 
@@ -24,9 +24,8 @@ bool SetLastWriteTime(const std::wstring& path, uint64_t mtime) {
 
 class LocalFileCheck : public testing::Test {
  protected:
-  void SetUp() override { worker_status.bytes_done.store(0); }
-  void TearDown() override { worker_status.bytes_done.store(0); }
   TempDir dir_;
+  StandaloneContext run_;
 };
 
 TEST_F(LocalFileCheck, StampOfFilesFoldersAndMissingPaths) {
@@ -59,13 +58,13 @@ TEST_F(LocalFileCheck, CacheIsTrustedOnlyForTheRecordedSizeAndTime) {
 
   // Unknown to the cache: hashed and recorded.
   ASSERT_TRUE(GetFileStamp(path, &stamp));
-  ASSERT_TRUE(LocalFileHash(&cache, "data/data.bin", path, stamp, &hash));
+  ASSERT_TRUE(LocalFileHash(run_.context, &cache, "data/data.bin", path, stamp, &hash));
   EXPECT_EQ(hash, Sha256Hex(original));
   ASSERT_EQ(cache.count("data/data.bin"), 1u);
   EXPECT_EQ(cache["data/data.bin"].size, original.size());
   EXPECT_EQ(cache["data/data.bin"].mtime, kTime);
   EXPECT_EQ(cache["data/data.bin"].hash, hash);
-  EXPECT_EQ(worker_status.bytes_done.load(), original.size());
+  EXPECT_EQ(run_.progress.load(), original.size());
 
   // Same size and time: the file is not read, so new content of the same
   // size with the old time restored goes unnoticed (a repair finds it).
@@ -74,21 +73,21 @@ TEST_F(LocalFileCheck, CacheIsTrustedOnlyForTheRecordedSizeAndTime) {
   ASSERT_TRUE(WriteFileBytes(path, changed));
   ASSERT_TRUE(SetLastWriteTime(path, kTime));
   ASSERT_TRUE(GetFileStamp(path, &stamp));
-  ASSERT_TRUE(LocalFileHash(&cache, "data/data.bin", path, stamp, &hash));
+  ASSERT_TRUE(LocalFileHash(run_.context, &cache, "data/data.bin", path, stamp, &hash));
   EXPECT_EQ(hash, Sha256Hex(original));
-  EXPECT_EQ(worker_status.bytes_done.load(), 2 * original.size());
+  EXPECT_EQ(run_.progress.load(), 2 * original.size());
 
   // Touched: hashed again, and the entry takes the new time.
   ASSERT_TRUE(SetLastWriteTime(path, kTime + 10'000'000));
   ASSERT_TRUE(GetFileStamp(path, &stamp));
-  ASSERT_TRUE(LocalFileHash(&cache, "data/data.bin", path, stamp, &hash));
+  ASSERT_TRUE(LocalFileHash(run_.context, &cache, "data/data.bin", path, stamp, &hash));
   EXPECT_EQ(hash, Sha256Hex(changed));
   EXPECT_EQ(cache["data/data.bin"].mtime, kTime + 10'000'000);
   EXPECT_EQ(cache["data/data.bin"].hash, Sha256Hex(changed));
 
   // The entry belongs to the manifest path: another path is hashed anew.
   HashCache other = cache;
-  ASSERT_TRUE(LocalFileHash(&other, "data/DATA.bin", path, stamp, &hash));
+  ASSERT_TRUE(LocalFileHash(run_.context, &other, "data/DATA.bin", path, stamp, &hash));
   EXPECT_EQ(other.size(), 2u);
 }
 
@@ -97,8 +96,8 @@ TEST_F(LocalFileCheck, UnreadableFileFailsAndLeavesTheCacheAlone) {
   cache["gone.bin"] = {5, 6, std::string(64, 'a')};
   FileStamp stamp{false, 5, 7};  // differs from the entry, so hashing is due
   std::string hash;
-  EXPECT_FALSE(LocalFileHash(&cache, "gone.bin", dir_ / L"gone.bin", stamp, &hash));
-  EXPECT_FALSE(worker_status.cancel_requested.load());
+  EXPECT_FALSE(LocalFileHash(run_.context, &cache, "gone.bin", dir_ / L"gone.bin", stamp, &hash));
+  EXPECT_FALSE(run_.cancel.load());
   EXPECT_EQ(cache["gone.bin"].mtime, 6u);
 }
 
