@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/scoped_handle.h"
 #include "render/frame_snapshots.h"
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
@@ -71,15 +72,13 @@ bool PaintPlayButtonAreaOnly() {
   if (RestorePlayButtonArea(back_buffer.dc)) return true;
   if (background_snapshot.snapshots.empty()) return false;
   const FrameArea& a = kPlayButtonArea;
-  HDC memory = CreateCompatibleDC(back_buffer.dc);
-  if (!memory) return false;
-  bool copied = false;
-  if (HGDIOBJ previous = SelectObject(memory, background_snapshot.snapshots.front().pixels)) {
-    copied = BitBlt(back_buffer.dc, a.x, a.y, a.width, a.height, memory, a.x, a.y, SRCCOPY);
-    SelectObject(memory, previous);
+  {
+    ScopedMemoryDc memory(CreateCompatibleDC(back_buffer.dc));
+    if (!memory.dc) return false;
+    ScopedSelection selected(memory.dc, background_snapshot.snapshots.front().pixels);
+    if (!selected.previous) return false;
+    if (!BitBlt(back_buffer.dc, a.x, a.y, a.width, a.height, memory.dc, a.x, a.y, SRCCOPY)) return false;
   }
-  DeleteDC(memory);
-  if (!copied) return false;
   // The regions on record are those of the frame on screen, the button's
   // among them, and its rectangle never moves: the ones it registers again
   // are dropped.
@@ -102,16 +101,15 @@ void ReleaseAllSnapshots() {
 
 bool EnsureBackBuffer(HDC target) {
   if (back_buffer.dc) return true;
-  HDC dc = CreateCompatibleDC(target);
-  if (!dc) return false;
-  HBITMAP bitmap = CreateCompatibleBitmap(target, kFrameWidth, kFrameHeight);
-  if (!bitmap) {
-    DeleteDC(dc);
-    return false;
-  }
-  back_buffer.dc = dc;
-  back_buffer.bitmap = bitmap;
-  back_buffer.previous_bitmap = SelectObject(dc, bitmap);
+  ScopedMemoryDc dc(CreateCompatibleDC(target));
+  if (!dc.dc) return false;
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(target, kFrameWidth, kFrameHeight));
+  if (!bitmap.object) return false;
+  // The back buffer keeps both until ReleaseBackBuffer.
+  back_buffer.previous_bitmap = SelectObject(dc.dc, bitmap.object);
+  back_buffer.bitmap = static_cast<HBITMAP>(bitmap.Release());
+  back_buffer.dc = dc.dc;
+  dc.dc = nullptr;
   return true;
 }
 

@@ -2,24 +2,20 @@
 
 #include <utility>
 
+#include "core/scoped_handle.h"
+
 using namespace Gdiplus;
 
 namespace {
 
 // GDI copies between the back buffer and a kept bitmap.
 bool CopyArea(HDC frame, const SnapshotCache& cache, HBITMAP kept, bool into_frame) {
-  bool copied = false;
-  if (HDC memory = CreateCompatibleDC(frame)) {
-    HGDIOBJ previous = SelectObject(memory, kept);
-    if (previous) {
-      copied = into_frame
-                   ? BitBlt(frame, cache.x, cache.y, cache.width, cache.height, memory, 0, 0, SRCCOPY)
-                   : BitBlt(memory, 0, 0, cache.width, cache.height, frame, cache.x, cache.y, SRCCOPY);
-      SelectObject(memory, previous);
-    }
-    DeleteDC(memory);
-  }
-  return copied;
+  ScopedMemoryDc memory(CreateCompatibleDC(frame));
+  if (!memory.dc) return false;
+  ScopedSelection selected(memory.dc, kept);
+  if (!selected.previous) return false;
+  return into_frame ? BitBlt(frame, cache.x, cache.y, cache.width, cache.height, memory.dc, 0, 0, SRCCOPY)
+                    : BitBlt(memory.dc, 0, 0, cache.width, cache.height, frame, cache.x, cache.y, SRCCOPY);
 }
 
 // GetHDC makes GDI+ finish what it has drawn so far and hands the context
@@ -55,13 +51,11 @@ void KeepSnapshot(Graphics& g, SnapshotCache& cache, const std::wstring& key, si
   snapshot.key = key;
   HDC frame = g.GetHDC();
   if (!frame) return;
-  snapshot.pixels = CreateCompatibleBitmap(frame, cache.width, cache.height);
+  ScopedGdiObject pixels(CreateCompatibleBitmap(frame, cache.width, cache.height));
   g.ReleaseHDC(frame);
-  if (!snapshot.pixels) return;
-  if (!CopyArea(g, cache, snapshot.pixels, false)) {
-    DeleteObject(snapshot.pixels);
-    return;
-  }
+  if (!pixels.object) return;
+  if (!CopyArea(g, cache, static_cast<HBITMAP>(pixels.object), false)) return;
+  snapshot.pixels = static_cast<HBITMAP>(pixels.Release());
   if (first_region <= hit_regions.size())
     snapshot.regions.assign(hit_regions.begin() + static_cast<std::ptrdiff_t>(first_region), hit_regions.end());
 

@@ -6,6 +6,7 @@
 
 #include "core/command_line.h"
 #include "core/languages.h"
+#include "core/scoped_handle.h"
 #include "game/options_panel.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
@@ -45,10 +46,8 @@ bool FindPngEncoder(CLSID* clsid) {
 }
 
 void PaintOnWindow(HWND window) {
-  HDC dc = GetDC(window);
-  if (!dc) return;
-  PaintFrame(dc);
-  ReleaseDC(window, dc);
+  ScopedWindowDc window_dc(window);
+  if (window_dc.dc) PaintFrame(window_dc.dc);
 }
 
 // The last frame as a 24-bit picture of its own.
