@@ -7,12 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "content/news.h"
 #include "core/file_content.h"
 #include "core/paths.h"
 #include "core/scoped_file.h"
-#include "window/carousel.h"
-#include "window/ui_state.h"
 
 const Language kLanguages[kLanguageCount] = {
     {"pt", "f_pt", L"PT", L"Português"}, {"en", "f_en", L"EN", L"English"},
@@ -99,15 +96,12 @@ void LoadLanguage() {
   current_language.store(chosen >= 0 ? chosen : DetectLanguage());
 }
 
-void SetLanguage(int index) {
-  if (index < 0 || index >= kLanguageCount || index == current_language.load()) return;
+bool SetLanguage(int index) {
+  if (index < 0 || index >= kLanguageCount || index == current_language.load()) return false;
   current_language.store(index);
   CreateFolderTree(ConfigDir());
   // Replaced whole, never truncated in place: a launcher killed during the
   // change leaves the old choice or the new one, never an empty file.
   ReplaceFileContent(LanguageFilePath(), std::string(kLanguages[index].code) + "\r\n");
-  // The news file has per-language variants of its fields, titles included,
-  // so the new language may list fewer cards.
-  LoadNews();
-  FitCarouselToNews(NewsCardCount());
+  return true;
 }

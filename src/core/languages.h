@@ -34,4 +34,6 @@ int LanguageIndexOfCode(const std::wstring& code);
 
 std::wstring LanguageFilePath();  // config\launcher_lang.txt
 void LoadLanguage();
-void SetLanguage(int index);
+// Stores and saves the choice. Returns whether it changed the language: an
+// index out of range or the current one changes and writes nothing.
+bool SetLanguage(int index);

@@ -16,6 +16,7 @@ void TrimRunLog();
 // one, so no save in progress loses its copy.
 void RemoveSaveLeftovers();
 
-// The interface half of the process (window, message loop, shutdown).
-// Gets the single-instance mutex handle to close at shutdown.
+// The interface half of the process (window, message loop, shutdown), in
+// window/interface_startup.cpp: the one call from start-up up into the
+// window layer. Gets the single-instance mutex handle to close at shutdown.
 int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex);

@@ -4,8 +4,8 @@
 
 #include "game/game_launch.h"
 #include "game/resolutions.h"
-#include "update/worker.h"
 #include "window/ui_state.h"
+#include "window/update_runs.h"
 
 GameOptions edit_options;
 TrackRect slider_tracks[2];
@@ -66,7 +66,7 @@ void OptionsPanelClick(int id) {
       edit_options.windowed = !edit_options.windowed;
       break;
     case kOptionsRepairId:
-      StartRepair();  // does nothing while a run is in progress
+      RepairGame();  // does nothing while a run is in progress
       break;
     case kOptionsDefaultsId:
       edit_options = kDefaultGameOptions;

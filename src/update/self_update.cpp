@@ -5,7 +5,6 @@
 
 #include "core/paths.h"
 #include "core/run_log.h"
-#include "window/ui_state.h"
 
 std::wstring LauncherBackupPath() { return launcher_paths.exe_path + L".old"; }
 
@@ -29,9 +28,8 @@ bool RestoreLauncherBackup() {
   return MoveFileExW(BackupFile().c_str(), LauncherFile().c_str(), 0) != FALSE;
 }
 
-void Relaunch() {
+void StartNewLauncher() {
   RunLog("self-updated: relaunching");
   ShellExecuteW(nullptr, L"open", launcher_paths.exe_path.c_str(), nullptr,
                 launcher_paths.base_dir.c_str(), SW_SHOWNORMAL);
-  DestroyWindow(ui.main_window);
 }

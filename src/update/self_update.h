@@ -21,7 +21,6 @@ bool MoveLauncherAside();
 // so the launcher still exists under its own name. Returns whether it did.
 bool RestoreLauncherBackup();
 
-// On completion code 4: logs, starts exe_path (the new launcher) in base_dir
-// and destroys the main window. Whether the start worked is not examined: the
-// old instance closes either way.
-void Relaunch();
+// After a self-update: logs, then starts exe_path (the new launcher) in
+// base_dir. Whether the start worked is not examined.
+void StartNewLauncher();

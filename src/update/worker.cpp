@@ -17,7 +17,6 @@
 #include "update/signature.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
-#include "window/ui_state.h"
 
 std::wstring patch_base_url = KORVAN_PATCH_BASE_URL_W;
 
@@ -114,7 +113,7 @@ void Worker(WorkerStart start) {
   int fail_code = 0;
   int32_t fail_phase = 0;
   if (!FetchManifest(context, &manifest, &fail_code, &fail_phase)) {
-    FinishWorker(fail_code, fail_phase, 0);
+    FinishWorker(start.report, fail_code, fail_phase, 0);
     return;
   }
   SetPatchVersion(Utf8ToWide(manifest.version));
@@ -153,18 +152,18 @@ void Worker(WorkerStart start) {
     // The cache on disk stays as saved after the check; files installed
     // before this one are hashed again at the next start, not downloaded.
     if (outcome == DownloadOutcome::kFailed) {
-      FinishWorker(kDoneFailed, kPhaseFailed, 0);
+      FinishWorker(start.report, kDoneFailed, kPhaseFailed, 0);
       return;
     }
   }
   const DownloadOutcome outcome = FinishDownloads(&writer, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   if (outcome == DownloadOutcome::kFailed) {
-    FinishWorker(kDoneFailed, kPhaseFailed, 0);
+    FinishWorker(start.report, kDoneFailed, kPhaseFailed, 0);
     return;
   }
   SaveHashCacheIfChanged(context, cache, &saved);
-  FinishWorker(self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
+  FinishWorker(start.report, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
                static_cast<int>(downloads.size()));
 }
 
@@ -187,11 +186,9 @@ bool WaitForWorkerToStop(std::chrono::milliseconds limit) {
   return run_ended.wait_for(hold, limit, [] { return !run_active; });
 }
 
-void StartRepair(const WorkerStart& start) {
-  if (worker_status.running.load()) return;
+bool StartRepair(const WorkerStart& start) {
+  if (worker_status.running.load()) return false;
   worker_status.repair_requested.store(true);
-  ui.shown_progress = 0;  // the bar starts again from empty
   StartWorker(start);
+  return true;
 }
-
-void StartRepair() { StartRepair(WorkerStart()); }

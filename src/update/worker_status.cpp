@@ -1,7 +1,6 @@
 #include "update/worker_status.h"
 
 #include "core/run_log.h"
-#include "window/ui_state.h"
 
 WorkerStatus worker_status;
 std::mutex status_lock;
@@ -26,9 +25,10 @@ std::wstring GetPatchVersion() {
   return worker_status.patch_version;
 }
 
-void FinishWorker(int code, int32_t final_phase, int files) {
+void FinishWorker(const WorkerReport& report, int code, int32_t final_phase, int files) {
   RunLog("worker done: code %d phase %d files %d", code, static_cast<int>(final_phase), files);
   worker_status.phase.exchange(final_phase);
   worker_status.running.exchange(false);
-  PostMessageW(ui.main_window, WM_WORKER_DONE, static_cast<WPARAM>(code), static_cast<LPARAM>(files));
+  PostMessageW(report.window, report.message, static_cast<WPARAM>(code),
+               static_cast<LPARAM>(files));
 }

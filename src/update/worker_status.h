@@ -19,16 +19,20 @@ enum WorkerPhase : int32_t {
   kPhaseFailed = 6,    // a file could not be written, downloaded intact or installed
 };
 
-// Posted (never sent) to the main window when a run ends.
-// wParam: completion code (kDone*); lParam: files installed in this run.
-inline constexpr UINT WM_WORKER_DONE = WM_APP + 2;
-
+// How a run's end is reported, wParam and lParam of `message`.
 enum WorkerDoneCode : int {
   kDoneReady = 0,
   kDoneOffline = 1,
   kDoneBadSignature = 2,
   kDoneFailed = 3,
   kDoneRelaunch = 4,  // ready, and the launcher's own executable was replaced
+};
+
+// Where a run reports its end: `message` is posted (never sent) to `window`
+// with the completion code as wParam and the files installed as lParam.
+struct WorkerReport {
+  HWND window = nullptr;
+  UINT message = 0;
 };
 
 struct WorkerStatus {
@@ -60,6 +64,6 @@ void SetPatchVersion(const std::wstring& version);
 std::wstring GetPatchVersion();
 
 // The one way a run ends with a report: logs "worker done: ...", stores the
-// final phase, clears running, then posts WM_WORKER_DONE to the main window,
-// so whoever sees running false or gets the message also sees the phase.
-void FinishWorker(int code, int32_t final_phase, int files);
+// final phase, clears running, then posts the report's message, so whoever
+// sees running false or gets the message also sees the phase.
+void FinishWorker(const WorkerReport& report, int code, int32_t final_phase, int files);

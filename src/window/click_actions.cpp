@@ -7,14 +7,14 @@
 
 #include "content/links.h"
 #include "content/news.h"
-#include "core/languages.h"
 #include "game/game_launch.h"
 #include "game/options_panel.h"
 #include "render/hit_ids.h"
-#include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
+#include "window/content_reload.h"
 #include "window/ui_state.h"
+#include "window/update_runs.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ static_assert(std::size(kNavigationKeys) == kHitNavLast - kHitNavFirst + 1);
 }  // namespace
 
 ClickEffects click_effects = {
-    ShellOpenUrl, MinimiseMainWindow, CloseMainWindow, StepCarousel, StartRepair,
-    LaunchGame,   OpenOptionsPanel,   OptionsPanelClick,
+    ShellOpenUrl, MinimiseMainWindow, CloseMainWindow,  StepCarousel,
+    RepairGame,   LaunchGame,         OpenOptionsPanel, OptionsPanelClick,
 };
 
 void OpenWebAddress(const std::wstring& url) {
@@ -70,9 +70,9 @@ void OpenLink(const std::wstring& key) { OpenWebAddress(LinkUrl(key)); }
 //
 //   open layer     id                                    effect
 //   dropdown list  any, -1 too                           OptionsPanelClick(id); it closes the list
-//   language menu  kHitLanguageFirst..kHitLanguageLast   menu closed, SetLanguage(id - kHitLanguageFirst)
-//   language menu  any other                             menu closed
-//   none of these  kHitHome                              nothing (the launcher is the home page)
+//   language menu  kHitLanguageFirst..kHitLanguageLast   menu closed, ChooseLanguage(id -
+//   kHitLanguageFirst) language menu  any other                             menu closed none of
+//   these  kHitHome                              nothing (the launcher is the home page)
 //                  kHitNavFirst..kHitNavLast             OpenLink of the entry's key
 //                  kHitSocialFirst..kHitSocialLast       OpenLink of the entry's key
 //                  kHitMinimise, kHitClose               minimise, close the window
@@ -97,7 +97,7 @@ void HandleClick(int id) {
   }
   if (ui.language_menu_open) {
     ui.language_menu_open = false;
-    if (id >= kHitLanguageFirst && id <= kHitLanguageLast) SetLanguage(id - kHitLanguageFirst);
+    if (id >= kHitLanguageFirst && id <= kHitLanguageLast) ChooseLanguage(id - kHitLanguageFirst);
     return;
   }
   if (id >= kHitNavFirst && id <= kHitNavLast) {
@@ -129,7 +129,7 @@ void HandleClick(int id) {
         if (ui.current_card >= 0 && ui.current_card < NewsCardCount()) ui.detail_card = ui.current_card;
         break;
       case kHitRepair:
-        // StartRepair refuses a running worker too; checking here keeps the
+        // RepairGame refuses a running worker too; checking here keeps the
         // refusal visible in the rule table and in its tests.
         if (!worker_status.running.load()) click_effects.start_repair();
         break;

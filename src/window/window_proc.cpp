@@ -13,7 +13,6 @@
 
 #include <windowsx.h>
 
-#include "content/links.h"
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
@@ -21,14 +20,14 @@
 #include "game/options_panel.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
-#include "update/self_update.h"
-#include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
 #include "window/click_actions.h"
+#include "window/content_reload.h"
 #include "window/input_rules.h"
 #include "window/screenshot_mode.h"
 #include "window/ui_state.h"
+#include "window/update_runs.h"
 
 namespace {
 
@@ -39,9 +38,10 @@ bool IsVolumeSlider(int id) { return id == kOptionsMusicId || id == kOptionsEffe
 void OnCreate(HWND window) {
   ui.main_window = window;
   SetTimer(window, kInterfaceTimerId, kFramePeriodMs, nullptr);
-  // main_window is set before the worker exists, so its completion always
-  // finds the window.
-  if (screenshot_request.state_name != L"frames" && !screenshot_request.simulate) StartWorker();
+  // main_window is set before the worker exists, so a repair or a relaunch
+  // always finds the window.
+  if (screenshot_request.state_name != L"frames" && !screenshot_request.simulate)
+    StartWorker(MainWindowRun());
 }
 
 void OnDestroy(HWND window) {
@@ -162,10 +162,7 @@ void OnTimer(HWND window) {
 
 void OnWorkerDone(WPARAM code) {
   if (code == kDoneReady) {
-    // The update may have brought new news and links files.
-    LoadNews();
-    LoadLinks();
-    FitCarouselToNews(NewsCardCount());
+    ReloadContent();  // the update may have brought new news and links files
   } else if (code == kDoneRelaunch) {
     Relaunch();
   }

@@ -1,13 +1,14 @@
 // Runs the launcher's update worker in-process against a test server and
 // prints what happened, for the integration tests. A message-only window
-// stands in for the main window and receives WM_WORKER_DONE.
+// stands in for the main window: every run reports to it with WM_WORKER_DONE,
+// and the window layer's repair and relaunch find it as main_window.
 //
 // Usage: kt_run_worker --base URL [options]
 //   --game DIR           game folder (exe_path = DIR\KorvanLauncher.exe); by
 //                        default the folder of this program, as the launcher does
 //   --lang CODE          interface language of the status texts
 //   --repair             start with StartRepair instead of StartWorker
-//   --repair-during      call StartRepair right after the start, while running
+//   --repair-during      call RepairGame right after the start, while running
 //   --then-repair        after the first run ends, StartRepair and wait again
 //   --cancel-at P:F:B    set cancel_requested once phase P, current_file >= F
 //                        and bytes_done >= B are seen together
@@ -40,10 +41,10 @@
 
 #include "core/languages.h"
 #include "core/paths.h"
-#include "update/self_update.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
+#include "window/update_runs.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
   const std::set<DWORD> before = ThreadIds();
   run_started_ms = GetTickCount64();
-  const WorkerStart start{&counters};
+  const WorkerStart start{WorkerReport{ui.main_window, WM_WORKER_DONE}, &counters};
   bool started;
   if (repair) {
     StartRepair(start);
@@ -223,7 +224,7 @@ int wmain(int argc, wchar_t** argv) {
   if (repair_during) {
     // A run is in progress: a repair request must change nothing.
     ui.shown_progress = 0.5f;
-    StartRepair();
+    RepairGame();
     std::printf("repair_during_running=%d\nrepair_during_flag=%d\nrepair_during_progress_kept=%d\n",
                 worker_status.running.load() ? 1 : 0, worker_status.repair_requested.load() ? 1 : 0,
                 ui.shown_progress == 0.5f ? 1 : 0);

@@ -121,15 +121,17 @@ TEST(LoadLanguage, ReadsTheFirstWordOfTheLanguageFile) {
 TEST(SetLanguage, WritesTheCodeOnlyWhenTheLanguageChanges) {
   GameFolderScope game;
   LanguageScope scope(0);
-  SetLanguage(3);
+  EXPECT_TRUE(SetLanguage(3));
   EXPECT_EQ(current_language.load(), 3);
   std::string bytes;
   ASSERT_TRUE(ReadFileBytes(LanguageFilePath(), &bytes));
   EXPECT_EQ(bytes, "fr\r\n");
 
   ASSERT_TRUE(DeleteFileW(LanguageFilePath().c_str()));
-  SetLanguage(3);  // already current: no file is written
+  EXPECT_FALSE(SetLanguage(3));  // already current: no file is written
   EXPECT_FALSE(FileExists(LanguageFilePath()));
+  EXPECT_FALSE(SetLanguage(kLanguageCount));  // no such language
+  EXPECT_EQ(current_language.load(), 3);
 
   current_language.store(0);
   LoadLanguage();  // nothing saved now: detection

@@ -11,6 +11,7 @@
 #include "render/images.h"
 #include "support/gdi_canvas.h"
 #include "support/temp_dir.h"
+#include "window/content_reload.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
@@ -159,17 +160,17 @@ TEST(LoadNews, ReadsCardsWithBomAndCrLf) {
   }
 }
 
-TEST(LoadNews, SetLanguageReadsTheVariantsAgain) {
+TEST(LoadNews, ChosenLanguageReadsTheVariantsAgain) {
   NewsScope scope;
   LanguageScope pt(0);
   scope.WriteNews("KORVAN-NEWS 1\n[card]\ntitle=Ol\xC3\xA1\ntitle.en=Hello\n");
   LoadNews();
   ASSERT_EQ(news_list.size(), 1u);
   EXPECT_EQ(news_list[0].title, L"Ol\u00E1");
-  SetLanguage(1);
+  ChooseLanguage(1);
   ASSERT_EQ(news_list.size(), 1u);
   EXPECT_EQ(news_list[0].title, L"Hello");
-  SetLanguage(4);
+  ChooseLanguage(4);
   EXPECT_EQ(news_list[0].title, L"Ol\u00E1");
 }
 
@@ -179,14 +180,14 @@ TEST(LoadNews, LanguageWithFewerCardsBringsTheCarouselBackToTheFirstCard) {
   // The third card has a title in French only.
   scope.WriteNews("KORVAN-NEWS 1\n[card]\ntitle=A\n[card]\ntitle=B\n[card]\ntitle.fr=C\n");
   const int32_t saved = ui.current_card;
-  SetLanguage(3);
+  ChooseLanguage(3);
   ASSERT_EQ(NewsCardCount(), 3);
   ui.current_card = 1;
-  SetLanguage(1);  // still a listed card: it stays
+  ChooseLanguage(1);  // still a listed card: it stays
   EXPECT_EQ(ui.current_card, 1);
-  SetLanguage(3);
+  ChooseLanguage(3);
   ui.current_card = 2;
-  SetLanguage(1);
+  ChooseLanguage(1);
   ASSERT_EQ(NewsCardCount(), 2);
   EXPECT_EQ(ui.current_card, 0);
   ui.current_card = saved;

@@ -6,12 +6,14 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "window/ui_state.h"
 
 namespace {
 
 // A message-only window stands in for the main window: it has a real queue
 // on this thread, which is what the worker posts to from its own thread.
+// The message is one the worker has no name for: it posts what it was given.
+constexpr UINT kDoneMessage = WM_APP + 17;
+
 struct MessageWindow {
   HWND hwnd = CreateWindowExW(0, L"STATIC", L"worker status test", 0, 0, 0, 0, 0, HWND_MESSAGE,
                               nullptr, nullptr, nullptr);
@@ -25,19 +27,13 @@ struct MessageWindow {
 
 class FinishWorkerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(window_.hwnd, nullptr);
-    saved_window_ = ui.main_window;
-    ui.main_window = window_.hwnd;
-  }
+  void SetUp() override { ASSERT_NE(window_.hwnd, nullptr); }
   void TearDown() override {
-    ui.main_window = saved_window_;
     worker_status.phase.store(kPhaseConnect);
     worker_status.running.store(false);
   }
   GameFolderScope folder_;
   MessageWindow window_;
-  HWND saved_window_ = nullptr;
 };
 
 TEST_F(FinishWorkerTest, PostsCodeAndCountAfterPhaseAndRunning) {
@@ -56,18 +52,19 @@ TEST_F(FinishWorkerTest, PostsCodeAndCountAfterPhaseAndRunning) {
   for (const DoneCase& c : cases) {
     worker_status.phase.store(kPhaseDownload);
     worker_status.running.store(true);
-    std::thread worker([&] { FinishWorker(c.code, c.phase, c.files); });
+    std::thread worker([&] {
+      FinishWorker(WorkerReport{window_.hwnd, kDoneMessage}, c.code, c.phase, c.files);
+    });
     worker.join();
 
     // Whoever sees the message also sees the final phase and running cleared.
     MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, window_.hwnd, WM_WORKER_DONE, WM_WORKER_DONE, PM_REMOVE))
-        << c.code;
+    ASSERT_TRUE(PeekMessageW(&msg, window_.hwnd, kDoneMessage, kDoneMessage, PM_REMOVE)) << c.code;
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>(c.code));
     EXPECT_EQ(msg.lParam, static_cast<LPARAM>(c.files));
     EXPECT_EQ(worker_status.phase.load(), c.phase);
     EXPECT_FALSE(worker_status.running.load());
-    EXPECT_FALSE(PeekMessageW(&msg, window_.hwnd, WM_WORKER_DONE, WM_WORKER_DONE, PM_REMOVE))
+    EXPECT_FALSE(PeekMessageW(&msg, window_.hwnd, kDoneMessage, kDoneMessage, PM_REMOVE))
         << "one message per run";
   }
 

@@ -46,8 +46,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
   const int x = (GetSystemMetrics(SM_CXSCREEN) - kFrameWidth) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - kFrameHeight) / 2;
   return CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, kWindowTitle,
-                         WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kFrameWidth, kFrameHeight, nullptr,
-                         nullptr, instance, nullptr);
+                         WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, x, y, kFrameWidth, kFrameHeight,
+                         nullptr, nullptr, instance, nullptr);
 }
 
 void RunMessageLoop() {

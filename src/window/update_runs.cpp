@@ -1,0 +1,19 @@
+#include "window/update_runs.h"
+
+#include "update/self_update.h"
+#include "window/ui_state.h"
+
+WorkerStart MainWindowRun() {
+  WorkerStart start;
+  start.report = WorkerReport{ui.main_window, WM_WORKER_DONE};
+  return start;
+}
+
+void RepairGame() {
+  if (StartRepair(MainWindowRun())) ui.shown_progress = 0;
+}
+
+void Relaunch() {
+  StartNewLauncher();
+  DestroyWindow(ui.main_window);
+}
