@@ -51,22 +51,12 @@ int LastFitting(const std::vector<size_t>& cuts, Fits fits) {
 }
 
 // The smallest index of `cuts` for which fits(cuts[i]) holds, or -1; fits is
-// taken to hold for a suffix of the cuts only (later cuts keep less).
+// taken to hold for a suffix of the cuts only (later cuts keep less), so its
+// opposite holds for a prefix.
 template <typename Fits>
 int FirstFitting(const std::vector<size_t>& cuts, Fits fits) {
-  int low = 0;
-  int high = static_cast<int>(cuts.size()) - 1;
-  int best = -1;
-  while (low <= high) {
-    const int mid = low + (high - low) / 2;
-    if (fits(cuts[mid])) {
-      best = mid;
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
-  }
-  return best;
+  const int first = LastFitting(cuts, [&](size_t cut) { return !fits(cut); }) + 1;
+  return first < static_cast<int>(cuts.size()) ? first : -1;
 }
 
 // The longest start of the text, cut at a character boundary, that fits
