@@ -36,9 +36,10 @@ const TextIndex& TextRows() {
 
 }  // namespace
 
-const wchar_t* Localize(const wchar_t* text) {
+const wchar_t* Localize(const wchar_t* text) { return LocalizeIn(current_language.load(), text); }
+
+const wchar_t* LocalizeIn(int language, const wchar_t* text) {
   const TextIndex& rows = TextRows();
-  const int language = current_language.load();
   if (language <= 0 || language >= kLanguageCount || !text) return text;
   const auto found = rows.find(text);
   if (found == rows.end()) return text;

@@ -20,6 +20,9 @@ extern std::atomic<int> current_language;
 // The text of the current language for a Portuguese key, or the key itself.
 // The result lives for the whole process.
 const wchar_t* Localize(const wchar_t* text);
+// The same for a given language, for painters that draw from a record
+// naming the language rather than from the shared choice.
+const wchar_t* LocalizeIn(int language, const wchar_t* text);
 
 // Localize(template) with its first "{}" replaced by the argument.
 std::wstring LocalizeFormat(const wchar_t* text, const std::wstring& argument);

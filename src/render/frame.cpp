@@ -1,6 +1,7 @@
 #include "render/frame.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/scoped_handle.h"
 #include "render/frame_snapshots.h"
@@ -26,34 +27,41 @@ std::unique_ptr<CachedBitmap> background_cache;
 // background lies under either, and their painters stay inside them: the
 // top bar above the separator at y 66, the carousel's cards, shadows and
 // dots above the status strip's first text box at y 467.
-SnapshotCache top_bar_snapshot{0, 0, kFrameWidth, 66, 4, {}};
-SnapshotCache carousel_snapshot{0, 66, kFrameWidth, 401, 2, {}};
+SnapshotCache<TopBarInput> top_bar_snapshot{{0, 0, kFrameWidth, 66}, 4, {}};
+SnapshotCache<NewsCarouselInput> carousel_snapshot{{0, 66, kFrameWidth, 401}, 2, {}};
 // The background as first drawn from its cached copy: a plain GDI copy of it
 // costs a fraction of drawing the cached bitmap again.
-SnapshotCache background_snapshot{0, 0, kFrameWidth, kFrameHeight, 1, {}};
+// Its one input is that there is a picture.
+SnapshotCache<bool> background_snapshot{{0, 0, kFrameWidth, kFrameHeight}, 1, {}};
 // Whether the kept pictures were painted over the background picture or
 // over the flat colour, which stands in while GDI+ refuses the cached copy.
 bool snapshots_over_picture = false;
 
-// The looks of the frame on screen: of all of it but the play button's area
-// (empty when that was moving or could not be written out, see FrameLook),
-// and of the button (empty when it changed while it was painted).
-std::wstring painted_frame_look;
-std::wstring painted_play_button_look;
+// The records of the frame on screen: of all of it but the play button's
+// area (none when that was moving, see FrameInputNow), and of the button
+// (none when it changed while it was painted).
+std::optional<FrameInput> painted_frame_input;
+std::optional<PlayButtonInput> painted_play_button_input;
 
 // Everything the frame's picture outside the play button's area depends on,
-// written out from the parts' looks: two frames with equal non-empty looks
-// and equal button looks are the same pixels. Empty while any part moves,
-// while a modal layer is open (the layers keep no looks), and while the flat
-// colour stands in for the background picture (each frame asks GDI+ for the
+// from the parts' records: two frames with equal records and equal button
+// records are the same pixels. None while any part moves, while a modal
+// layer is open (the layers keep no records), and while the flat colour
+// stands in for the background picture (each frame asks GDI+ for the
 // picture again).
-std::wstring FrameLook() {
+std::optional<FrameInput> FrameInputNow() {
   if (!background_cache || ui.language_menu_open || ui.options_open || ui.detail_card >= 0)
-    return std::wstring();
-  const std::wstring carousel = NewsCarouselLook();
-  const std::wstring status = StatusPanelLook();
-  if (carousel.empty() || status.empty()) return std::wstring();
-  return TopBarLook() + L"\n\n\n" + carousel + L"\n\n\n" + status;
+    return std::nullopt;
+  const std::optional<NewsCarouselInput> carousel = NewsCarouselInputNow();
+  const std::optional<StatusPanelInput> status = StatusPanelInputNow();
+  if (!carousel || !status) return std::nullopt;
+  return FrameInput{TopBarInputNow(), *carousel, *status};
+}
+
+// The record the button had before it was painted, if painting left it so.
+std::optional<PlayButtonInput> Unchanged(const PlayButtonInput& before) {
+  if (PlayButtonAreaInputNow() == before) return before;
+  return std::nullopt;
 }
 
 RECT AreaRect(const FrameArea& a) { return RECT{a.x, a.y, a.x + a.width, a.y + a.height}; }
@@ -70,12 +78,12 @@ bool Inside(const RECT& inner, const RECT& outer) {
 // background to copy from.
 bool PaintPlayButtonAreaOnly() {
   if (RestorePlayButtonArea(back_buffer.dc)) return true;
-  if (background_snapshot.snapshots.empty()) return false;
+  if (background_snapshot.kept.empty()) return false;
   const FrameArea& a = kPlayButtonArea;
   {
     ScopedMemoryDc memory(CreateCompatibleDC(back_buffer.dc));
     if (!memory.dc) return false;
-    ScopedSelection selected(memory.dc, background_snapshot.snapshots.front().pixels);
+    ScopedSelection selected(memory.dc, background_snapshot.kept.front().snapshot.pixels);
     if (!selected.previous) return false;
     if (!BitBlt(back_buffer.dc, a.x, a.y, a.width, a.height, memory.dc, a.x, a.y, SRCCOPY)) return false;
   }
@@ -126,8 +134,9 @@ void PaintBackground(Graphics& g) {
     snapshots_over_picture = background_cache != nullptr;
   }
   if (background_cache) {
-    PaintThroughSnapshot(g, background_snapshot, L"picture",
-                         [](Graphics& graphics) { graphics.DrawCachedBitmap(background_cache.get(), 0, 0); });
+    PaintThroughSnapshot(g, background_snapshot, true, [](Graphics& graphics, bool) {
+      graphics.DrawCachedBitmap(background_cache.get(), 0, 0);
+    });
     return;
   }
   SolidBrush flat{Color(Rgba(24, 12, 10, 255))};
@@ -146,15 +155,15 @@ void SetFrameGraphicsModes(Graphics& g) {
 void PaintFrame(HDC target, const RECT& shown) {
   if (!EnsureBackBuffer(target)) return;
   // Painting moves some state on (the eased bar, a slide's end); a frame whose
-  // look changed on the way is not one to compare the next tick with.
-  const std::wstring look_before = FrameLook();
-  const std::wstring play_before = PlayButtonAreaLook();
+  // record changed on the way is not one to compare the next tick with.
+  const std::optional<FrameInput> input_before = FrameInputNow();
+  const PlayButtonInput play_before = PlayButtonAreaInputNow();
   const RECT play_area = AreaRect(kPlayButtonArea);
-  if (Inside(shown, play_area) && !look_before.empty() && look_before == painted_frame_look &&
+  if (Inside(shown, play_area) && input_before && input_before == painted_frame_input &&
       PaintPlayButtonAreaOnly()) {
     BitBlt(target, play_area.left, play_area.top, kPlayButtonArea.width, kPlayButtonArea.height,
            back_buffer.dc, play_area.left, play_area.top, SRCCOPY);
-    painted_play_button_look = play_before == PlayButtonAreaLook() ? play_before : std::wstring();
+    painted_play_button_input = Unchanged(play_before);
     return;
   }
   ClearHitRegions();
@@ -165,8 +174,17 @@ void PaintFrame(HDC target, const RECT& shown) {
 
     // Stacking order of the picture and of the hit regions: each modal layer
     // lies over everything painted before it.
-    PaintThroughSnapshot(g, top_bar_snapshot, TopBarLook(), PaintTopBar);
-    PaintThroughSnapshot(g, carousel_snapshot, NewsCarouselLook(), PaintNewsCarousel);
+    PaintThroughSnapshot(g, top_bar_snapshot, TopBarInputNow(), PaintTopBar);
+    // The carousel's record names it only at rest; in flight it is painted,
+    // never kept.
+    if (const std::optional<NewsCarouselInput> carousel = NewsCarouselInputNow()) {
+      PaintThroughSnapshot(g, carousel_snapshot, *carousel,
+                           [](Graphics& graphics, const NewsCarouselInput&) {
+                             PaintNewsCarousel(graphics);
+                           });
+    } else {
+      PaintNewsCarousel(g);
+    }
     PaintStatusPanel(g);
     if (ui.language_menu_open) PaintLanguageMenu(g);
     if (ui.options_open) PaintOptionsPanel(g);
@@ -176,18 +194,17 @@ void PaintFrame(HDC target, const RECT& shown) {
   // Where the copy shows only part of the frame, the rest of the window may
   // hold an older one: the next tick paints it all.
   const bool whole = Inside(kWholeFrame, shown);
-  const std::wstring look_after = FrameLook();
-  painted_frame_look = whole && look_before == look_after ? look_after : std::wstring();
-  painted_play_button_look = play_before == PlayButtonAreaLook() ? play_before : std::wstring();
+  const std::optional<FrameInput> input_after = FrameInputNow();
+  painted_frame_input = whole && input_before == input_after ? input_after : std::nullopt;
+  painted_play_button_input = Unchanged(play_before);
 }
 
 bool FrameAreaToRepaint(RECT& area) {
-  const std::wstring look = FrameLook();
-  if (painted_frame_look.empty() || look != painted_frame_look) {
+  if (!painted_frame_input || FrameInputNow() != painted_frame_input) {
     area = kWholeFrame;
     return true;
   }
-  if (PlayButtonAreaLook() == painted_play_button_look) return false;
+  if (PlayButtonAreaInputNow() == painted_play_button_input) return false;
   area = AreaRect(kPlayButtonArea);
   return true;
 }
@@ -198,8 +215,8 @@ bool FrameUnchangedSincePainted() {
 }
 
 void ReleaseBackBuffer() {
-  painted_frame_look.clear();
-  painted_play_button_look.clear();
+  painted_frame_input.reset();
+  painted_play_button_input.reset();
   background_cache.reset();
   ReleaseAllSnapshots();
   ReleaseNewsCardPictures();

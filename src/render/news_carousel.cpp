@@ -3,6 +3,7 @@
 // fixed slots for 0.32 s; the first frame painted after that ends it.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "content/news.h"
@@ -80,12 +81,11 @@ void PaintNewsCarouselAt(Graphics& g, double now) {
   PaintPageDots(g, n);
 }
 
-std::wstring NewsCarouselLook() {
+std::optional<NewsCarouselInput> NewsCarouselInputNow() {
   // In flight every frame differs; a slide due to end is painted once more.
-  if (ui.slide_direction != 0 || NewsCardCount() == 0) return std::wstring();
-  return L"news " + std::to_wstring(news_list_version) + L" card " + std::to_wstring(ui.current_card) +
-         L" lang " + std::to_wstring(current_language.load()) + L" read-more " +
-         (ui.hover_id == kHitReadMore ? L"1" : L"0");
+  if (ui.slide_direction != 0 || NewsCardCount() == 0) return std::nullopt;
+  return NewsCarouselInput{news_list_version, ui.current_card, current_language.load(),
+                           ui.hover_id == kHitReadMore};
 }
 
 void PaintNewsCarousel(Graphics& g) { PaintNewsCarouselAt(g, NowSeconds()); }

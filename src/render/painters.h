@@ -10,24 +10,31 @@
 //
 // Each gets the frame's graphics object, already set to anti-aliasing, grid-fit
 // anti-aliased text, high-quality bicubic interpolation and half pixel offset,
-// with the background drawn. Everything else (UiState, WorkerStatus, the news,
-// the links, NowSeconds) they read themselves. They register their hit regions
-// while they paint; a modal layer registers its ModalBlocker regions first.
-#include <string>
+// with the background drawn. The kept ones (top bar, strip controls, play
+// button, status text line) draw from their input record (painter_inputs.h);
+// the carousel at rest is kept by its record too, but draws its cards through
+// their own kept pictures (news_card_pictures.h). The others read UiState,
+// WorkerStatus, the news, the links and NowSeconds themselves. They register
+// their hit regions while they paint; a modal layer registers its
+// ModalBlocker regions first.
+#include <windows.h>
+
+#include <optional>
 
 #include "render/gdiplus_api.h"
+#include "render/painter_inputs.h"
 
-void PaintTopBar(Gdiplus::Graphics& g);
+// The top bar from its record alone.
+void PaintTopBar(Gdiplus::Graphics& g, const TopBarInput& input);
 
-// Everything the top bar's and the resting carousel's pictures and regions
-// depend on, written out; two frames with equal looks paint the same pixels
-// (frame_snapshots.h). The carousel's look is empty while a slide runs.
-std::wstring TopBarLook();
-std::wstring NewsCarouselLook();
-// The same for the status strip, but for the play button, as the next frame
-// would paint it; empty while anything in it moves (the working phases'
-// track, an easing bar).
-std::wstring StatusPanelLook();
+// The input records of the kept painters, filled from the shared state as it
+// is now (two equal records paint the same pixels and regions, see
+// frame_snapshots.h). The carousel has none while a slide runs, the status
+// strip none while anything in it but the play button moves (the working
+// phases' track, an easing bar).
+TopBarInput TopBarInputNow();
+std::optional<NewsCarouselInput> NewsCarouselInputNow();
+std::optional<StatusPanelInput> StatusPanelInputNow();
 
 // The play button's area: only the background lies under it and only the
 // button draws in it, its glow included. On a screen at rest its glow is the
@@ -36,11 +43,11 @@ struct FrameArea {
   int x, y, width, height;
 };
 inline constexpr FrameArea kPlayButtonArea{745, 467, 255, 93};
-// The button's look as the next frame would paint it (never empty), and the
-// button painted through its kept pictures, as PaintStatusPanel paints it.
-std::wstring PlayButtonAreaLook();
+// The button's record as the next frame would paint it, and the button
+// painted through its kept pictures, as PaintStatusPanel paints it.
+PlayButtonInput PlayButtonAreaInputNow();
 void PaintPlayButtonArea(Gdiplus::Graphics& g);
-// The button's kept picture for its look copied into `frame` with GDI alone
+// The button's kept picture for its record copied into `frame` with GDI alone
 // (no regions registered); false when none is kept.
 bool RestorePlayButtonArea(HDC frame);
 

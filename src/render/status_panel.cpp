@@ -1,6 +1,7 @@
 // The bottom strip: the update's progress and texts, then the track and the
 // controls (status_panel_bar.cpp, status_panel_controls.cpp).
 #include <bit>
+#include <optional>
 #include <string>
 
 #include "core/languages.h"
@@ -74,19 +75,11 @@ double ProgressTarget(int32_t phase, uint64_t done, uint64_t total) {
   }
 }
 
-// The texts of the line, made before it is drawn: they are also what its
-// kept picture is looked up by.
-struct TextLine {
-  int32_t phase = 0;
-  std::wstring percent;
-  std::wstring headline;
-  std::wstring detail;
-  std::wstring speed;  // download only; empty: no speed line
-};
-
-TextLine MakeTextLine(float shown, int32_t phase, uint32_t current, uint32_t count, uint64_t done,
-                      uint64_t total) {
-  TextLine line;
+// The texts of the line, made before it is drawn: they are also the record
+// its kept picture is looked up by.
+StatusTextLine MakeTextLine(float shown, int32_t phase, uint32_t current, uint32_t count,
+                            uint64_t done, uint64_t total) {
+  StatusTextLine line;
   line.phase = phase;
   line.percent = PercentText(shown);
   line.headline = Localize(LookOf(phase).headline);
@@ -95,25 +88,26 @@ TextLine MakeTextLine(float shown, int32_t phase, uint32_t current, uint32_t cou
   return line;
 }
 
-std::wstring TextLineLook(const TextLine& line) {
-  return std::to_wstring(line.phase) + L'\n' + line.percent + L'\n' + line.headline + L'\n' +
-         line.detail + L'\n' + line.speed;
-}
-
 // The line's boxes lie between the separator (y 466) and the track (y 510),
 // left of the repair icon; the controls and the play button right of it.
-SnapshotCache text_line_snapshot{0, 467, 480, 43, 4, {}};
-SnapshotCache track_snapshot{0, 510, 480, 50, 2, {}};
-SnapshotCache controls_snapshot{480, 467, 265, 93, 16, {}};
+SnapshotCache<StatusTextLine> text_line_snapshot{{0, 467, 480, 43}, 4, {}};
+// At rest the track shows only the fill, kept by its width bit for bit.
+SnapshotCache<uint32_t> track_snapshot{{0, 510, 480, 50}, 2, {}};
+SnapshotCache<StripControlsInput> controls_snapshot{{480, 467, 265, 93}, 16, {}};
 // The glow takes a few dozen different looks in its cycle.
-SnapshotCache play_button_snapshot{kPlayButtonArea.x, kPlayButtonArea.y, kPlayButtonArea.width,
-                                   kPlayButtonArea.height, 64, {}};
+SnapshotCache<PlayButtonInput> play_button_snapshot{
+    {kPlayButtonArea.x, kPlayButtonArea.y, kPlayButtonArea.width, kPlayButtonArea.height}, 64, {}};
+
+// The highlight and the sweep move in every frame of the working phases.
+bool TrackMoves(int32_t phase) {
+  return phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload;
+}
 
 bool PlayEnabled() {
   return !worker_status.running.load() && worker_status.phase.load() != kPhaseConnect;
 }
 
-void PaintTextLine(Graphics& g, const TextLine& line) {
+void PaintTextLine(Graphics& g, const StatusTextLine& line) {
   const int32_t phase = line.phase;
   // Each piece is measured, so a wider percentage or headline pushes the rest.
   const float w1 = DrawLabel(g, line.percent, GetFont(true, 22, kFontRegular), Palette::TextLight,
@@ -158,40 +152,36 @@ void PaintStatusPanel(Graphics& g) {
   const float shown = ui.shown_progress;
   SampleSpeed({ui.speed_sample_bytes, ui.speed_sample_time, ui.speed_bytes_per_sec}, done, now);
 
-  const TextLine line = MakeTextLine(shown, phase, current, count, done, total);
-  PaintThroughSnapshot(g, text_line_snapshot, TextLineLook(line),
-                       [&line](Graphics& graphics) { PaintTextLine(graphics, line); });
-  // The highlight and the sweep move in every frame of the working phases;
-  // otherwise the track shows only the fill, fixed by its width.
-  std::wstring track_look;
-  if (phase != kPhaseConnect && phase != kPhaseCheck && phase != kPhaseDownload)
-    track_look = L"fill " + std::to_wstring(std::bit_cast<uint32_t>(FillWidth(shown)));
-  PaintThroughSnapshot(g, track_snapshot, track_look, [shown, phase, elapsed](Graphics& graphics) {
-    PaintProgressTrack(graphics, shown, phase, elapsed);
-  });
-  PaintThroughSnapshot(g, controls_snapshot, StripControlsLook(running),
-                       [running](Graphics& graphics) { PaintStripControls(graphics, running); });
+  PaintThroughSnapshot(g, text_line_snapshot, MakeTextLine(shown, phase, current, count, done, total),
+                       PaintTextLine);
+  if (TrackMoves(phase)) {
+    PaintProgressTrack(g, shown, phase, elapsed);
+  } else {
+    PaintThroughSnapshot(g, track_snapshot, std::bit_cast<uint32_t>(FillWidth(shown)),
+                         [shown, phase, elapsed](Graphics& graphics, uint32_t) {
+                           PaintProgressTrack(graphics, shown, phase, elapsed);
+                         });
+  }
+  PaintThroughSnapshot(g, controls_snapshot, StripControlsInputNow(running), PaintStripControls);
   PaintPlayButtonArea(g);
 }
 
+PlayButtonInput PlayButtonAreaInputNow() {
+  return PlayButtonInputNow(PlayEnabled(), NowSeconds() - ui.start_time);
+}
+
 void PaintPlayButtonArea(Graphics& g) {
-  const bool play_enabled = PlayEnabled();
-  const double elapsed = NowSeconds() - ui.start_time;
-  PaintThroughSnapshot(g, play_button_snapshot, PlayButtonLook(play_enabled, elapsed),
-                       [play_enabled, elapsed](Graphics& graphics) {
-                         PaintPlayButton(graphics, play_enabled, elapsed);
-                       });
+  PaintThroughSnapshot(g, play_button_snapshot, PlayButtonAreaInputNow(), PaintPlayButton);
 }
 
 bool RestorePlayButtonArea(HDC frame) {
-  return RestoreSnapshotPixels(frame, play_button_snapshot, PlayButtonAreaLook());
+  const Snapshot* kept = FindSnapshot(play_button_snapshot, PlayButtonAreaInputNow());
+  return kept && RestoreSnapshotPixels(frame, play_button_snapshot.area, *kept);
 }
 
-std::wstring PlayButtonAreaLook() { return PlayButtonLook(PlayEnabled(), NowSeconds() - ui.start_time); }
-
-std::wstring StatusPanelLook() {
+std::optional<StatusPanelInput> StatusPanelInputNow() {
   const int32_t phase = worker_status.phase.load();
-  if (phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload) return std::wstring();
+  if (TrackMoves(phase)) return std::nullopt;
   const bool running = worker_status.running.load();
   const uint32_t current = worker_status.current_file.load();
   const uint32_t count = worker_status.file_count.load();
@@ -199,10 +189,9 @@ std::wstring StatusPanelLook() {
   const uint64_t total = worker_status.bytes_total.load();
   // The step the next frame would take; a bar still on its way moves.
   const float shown = EaseTowards(ui.shown_progress, ProgressTarget(phase, done, total));
-  if (shown != ui.shown_progress) return std::wstring();
-  return TextLineLook(MakeTextLine(shown, phase, current, count, done, total)) + L"\n\n" +
-         std::to_wstring(std::bit_cast<uint32_t>(FillWidth(shown))) + L"\n\n" +
-         StripControlsLook(running);
+  if (shown != ui.shown_progress) return std::nullopt;
+  return StatusPanelInput{MakeTextLine(shown, phase, current, count, done, total),
+                          std::bit_cast<uint32_t>(FillWidth(shown)), StripControlsInputNow(running)};
 }
 
 void ReleaseStatusPanelSnapshots() {

@@ -19,17 +19,18 @@ constexpr float kPlayX = 756, kPlayY = 480, kPlayW = 188, kPlayH = 42;
 
 }  // namespace
 
-void PaintPlayButton(Graphics& g, bool enabled, double elapsed) {
+void PaintPlayButton(Graphics& g, const PlayButtonInput& input) {
+  const bool enabled = input.enabled;
   if (enabled) {
-    for (int n = 4; n >= 1; --n) {
-      const auto alpha = static_cast<uint8_t>(GlowLayerAlpha(elapsed, n));
+    for (int n = kPlayGlowLayers; n >= 1; --n) {
+      const uint8_t alpha = input.glow[n - 1];
       FillRoundedRect(g, Rgba(220, 120, 70, alpha), kPlayX - 2 * n, kPlayY - 2 * n, kPlayW + 4 * n,
                       kPlayH + 4 * n, 6);
     }
   }
   Argb top = Rgba(74, 32, 30, 255);
   Argb bottom = Rgba(62, 26, 24, 255);
-  if (enabled && ui.hover_id == kHitPlay) {
+  if (input.lit) {
     top = Rgba(170, 56, 42, 255);
     bottom = Rgba(120, 34, 26, 255);
   } else if (enabled) {
@@ -43,42 +44,44 @@ void PaintPlayButton(Graphics& g, bool enabled, double elapsed) {
   g.FillPath(&face, &path);
   StrokeRoundedRect(g, enabled ? Rgba(200, 120, 76, 255) : Rgba(100, 60, 50, 255), kPlayX, kPlayY, kPlayW,
                     kPlayH, 4, 1);
-  DrawLabel(g, Localize(L"JOGAR"), GetFont(true, 16, kFontBold),
+  DrawLabel(g, LocalizeIn(input.language, L"JOGAR"), GetFont(true, 16, kFontBold),
             enabled ? Palette::TextLight : Rgba(150, 120, 110, 255), 850, 501, kAlignCenter, 0);
   AddHitRegion(kPlayX, kPlayY, kPlayW, kPlayH, kHitPlay);
 }
 
-std::wstring PlayButtonLook(bool enabled, double elapsed) {
-  std::wstring look = L"lang " + std::to_wstring(current_language.load());
-  look += enabled ? (ui.hover_id == kHitPlay ? L" lit" : L" on") : L" off";
+PlayButtonInput PlayButtonInputNow(bool enabled, double elapsed) {
+  PlayButtonInput input;
+  input.language = current_language.load();
+  input.enabled = enabled;
+  input.lit = enabled && ui.hover_id == kHitPlay;
   if (enabled)
-    for (int n = 4; n >= 1; --n) look += L' ' + std::to_wstring(static_cast<uint8_t>(GlowLayerAlpha(elapsed, n)));
-  return look;
+    for (int n = 1; n <= kPlayGlowLayers; ++n)
+      input.glow[n - 1] = static_cast<uint8_t>(GlowLayerAlpha(elapsed, n));
+  return input;
 }
 
-std::wstring StripControlsLook(bool running) {
+StripControlsInput StripControlsInputNow(bool running) {
   const int32_t h = ui.hover_id;
-  return L"lang " + std::to_wstring(current_language.load()) + L" hover " +
-         std::to_wstring(h >= kHitRepair && h <= kHitOptions ? h : -1) + (running ? L" running" : L" idle") +
-         (ui.language_menu_open ? L" menu" : L"") + (ui.options_open ? L" options" : L"");
+  return StripControlsInput{current_language.load(), h >= kHitRepair && h <= kHitOptions ? h : -1,
+                            running, ui.language_menu_open, ui.options_open};
 }
 
-void PaintStripControls(Graphics& g, bool running) {
+void PaintStripControls(Graphics& g, const StripControlsInput& input) {
   // A run in progress cannot be repaired; the icon stays dim under the mouse.
-  Argb repair = ui.hover_id == kHitRepair ? Palette::TextLight : Palette::TextMuted;
-  if (running) repair = Rgba(168, 150, 130, 90);
+  Argb repair = input.hover_id == kHitRepair ? Palette::TextLight : Palette::TextMuted;
+  if (input.running) repair = Rgba(168, 150, 130, 90);
   DrawTintedIcon(g, "repair", 505, 500, repair, 1.15f);
   AddHitRegion(490, 486, 30, 28, kHitRepair);
 
-  const Language& language = kLanguages[current_language.load()];
+  const Language& language = kLanguages[input.language];
   DrawIcon(g, language.flag_icon, 648, 494);
-  const bool chooser_lit = ui.hover_id == kHitLanguage || ui.language_menu_open;
+  const bool chooser_lit = input.hover_id == kHitLanguage || input.language_menu_open;
   DrawLabel(g, language.label, GetFont(false, 10, kFontBold), chooser_lit ? Palette::GoldLight : Palette::TextLight,
             680, 500, kAlignCenter, 0);
   DrawTintedIcon(g, "chev", 698, 501, Palette::TextMuted, 0.8f);
   AddHitRegion(642, 486, 66, 28, kHitLanguage);
 
-  const bool gear_lit = ui.hover_id == kHitOptions || ui.options_open;
+  const bool gear_lit = input.hover_id == kHitOptions || input.options_open;
   DrawTintedIcon(g, "gear", 728, 500, gear_lit ? Palette::TextLight : Palette::TextMuted, 1.15f);
   AddHitRegion(714, 486, 28, 28, kHitOptions);
 }

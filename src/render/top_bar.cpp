@@ -35,22 +35,22 @@ struct CommunityIcon {
   const char* icon;
 };
 
-const CommunityIcon kCommunity[] = {
+const CommunityIcon kCommunity[kCommunityIconCount] = {
     {L"discord", "s_discord"}, {L"instagram", "s_instagram"}, {L"tiktok", "s_tiktok"},
     {L"youtube", "s_youtube"}, {L"facebook", "s_facebook"},
 };
 
 // Labels are measured, so the entries and their regions move with the language.
-void PaintNavigation(Graphics& g) {
+void PaintNavigation(Graphics& g, const TopBarInput& input) {
   Font* font = GetFont(false, 11, kFontBold);
   float x = 224;
   for (size_t i = 0; i < std::size(kNavigation); ++i) {
     const NavigationEntry& entry = kNavigation[i];
     // The first entry is the launcher itself, always the active page.
-    const bool lit = i == 0 || ui.hover_id == entry.hit_id;
+    const bool lit = i == 0 || input.hover_id == entry.hit_id;
     const Argb colour = lit ? Palette::GoldLight : Palette::TextMuted;
     DrawTintedIcon(g, entry.icon, x + 7, 38, colour, 1.0f);
-    const std::wstring label = entry.localized ? Localize(entry.label) : entry.label;
+    const std::wstring label = entry.localized ? LocalizeIn(input.language, entry.label) : entry.label;
     const float b = DrawLabel(g, label, font, colour, x + 18, 38, kAlignLeft, 0) + 18;
     if (i == 0) {
       SolidBrush underline{Color(Palette::Gold)};
@@ -67,40 +67,43 @@ void PaintNavigation(Graphics& g) {
 
 // An icon without a link is dimmed and does not brighten, but keeps its
 // region so the row stays one clickable strip.
-void PaintCommunity(Graphics& g) {
+void PaintCommunity(Graphics& g, const TopBarInput& input) {
   for (int i = 0; i < static_cast<int>(std::size(kCommunity)); ++i) {
     const int id = kHitSocialFirst + i;
     Argb colour = Rgba(226, 208, 180, 110);
-    if (!LinkUrl(kCommunity[i].link_key).empty())
-      colour = ui.hover_id == id ? Rgba(255, 240, 210, 255) : Rgba(226, 208, 180, 255);
+    if (input.linked[i])
+      colour = input.hover_id == id ? Rgba(255, 240, 210, 255) : Rgba(226, 208, 180, 255);
     DrawTintedIcon(g, kCommunity[i].icon, 750.0f + 30 * i, 38, colour, 1.0f);
     AddHitRegion(737.0f + 30 * i, 25, 26, 26, id);
   }
 }
 
-void PaintWindowButtons(Graphics& g) {
-  DrawTintedIcon(g, "min", 938, 38, ui.hover_id == kHitMinimise ? Palette::TextLight : Palette::TextMuted, 1.0f);
+void PaintWindowButtons(Graphics& g, const TopBarInput& input) {
+  DrawTintedIcon(g, "min", 938, 38, input.hover_id == kHitMinimise ? Palette::TextLight : Palette::TextMuted, 1.0f);
   AddHitRegion(924, 26, 28, 24, kHitMinimise);
-  DrawTintedIcon(g, "close", 966, 38, ui.hover_id == kHitClose ? Rgba(255, 140, 120, 255) : Palette::TextMuted,
+  DrawTintedIcon(g, "close", 966, 38, input.hover_id == kHitClose ? Rgba(255, 140, 120, 255) : Palette::TextMuted,
                  1.0f);
   AddHitRegion(952, 26, 28, 24, kHitClose);
 }
 
 }  // namespace
 
-std::wstring TopBarLook() {
+TopBarInput TopBarInputNow() {
+  TopBarInput input;
+  input.language = current_language.load();
   // Hover over anything but the bar's own regions changes nothing in it.
   const int32_t h = ui.hover_id;
-  const bool own_hover = (h >= kHitHome && h <= kHitNavLast) || (h >= kHitSocialFirst && h <= kHitSocialLast) ||
-                         h == kHitMinimise || h == kHitClose;
-  std::wstring look = L"lang " + std::to_wstring(current_language.load()) + L" hover " +
-                      std::to_wstring(own_hover ? h : -1) + L" links ";
-  for (const CommunityIcon& icon : kCommunity) look += LinkUrl(icon.link_key).empty() ? L'0' : L'1';
-  return look;
+  const bool own_hover = (h >= kHitHome && h <= kHitNavLast) ||
+                         (h >= kHitSocialFirst && h <= kHitSocialLast) || h == kHitMinimise ||
+                         h == kHitClose;
+  input.hover_id = own_hover ? h : -1;
+  for (int i = 0; i < kCommunityIconCount; ++i)
+    input.linked[i] = !LinkUrl(kCommunity[i].link_key).empty();
+  return input;
 }
 
-void PaintTopBar(Graphics& g) {
-  PaintNavigation(g);
-  PaintCommunity(g);
-  PaintWindowButtons(g);
+void PaintTopBar(Graphics& g, const TopBarInput& input) {
+  PaintNavigation(g, input);
+  PaintCommunity(g, input);
+  PaintWindowButtons(g, input);
 }

@@ -56,7 +56,7 @@ int wmain() {
   HBITMAP bitmap = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
   HGDIOBJ previous = SelectObject(dc, bitmap);
 
-  Measure("PaintTopBar", dc, PaintTopBar);
+  Measure("PaintTopBar", dc, [](Gdiplus::Graphics& g) { PaintTopBar(g, TopBarInputNow()); });
   Measure("PaintStatusPanel", dc, PaintStatusPanel);
   Measure("PaintLanguageMenu", dc, PaintLanguageMenu);
 

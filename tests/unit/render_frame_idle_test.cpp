@@ -222,9 +222,9 @@ TEST_F(FramePlayButtonArea, TheButtonsAreaAloneIsComposedAndEqualsTheWholeFrame)
       PaintFrame(canvas.dc);
       if (!FrameUnchangedSincePainted()) continue;
       const std::vector<RegionCopy> regions_before = Regions();
-      const std::wstring look_on_screen = PlayButtonAreaLook();
+      const PlayButtonInput look_on_screen = PlayButtonAreaInputNow();
       c.change();
-      const std::wstring look = PlayButtonAreaLook();
+      const PlayButtonInput look = PlayButtonAreaInputNow();
       if (c.button_only && look == look_on_screen) continue;  // the glow came back to the same step
 
       RECT area{};
@@ -256,7 +256,7 @@ TEST_F(FramePlayButtonArea, TheButtonsAreaAloneIsComposedAndEqualsTheWholeFrame)
       GdiCanvas whole;
       PaintFrame(whole.dc);  // the same state composed in full
       GdiFlush();
-      if (PlayButtonAreaLook() != look) continue;
+      if (PlayButtonAreaInputNow() != look) continue;
       const std::vector<uint32_t> reference = Pixels(whole);
 
       EXPECT_TRUE(unchanged_after);

@@ -18,7 +18,7 @@ const wchar_t* const kNavigationKeys[] = {L"INÍCIO", L"REGISTO", L"WIKI", L"LOJ
 
 void PaintBar(PaintTarget& target) {
   ClearHitRegions();
-  PaintTopBar(target.g());
+  PaintTopBar(target.g(), TopBarInputNow());
   target.Flush();
 }
 
