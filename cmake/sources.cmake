@@ -11,11 +11,11 @@ set(KORVAN_PURE_SOURCES
   src/core/extended_path.cpp
   src/core/ui_text_table.cpp
   src/game/game_config_format.cpp
-  src/game/options_panel_layout.cpp
   src/game/pe_machine.cpp
   src/game/resolutions.cpp
   src/render/hit_regions.cpp
   src/render/news_layout.cpp
+  src/render/options_panel_layout.cpp
   src/render/status_panel_model.cpp
   src/render/text_fit.cpp
   src/update/content_hash.cpp

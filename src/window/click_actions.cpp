@@ -8,11 +8,11 @@
 #include "content/links.h"
 #include "content/news.h"
 #include "game/game_launch.h"
-#include "game/options_panel.h"
 #include "render/hit_ids.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
 #include "window/content_reload.h"
+#include "window/options_panel.h"
 #include "window/ui_state.h"
 #include "window/update_runs.h"
 

@@ -7,11 +7,11 @@
 #include "core/command_line.h"
 #include "core/languages.h"
 #include "core/scoped_handle.h"
-#include "game/options_panel.h"
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/hit_ids.h"
 #include "update/worker_status.h"
+#include "window/options_panel.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;

@@ -1,5 +1,5 @@
 // The options panel's arithmetic: slider steps, shown values, the open list.
-#include "game/options_panel_layout.h"
+#include "render/options_panel_layout.h"
 
 #include <gtest/gtest.h>
 

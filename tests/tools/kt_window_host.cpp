@@ -22,12 +22,12 @@
 #include "core/com_apartment.h"
 #include "core/command_line.h"
 #include "core/paths.h"
-#include "game/options_panel.h"
 #include "render/fonts.h"
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "update/worker_status.h"
+#include "window/options_panel.h"
 #include "window/ui_state.h"
 #include "window/window_proc.h"
 

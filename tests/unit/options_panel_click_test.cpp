@@ -1,6 +1,6 @@
 // The options panel's click rules: what a sequence of clicks leaves in the
 // working copy, the live options, config\valdor.cfg and the panel's state.
-#include "game/options_panel.h"
+#include "window/options_panel.h"
 
 #include <gtest/gtest.h>
 

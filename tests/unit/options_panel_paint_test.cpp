@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/languages.h"
-#include "game/options_panel.h"
 #include "game/resolutions.h"
 #include "render/fonts.h"
 #include "render/hit_regions.h"
@@ -19,6 +18,7 @@
 #include "render/text.h"
 #include "support/gdi_canvas.h"
 #include "update/worker_status.h"
+#include "window/options_panel.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;

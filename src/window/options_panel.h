@@ -12,7 +12,7 @@
 //   list open  any click (a pick when it is on an entry), Escape -> open
 //   dragging   button up, wherever the cursor is -> open
 #include "game/game_config.h"
-#include "game/options_panel_layout.h"
+#include "render/options_panel_layout.h"
 
 struct TrackRect {
   float x = 0, y = 0, width = 0, height = 0;

@@ -1,4 +1,4 @@
-#include "game/options_panel.h"
+#include "window/options_panel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/options_panel_layout.h"
+#include "render/options_panel_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,6 @@
 
 #include "core/languages.h"
 #include "core/product_names.h"
-#include "game/options_panel.h"
 #include "game/resolutions.h"
 #include "render/fonts.h"
 #include "render/gdiplus_api.h"
@@ -19,6 +18,7 @@
 #include "render/text.h"
 #include "render/widgets.h"
 #include "update/worker_status.h"
+#include "window/options_panel.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
