@@ -12,7 +12,6 @@
 #include "core/file_content.h"
 #include "game/directx_probe.h"
 #include "game/game_config.h"
-#include "window/ui_state.h"
 
 namespace {
 
@@ -37,14 +36,14 @@ void WriteGameLocale() {
   ReplaceFileContent(PathJoin(ConfigDir(), L"locale.cfg"), kLanguages[language].code);
 }
 
-void LaunchGame() {
+bool LaunchGame(HWND owner) {
   if (!ProbeDirectX9()) {
-    const int answer = MessageBoxW(ui.main_window, Localize(kDirectXMissingText), kWindowTitle,
-                                   MB_ICONWARNING | MB_YESNO);
+    const int answer =
+        MessageBoxW(owner, Localize(kDirectXMissingText), kWindowTitle, MB_ICONWARNING | MB_YESNO);
     if (answer == IDYES) {
-      ShellExecuteW(ui.main_window, L"open", KORVAN_DIRECTX_URL_W, nullptr, nullptr, SW_SHOWNORMAL);
+      ShellExecuteW(owner, L"open", KORVAN_DIRECTX_URL_W, nullptr, nullptr, SW_SHOWNORMAL);
     }
-    return;
+    return false;
   }
   CreateFolderTree(ConfigDir());
   WriteGameLocale();
@@ -55,22 +54,20 @@ void LaunchGame() {
   start.cbSize = sizeof start;
   // No shell error box of its own: the launcher tells the player itself, once.
   start.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  start.hwnd = ui.main_window;
+  start.hwnd = owner;
   start.lpVerb = L"open";
   start.lpFile = game.c_str();
   start.lpParameters = kGameArgument;
   start.lpDirectory = launcher_paths.base_dir.c_str();
   start.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExW(&start)) {
-    // The launcher's work ends here; it neither waits for nor watches the game.
-    if (ui.main_window) DestroyWindow(ui.main_window);
-    return;
-  }
+  // The launcher neither waits for nor watches the game once it runs.
+  if (ShellExecuteExW(&start)) return true;
   const wchar_t* failure = GameStartFailureText(GetLastError());
-  if (failure) MessageBoxW(ui.main_window, Localize(failure), kWindowTitle, MB_OK | MB_ICONERROR);
+  if (failure) MessageBoxW(owner, Localize(failure), kWindowTitle, MB_OK | MB_ICONERROR);
+  return false;
 }
 
-void OpenGameFolder() {
-  ShellExecuteW(ui.main_window, L"explore", launcher_paths.base_dir.c_str(), nullptr, nullptr,
+void OpenGameFolder(HWND owner) {
+  ShellExecuteW(owner, L"explore", launcher_paths.base_dir.c_str(), nullptr, nullptr,
                 SW_SHOWNORMAL);
 }

@@ -1,5 +1,8 @@
 #pragma once
-// Starting the game client from the launcher, and showing its folder.
+// Starting the game client from the launcher, and showing its folder. The
+// caller names the window that owns the boxes and the shell's windows; what
+// becomes of that window afterwards is the caller's business.
+#include <windows.h>
 
 // Keys of the two message boxes in the interface text table.
 inline constexpr wchar_t kDirectXMissingText[] =
@@ -21,13 +24,14 @@ const wchar_t* GameStartFailureText(unsigned long error);
 // ASCII bytes, no line end.
 void WriteGameLocale();
 
-// The play action: DirectX check (ProbeDirectX9 of directx_probe.h) (a Yes/No box offering the download page
-// when it is missing, then nothing else happens), locale file, blank lines
-// out of valdor.cfg, start of Korvan.exe with "--kor-launcher" in the game
-// folder, and on success the end of the launcher through DestroyWindow of
-// ui.main_window. A start that fails for any reason but the player's
-// cancellation shows the box GameStartFailureText names. Interface thread only.
-void LaunchGame();
+// The play action: DirectX check (ProbeDirectX9 of directx_probe.h) (a Yes/No
+// box offering the download page when it is missing, then nothing else
+// happens), locale file, blank lines out of valdor.cfg, start of Korvan.exe
+// with "--kor-launcher" in the game folder. True once the game has started:
+// the launcher's work is then done. A start that fails for any reason but the
+// player's cancellation shows the box GameStartFailureText names, owned by
+// `owner`. Interface thread only.
+bool LaunchGame(HWND owner);
 
 // Shows the game folder in the file explorer; the result is not checked.
-void OpenGameFolder();
+void OpenGameFolder(HWND owner);

@@ -57,8 +57,12 @@ static_assert(std::size(kNavigationKeys) == kHitNavLast - kHitNavFirst + 1);
 
 ClickEffects click_effects = {
     ShellOpenUrl, MinimiseMainWindow, CloseMainWindow,  StepCarousel,
-    RepairGame,   LaunchGame,         OpenOptionsPanel, OptionsPanelClick,
+    RepairGame,   PlayGame,           OpenOptionsPanel, OptionsPanelClick,
 };
+
+void PlayGame() {
+  if (LaunchGame(ui.main_window) && ui.main_window) DestroyWindow(ui.main_window);
+}
 
 void OpenWebAddress(const std::wstring& url) {
   if (IsWebAddress(url)) click_effects.shell_open_url(url);

@@ -8,6 +8,11 @@
 // so that it closes.
 void HandleClick(int id);
 
+// The play button and Enter: starts the game with the main window as the
+// owner of its boxes, and once the game runs the launcher ends by destroying
+// that window.
+void PlayGame();
+
 // Opens the page of a LinkTable key ("shop", "discord", ...) in the default
 // browser; a key without a web address does nothing.
 void OpenLink(const std::wstring& key);

@@ -52,7 +52,7 @@ void OptionsPanelClick(int id) {
   }
   switch (id) {
     case kOptionsFolderId:
-      OpenGameFolder();
+      OpenGameFolder(ui.main_window);
       break;
     case kOptionsCloseId:
       ui.options_open = false;

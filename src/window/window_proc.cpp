@@ -16,7 +16,6 @@
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
-#include "game/game_launch.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
 #include "update/worker_status.h"
@@ -142,7 +141,7 @@ void OnKeyDown(WPARAM key) {
       }
       break;
     case VK_RETURN:
-      if (LaunchAllowedByKey()) LaunchGame();
+      if (LaunchAllowedByKey()) PlayGame();
       break;
     case VK_LEFT: StepCarousel(-1); break;
     case VK_RIGHT: StepCarousel(+1); break;

@@ -9,7 +9,7 @@
 #include "core/com_apartment.h"
 #include "core/languages.h"
 #include "core/paths.h"
-#include "game/game_launch.h"
+#include "window/click_actions.h"
 #include "window/ui_state.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -24,7 +24,7 @@ int wmain(int argc, wchar_t** argv) {
   ui.main_window = CreateWindowExW(0, L"STATIC", L"kt_launch_game", WS_OVERLAPPED, 0, 0, 100, 100,
                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!ui.main_window) return 2;
-  LaunchGame();
+  PlayGame();
   const bool still_open = IsWindow(ui.main_window);
   if (still_open) DestroyWindow(ui.main_window);
   return still_open ? 1 : 0;
