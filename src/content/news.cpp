@@ -6,47 +6,9 @@
 #include "content/text_file.h"
 #include "core/languages.h"
 #include "core/paths.h"
-#include "render/images.h"
 
 NewsList news_list;
 uint32_t news_list_version = 0;
-
-NewsCard::NewsCard(NewsCard&& other) noexcept
-    : tag(std::move(other.tag)),
-      title(std::move(other.title)),
-      date(std::move(other.date)),
-      text(std::move(other.text)),
-      link(std::move(other.link)),
-      image(std::exchange(other.image, nullptr)),
-      owns_image(std::exchange(other.owns_image, false)) {}
-
-NewsCard& NewsCard::operator=(NewsCard&& other) noexcept {
-  if (this != &other) {
-    SetSharedImage(nullptr);
-    tag = std::move(other.tag);
-    title = std::move(other.title);
-    date = std::move(other.date);
-    text = std::move(other.text);
-    link = std::move(other.link);
-    image = std::exchange(other.image, nullptr);
-    owns_image = std::exchange(other.owns_image, false);
-  }
-  return *this;
-}
-
-NewsCard::~NewsCard() { SetSharedImage(nullptr); }
-
-void NewsCard::SetOwnedImage(std::unique_ptr<Gdiplus::Bitmap> picture) {
-  SetSharedImage(nullptr);
-  owns_image = picture != nullptr;
-  image = picture.release();
-}
-
-void NewsCard::SetSharedImage(Gdiplus::Bitmap* picture) {
-  if (owns_image) delete image;
-  image = picture;
-  owns_image = false;
-}
 
 namespace {
 
@@ -54,7 +16,7 @@ struct BuiltInCard {
   const wchar_t* title;
   const wchar_t* date;
   const wchar_t* text;
-  int news_image;  // index into news_images: resources 216, 217, 218
+  int news_picture;  // resources 216, 217, 218
 };
 
 // Shown in every language: they stand in only until the first update
@@ -88,8 +50,9 @@ NewsCard CardFromFields(NewsCardFields& fields) {
   card.date = std::move(fields.date);
   card.text = std::move(fields.text);
   card.link = std::move(fields.link);
-  if (!fields.image_name.empty())
-    card.SetOwnedImage(LoadImageFile(PathJoin(LauncherFolder(), fields.image_name)));
+  if (!fields.image_name.empty()) card.picture_file = PathJoin(LauncherFolder(), fields.image_name);
+  // Also when the file does not load: a card of the file always has a picture.
+  card.news_picture = 0;
   return card;
 }
 
@@ -109,13 +72,10 @@ void LoadNews() {
       card.title = built_in.title;
       card.date = built_in.date;
       card.text = built_in.text;
-      card.SetSharedImage(news_images[built_in.news_image].get());
+      card.news_picture = built_in.news_picture;
       news_list.push_back(std::move(card));
     }
-    return;
   }
-  for (NewsCard& card : news_list)
-    if (!card.image) card.SetSharedImage(news_images[0].get());
 }
 
 int NewsCardCount() { return static_cast<int>(news_list.size()); }

@@ -1,7 +1,8 @@
 #pragma once
 // The format of launcher\news.txt as plain text rules: lines in, card fields
 // out. No platform headers, so the rules build and are tested natively too;
-// the pictures are loaded by news.cpp from the names found here.
+// the painters load the pictures from the names found here
+// (render/news_pictures.h).
 //
 //   KORVAN-NEWS 1            first line, exactly (after trimming)
 //   [card]                   opens a card; lines before the first are ignored

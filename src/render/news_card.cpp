@@ -119,8 +119,8 @@ void DrawNewsPicture(Graphics& g, Bitmap* picture, const CardRect& box, float op
               UnitPixel, &attributes);
 }
 
-void PaintNewsCard(Graphics& g, const NewsCard& card, const CardRect& r, float o, bool featured,
-                   int32_t hit_id) {
+void PaintNewsCard(Graphics& g, const NewsCard& card, Bitmap* picture, const CardRect& r, float o,
+                   bool featured, int32_t hit_id) {
   if (o <= 0.02f) return;
   DrawShadowAndFrame(g, r, o);
 
@@ -134,7 +134,7 @@ void PaintNewsCard(Graphics& g, const NewsCard& card, const CardRect& r, float o
     picture_height = 70;
   }
   const CardRect picture_box{r.x + 12, picture_top, r.w - 24, picture_height};
-  DrawNewsPicture(g, card.image, picture_box, o);
+  DrawNewsPicture(g, picture, picture_box, o);
   OutlineBox(g, WithOpacity(kPictureOutline, o), picture_box);
   const float picture_bottom = picture_top + picture_height;
   if (featured) DrawCaption(g, card, r, picture_bottom, picture_box.w, o);

@@ -8,12 +8,13 @@
 #include "render/gdiplus_api.h"
 #include "render/news_layout.h"
 
-// Draws the card into `rect` with every colour and the picture at `opacity`;
-// nothing at all at 0.02 or less. A small card registers `hit_id` over its
-// whole rectangle unless it is -1; a featured card always registers the
-// read-more button (kHitReadMore) and the body above it (kHitFeaturedCard), whatever `hit_id` says.
-void PaintNewsCard(Gdiplus::Graphics& g, const NewsCard& card, const CardRect& rect, float opacity,
-                   bool featured, int32_t hit_id);
+// Draws the card and its picture (null: none; see render/news_pictures.h)
+// into `rect` with every colour at `opacity`; nothing at all at 0.02 or less.
+// A small card registers `hit_id` over its whole rectangle unless it is -1; a
+// featured card always registers the read-more button (kHitReadMore) and the
+// body above it (kHitFeaturedCard), whatever `hit_id` says.
+void PaintNewsCard(Gdiplus::Graphics& g, const NewsCard& card, Gdiplus::Bitmap* picture,
+                   const CardRect& rect, float opacity, bool featured, int32_t hit_id);
 
 // The regions a featured card at `rect` registers: the read-more button (24),
 // then the body above it (25).

@@ -9,6 +9,7 @@
 #include "core/languages.h"
 #include "render/hit_regions.h"
 #include "render/news_card.h"
+#include "render/news_pictures.h"
 #include "render/painters.h"
 #include "window/ui_state.h"
 
@@ -89,7 +90,7 @@ bool PaintPicture(const PictureKey& key, CardPicture* picture) {
     SetFrameGraphicsModes(g);
     // The card paints its regions as it would in the frame; a picture has none.
     const size_t regions = hit_regions.size();
-    PaintNewsCard(g, news_list[static_cast<size_t>(key.index)],
+    PaintNewsCard(g, news_list[static_cast<size_t>(key.index)], NewsPicture(key.index),
                   CardRect{kMargin, kMargin, rest.w, rest.h}, 1, key.featured, -1);
     hit_regions.resize(regions);
     g.Flush(FlushIntentionSync);
@@ -171,7 +172,8 @@ bool DrawNewsCardPicture(Graphics& g, int index, const CardRect& r, float opacit
   }
   // No memory for a picture: the card is painted straight into the frame.
   const size_t regions = hit_regions.size();
-  PaintNewsCard(g, news_list[static_cast<size_t>(index)], r, opacity, featured, -1);
+  PaintNewsCard(g, news_list[static_cast<size_t>(index)], NewsPicture(index), r, opacity, featured,
+                -1);
   hit_regions.resize(regions);
   return painted;
 }

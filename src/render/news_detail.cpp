@@ -8,6 +8,7 @@
 #include "render/hit_regions.h"
 #include "render/news_card.h"
 #include "render/news_layout.h"
+#include "render/news_pictures.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/text.h"
@@ -38,8 +39,8 @@ void PaintNewsDetail(Graphics& g) {
   DrawPanelBox(g, kDetailBox.x, kDetailBox.y, kDetailBox.w, kDetailBox.h);
   AddHitRegion(kDetailBox.x, kDetailBox.y, kDetailBox.w, kDetailBox.h, kModalBlocker);
 
-  if (card.image) {
-    DrawNewsPicture(g, card.image, kDetailPicture, 1);
+  if (Bitmap* picture = NewsPicture(ui.detail_card)) {
+    DrawNewsPicture(g, picture, kDetailPicture, 1);
     Pen outline{Color(Rgba(90, 50, 30, 255)), 1};
     g.DrawRectangle(&outline, kDetailPicture.x, kDetailPicture.y, kDetailPicture.w, kDetailPicture.h);
   }

@@ -3,10 +3,12 @@
 #include "content/links.h"
 #include "content/news.h"
 #include "core/languages.h"
+#include "render/news_pictures.h"
 #include "window/carousel.h"
 
 void ReloadContent() {
   LoadNews();
+  LoadNewsPictures();
   LoadLinks();
   FitCarouselToNews(NewsCardCount());
 }

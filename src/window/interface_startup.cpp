@@ -15,6 +15,7 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/images.h"
+#include "render/news_pictures.h"
 #include "update/worker.h"
 #include "window/ui_state.h"
 #include "window/window_proc.h"
@@ -69,8 +70,10 @@ int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
   Gdiplus::GdiplusStartup(&gdiplus_token, &gdiplus_input, nullptr);
   CreateFontFamilies();
   LoadEmbeddedImages();
-  // The built-in news cards need the language and the news pictures.
+  // The news needs the language. Its pictures are read with it, before the
+  // worker starts and may replace the files of the folder launcher.
   LoadNews();
+  LoadNewsPictures();
   LoadLinks();
   LoadGameOptions();
   ui.start_time = NowSeconds();
@@ -99,6 +102,7 @@ int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
   // would free it after the shutdown, at process exit.
   ReleaseBackBuffer();
   ReleaseNews();
+  ReleaseNewsPictures();
   ReleaseEmbeddedImages();
   ReleaseFonts();
   Gdiplus::GdiplusShutdown(gdiplus_token);

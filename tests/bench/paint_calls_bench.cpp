@@ -18,6 +18,7 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "render/news_card.h"
+#include "render/news_pictures.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/shapes.h"
@@ -62,6 +63,7 @@ int wmain() {
   CreateFontFamilies();
   LoadEmbeddedImages();
   LoadNews();
+  LoadNewsPictures();
   ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
 
   HDC screen = GetDC(nullptr);
@@ -81,9 +83,11 @@ int wmain() {
   Measure("picture 126x70", dc, [&](Graphics& g) { DrawNewsPicture(g, picture, {78, 174, 126, 70}, 1); });
   Measure("picture 126x70 at 0.5", dc, [&](Graphics& g) { DrawNewsPicture(g, picture, {78, 174, 126, 70}, 0.5f); });
   Measure("featured card", dc, [&](Graphics& g) {
-    PaintNewsCard(g, news_list[0], {228, 112, 216, 302}, 1, true, -1);
+    PaintNewsCard(g, news_list[0], NewsPicture(0), {228, 112, 216, 302}, 1, true, -1);
   });
-  Measure("small card", dc, [&](Graphics& g) { PaintNewsCard(g, news_list[1], {66, 140, 150, 246}, 1, false, 22); });
+  Measure("small card", dc, [&](Graphics& g) {
+    PaintNewsCard(g, news_list[1], NewsPicture(1), {66, 140, 150, 246}, 1, false, 22);
+  });
   Measure("card shadow + frame (8 shapes)", dc, [&](Graphics& g) {
     for (int k = 6; k >= 1; --k) FillRoundedRect(g, Rgba(0, 0, 0, 18), 66.0f - k + 3, 140.0f - k + 6, 150.0f + 2 * k, 246.0f + 2 * k, 8);
     FillRoundedRect(g, Palette::Maroon, 66, 140, 150, 246, 6);
@@ -112,6 +116,7 @@ int wmain() {
   ReleaseDC(nullptr, screen);
   ReleaseBackBuffer();
   ReleaseNews();
+  ReleaseNewsPictures();
   ReleaseEmbeddedImages();
   ReleaseFonts();
   GdiplusShutdown(token);

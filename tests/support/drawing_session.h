@@ -9,6 +9,7 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/images.h"
+#include "render/news_pictures.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
 
@@ -21,6 +22,7 @@ struct DrawingSession {
     CreateFontFamilies();
     LoadEmbeddedImages();
     LoadNews();
+    LoadNewsPictures();
     LoadLinks();
   }
   DrawingSession(const DrawingSession&) = delete;
@@ -29,6 +31,7 @@ struct DrawingSession {
   ~DrawingSession() {
     ReleaseBackBuffer();
     ReleaseNews();
+    ReleaseNewsPictures();
     ReleaseEmbeddedImages();
     ReleaseFonts();
     Gdiplus::GdiplusShutdown(token);

@@ -26,6 +26,7 @@
 #include "render/gdiplus_api.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
+#include "render/news_pictures.h"
 #include "update/worker_status.h"
 #include "window/options_panel.h"
 #include "window/ui_state.h"
@@ -112,6 +113,7 @@ int wmain(int argc, wchar_t** argv) {
   if (load_news) {
     LoadEmbeddedImages();
     LoadNews();
+    LoadNewsPictures();
   }
   ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
 
@@ -136,9 +138,10 @@ int wmain(int argc, wchar_t** argv) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  // The news reloaded on a completion message may own pictures: they go
-  // before GDI+ does.
+  // The news reloaded on a completion message may have pictures of its own:
+  // they go before GDI+ does.
   ReleaseNews();
+  ReleaseNewsPictures();
   ReleaseEmbeddedImages();
   ReleaseFonts();
   Gdiplus::GdiplusShutdown(token);

@@ -14,6 +14,7 @@
 #include "render/images.h"
 #include "render/news_card.h"
 #include "render/news_carousel.h"
+#include "render/news_pictures.h"
 #include "render/painters.h"
 #include "support/gdi_canvas.h"
 #include "window/ui_state.h"
@@ -89,9 +90,9 @@ class NewsPanel : public testing::Test {
       card.tag = L"NOTAS";
       card.title = L"Card " + std::to_wstring(i);
       card.date = L"2026-12-12";
-      card.SetOwnedImage(SolidPicture(kCardColours[i % 5]));
       news_list.push_back(std::move(card));
     }
+    for (int i = 0; i < count; ++i) SetNewsPicture(i, SolidPicture(kCardColours[i % 5]));
   }
 
   void Paint(double now = kNow) {
@@ -268,13 +269,14 @@ TEST_F(NewsPanel, PicturesAreCroppedToTheirBoxNotStretched) {
   // 1:3 one its bottom, so only the green parts can show.
   NewsCard wide;
   wide.title = L"Wide";
-  wide.SetOwnedImage(BandedPicture(300, 100, false, {{60, Rgb(0, 0, 255)}, {180, Rgb(0, 255, 0)},
-                                                      {60, Rgb(255, 0, 0)}}));
-  PaintNewsCard(*graphics, wide, CardRect{228, 112, 216, 302}, 1, true, -1);
+  const auto wide_picture = BandedPicture(
+      300, 100, false, {{60, Rgb(0, 0, 255)}, {180, Rgb(0, 255, 0)}, {60, Rgb(255, 0, 0)}});
+  PaintNewsCard(*graphics, wide, wide_picture.get(), CardRect{228, 112, 216, 302}, 1, true, -1);
   NewsCard tall;
   tall.title = L"Tall";
-  tall.SetOwnedImage(BandedPicture(100, 300, true, {{60, Rgb(0, 255, 0)}, {240, Rgb(0, 0, 255)}}));
-  PaintNewsCard(*graphics, tall, CardRect{528, 112, 216, 302}, 1, true, -1);
+  const auto tall_picture =
+      BandedPicture(100, 300, true, {{60, Rgb(0, 255, 0)}, {240, Rgb(0, 0, 255)}});
+  PaintNewsCard(*graphics, tall, tall_picture.get(), CardRect{528, 112, 216, 302}, 1, true, -1);
   graphics->Flush(FlushIntentionSync);
   for (int dx : {0, 300}) {
     SCOPED_TRACE(dx);
@@ -288,7 +290,7 @@ TEST_F(NewsPanel, OpacityScalesTheWholeCardAndNearZeroDrawsNothing) {
   card.title = L"Faded";
   card.tag = L"NOTAS";
   canvas.Fill(0x000000);
-  PaintNewsCard(*graphics, card, CardRect{66, 140, 150, 246}, 0.5f, false, 22);
+  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 0.5f, false, 22);
   graphics->Flush(FlushIntentionSync);
   // Parchment at alpha 127 over maroon at alpha 127 over black.
   const float a = 127.0f / 255;
@@ -300,7 +302,7 @@ TEST_F(NewsPanel, OpacityScalesTheWholeCardAndNearZeroDrawsNothing) {
 
   ClearHitRegions();
   canvas.Fill(0x000000);
-  PaintNewsCard(*graphics, card, CardRect{66, 140, 150, 246}, 0.02f, false, 22);
+  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 0.02f, false, 22);
   graphics->Flush(FlushIntentionSync);
   EXPECT_EQ(canvas.InkCount(0, 0, 1000, 560, 0x000000), 0);
   EXPECT_TRUE(hit_regions.empty());
@@ -312,8 +314,8 @@ TEST_F(NewsPanel, LongTitlesAndTextsStayInsideTheirBoxes) {
   card.title = L"Um título muito comprido que nunca cabe numa carta";
   for (int i = 0; i < 40; ++i) card.text += L"palavra ";
   card.date = L"2026-12-12";
-  PaintNewsCard(*graphics, card, CardRect{66, 140, 150, 246}, 1, false, -1);    // small
-  PaintNewsCard(*graphics, card, CardRect{228, 112, 216, 302}, 1, true, -1);    // featured
+  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 1, false, -1);    // small
+  PaintNewsCard(*graphics, card, nullptr, CardRect{228, 112, 216, 302}, 1, true, -1);    // featured
   graphics->Flush(FlushIntentionSync);
   // Small card: the title ends 14 px before the card's edge; below the text
   // box (to y 339) the parchment is clean down to the footer line (356).
@@ -344,7 +346,7 @@ TEST_F(NewsPanel, LongTitleStaysInsideItsBoxOnAScreenCompatibleBuffer) {
     g.SetPixelOffsetMode(PixelOffsetModeHalf);
     NewsCard card;
     card.title = L"A very long headline that will never fit a small card at all";
-    PaintNewsCard(g, card, CardRect{66, 140, 150, 246}, 1, false, -1);
+    PaintNewsCard(g, card, nullptr, CardRect{66, 140, 150, 246}, 1, false, -1);
     g.Flush(FlushIntentionSync);
   }
   BITMAPINFO info = {};
@@ -439,7 +441,7 @@ TEST_F(NewsPanel, DetailViewOfACardNoLongerListedDrawsNothing) {
 
 TEST_F(NewsPanel, DetailViewWithoutPictureLeavesItsBoxEmpty) {
   MakeCards(1);
-  news_list[0].SetSharedImage(nullptr);
+  SetNewsPicture(0, nullptr);
   ui.detail_card = 0;
   PaintNewsDetail(*graphics);
   graphics->Flush(FlushIntentionSync);
@@ -450,7 +452,7 @@ TEST_F(NewsPanel, DetailViewWithoutPictureLeavesItsBoxEmpty) {
 TEST_F(NewsPanel, DetailPictureIsCroppedFromTheTop) {
   MakeCards(1);
   // Box (246, 86, 508, 150): a 1:3 picture shows its top 29.5 rows only.
-  news_list[0].SetOwnedImage(BandedPicture(100, 300, true, {{40, Rgb(0, 255, 0)}, {260, Rgb(0, 0, 255)}}));
+  SetNewsPicture(0, BandedPicture(100, 300, true, {{40, Rgb(0, 255, 0)}, {260, Rgb(0, 0, 255)}}));
   ui.detail_card = 0;
   PaintNewsDetail(*graphics);
   graphics->Flush(FlushIntentionSync);

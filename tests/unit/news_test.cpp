@@ -9,6 +9,8 @@
 #include "content/news_format.h"
 #include "core/languages.h"
 #include "render/images.h"
+#include "render/news_image_file.h"
+#include "render/news_pictures.h"
 #include "support/gdi_canvas.h"
 #include "support/temp_dir.h"
 #include "window/content_reload.h"
@@ -104,8 +106,8 @@ void ExpectBuiltInCards() {
     EXPECT_FALSE(card.text.empty());
     EXPECT_EQ(card.date, dates[i]);
     EXPECT_TRUE(card.link.empty());
-    EXPECT_EQ(card.image, expected_images[i]);
-    EXPECT_FALSE(card.owns_image);
+    EXPECT_TRUE(card.picture_file.empty());
+    EXPECT_EQ(NewsPicture(i), expected_images[i]);
   }
 }
 
@@ -154,9 +156,9 @@ TEST(LoadNews, ReadsCardsWithBomAndCrLf) {
   EXPECT_EQ(news_list[1].title, L"Segundo");
   EXPECT_TRUE(news_list[1].tag.empty());
   // Cards without a picture of their own share the first news picture.
-  for (const NewsCard& card : news_list) {
-    EXPECT_EQ(card.image, news_images[0].get());
-    EXPECT_FALSE(card.owns_image);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(news_list[i].picture_file.empty());
+    EXPECT_EQ(NewsPicture(i), news_images[0].get());
   }
 }
 
@@ -202,8 +204,14 @@ TEST(LoadNews, KeepsTwelveOfFifteenCards) {
   LoadNews();
   ASSERT_EQ(NewsCardCount(), 12);
   EXPECT_EQ(news_list[11].title, L"n12");
-  for (const NewsCard& card : news_list) {
-    EXPECT_TRUE(card.owns_image);
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    // Each card decodes its own.
+    ASSERT_NE(NewsPicture(i), nullptr);
+    EXPECT_EQ(NewsPicture(i)->GetWidth(), 8u);
+    if (i > 0) {
+      EXPECT_NE(NewsPicture(i), NewsPicture(i - 1));
+    }
   }
 }
 
@@ -270,14 +278,13 @@ TEST(LoadNews, CardPictures) {
     scope.WriteNews("KORVAN-NEWS 1\n[card]\ntitle=A\n" + c.image_line + "\n");
     LoadNews();
     ASSERT_EQ(news_list.size(), 1u);
-    const NewsCard& card = news_list[0];
+    Bitmap* picture = NewsPicture(0);
     if (c.width == 0) {
-      EXPECT_EQ(card.image, news_images[0].get());
-      EXPECT_FALSE(card.owns_image);
+      EXPECT_EQ(picture, news_images[0].get());
     } else {
-      ASSERT_TRUE(card.owns_image);
-      ASSERT_NE(card.image, nullptr);
-      EXPECT_EQ(static_cast<int>(card.image->GetWidth()), c.width);
+      ASSERT_NE(picture, nullptr);
+      for (const auto& embedded : news_images) ASSERT_NE(picture, embedded.get());
+      EXPECT_EQ(static_cast<int>(picture->GetWidth()), c.width);
     }
   }
 }
@@ -308,23 +315,50 @@ TEST(LoadImageFile, ReadsAFileThatAnotherProgramHasOpenForWriting) {
   CloseHandle(writer);
 }
 
-TEST(NewsCard, MovingHandsOverTheOwnedPicture) {
-  EnsureGdiplus();
-  NewsCard a;
-  a.SetOwnedImage(std::make_unique<Bitmap>(3, 3, PixelFormat32bppARGB));
-  Bitmap* picture = a.image;
-  NewsCard b(std::move(a));
-  EXPECT_EQ(a.image, nullptr);
-  EXPECT_FALSE(a.owns_image);
-  EXPECT_EQ(b.image, picture);
-  EXPECT_TRUE(b.owns_image);
-  NewsCard c;
-  c = std::move(b);
-  EXPECT_TRUE(c.owns_image);
-  EXPECT_EQ(c.image, picture);
-  c.SetOwnedImage(nullptr);  // a failed load leaves no picture and owns nothing
-  EXPECT_EQ(c.image, nullptr);
-  EXPECT_FALSE(c.owns_image);
+// A picture file is read with its list: not again at each look, and not
+// before the list is read again. A reload after a language change or an
+// update reads it at once.
+TEST(NewsPictures, AreReadOncePerList) {
+  NewsScope scope;
+  LanguageScope pt(0);
+  const std::wstring path = scope.Launcher(L"p.png");
+  ASSERT_TRUE(WriteFileBytes(path, EncodedPicture(40, 20)));
+  scope.WriteNews("KORVAN-NEWS 1\n[card]\ntitle=A\nimage=p.png\n[card]\ntitle=B\n");
+  LoadNews();
+  LoadNewsPictures();
+  ASSERT_TRUE(WriteFileBytes(path, EncodedPicture(30, 20)));
+  for (int look = 0; look < 2; ++look) {
+    ASSERT_NE(NewsPicture(0), nullptr);
+    EXPECT_EQ(NewsPicture(0)->GetWidth(), 40u);
+  }
+  EXPECT_EQ(NewsPicture(1), news_images[0].get());
+
+  ChooseLanguage(1);
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  ASSERT_NE(NewsPicture(0), nullptr);
+  EXPECT_EQ(NewsPicture(0)->GetWidth(), 30u);
+
+  LoadNews();  // the file is gone now: the first news picture instead
+  EXPECT_EQ(NewsPicture(0), news_images[0].get());
+}
+
+TEST(NewsPictures, AHandedPictureLastsUntilTheListChanges) {
+  NewsScope scope;
+  LoadNews();
+  ASSERT_EQ(NewsCardCount(), 3);
+  auto handed = std::make_unique<Bitmap>(3, 3, PixelFormat32bppARGB);
+  Bitmap* picture = handed.get();
+  SetNewsPicture(1, std::move(handed));
+  EXPECT_EQ(NewsPicture(1), picture);
+  EXPECT_EQ(NewsPicture(0), news_images[0].get());  // the others keep theirs
+  SetNewsPicture(3, std::make_unique<Bitmap>(3, 3, PixelFormat32bppARGB));  // not listed
+  for (int index : {-1, 3, 12}) EXPECT_EQ(NewsPicture(index), nullptr) << index;
+  SetNewsPicture(0, nullptr);  // none at all, not the news picture
+  EXPECT_EQ(NewsPicture(0), nullptr);
+
+  LoadNews();
+  EXPECT_EQ(NewsPicture(0), news_images[0].get());
+  EXPECT_EQ(NewsPicture(1), news_images[2].get());
 }
 
 // Letters and digits by the Unicode classification, not only ASCII.

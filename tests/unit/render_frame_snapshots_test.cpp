@@ -118,19 +118,11 @@ TEST_F(FrameSnapshots, RebuiltNewsListIsPaintedAnew) {
   const Shown before = Paint(kStates[0]);
   ASSERT_EQ(Paint(kStates[0]).pixels, before.pixels);  // kept by now
 
-  // Same number of cards, another title in the centre.
-  std::vector<std::wstring> titles;
-  for (const NewsCard& card : news_list) titles.push_back(card.title);
-  std::vector<Gdiplus::Bitmap*> pictures;
-  for (const NewsCard& card : news_list) pictures.push_back(card.image);
+  // Same cards and pictures, another title in the centre.
+  NewsList rebuilt = news_list;
+  rebuilt[0].title = L"Outro título";
   ReleaseNews();
-  for (size_t i = 0; i < titles.size(); ++i) {
-    NewsCard card;
-    card.tag = L"NOTAS";
-    card.title = i == 0 ? L"Outro título" : titles[i];
-    card.SetSharedImage(pictures[i]);
-    news_list.push_back(std::move(card));
-  }
+  news_list = std::move(rebuilt);
   const Shown after = Paint(kStates[0]);
   ExpectSame(PaintFresh(kStates[0]), after, "rebuilt list");
   EXPECT_NE(after.pixels, before.pixels);

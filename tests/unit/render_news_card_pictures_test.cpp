@@ -11,6 +11,7 @@
 #include "render/news_card.h"
 #include "render/news_card_pictures.h"
 #include "render/news_carousel.h"
+#include "render/news_pictures.h"
 #include "support/painter_scope.h"
 
 using namespace Gdiplus;
@@ -51,9 +52,9 @@ TEST(NewsCardPictures, AtRestLandWhereTheCardsThemselvesWouldBePainted) {
     ui.hover_id = hover;
     PaintTarget direct(kBackground), pictured(kBackground);
     // The resting carousel around card 0: card 2 left, card 1 right, card 0 in the centre.
-    PaintNewsCard(direct.g(), news_list[2], CardSlotRect(-1), 1, false, -1);
-    PaintNewsCard(direct.g(), news_list[1], CardSlotRect(1), 1, false, -1);
-    PaintNewsCard(direct.g(), news_list[0], CardSlotRect(0), 1, true, -1);
+    PaintNewsCard(direct.g(), news_list[2], NewsPicture(2), CardSlotRect(-1), 1, false, -1);
+    PaintNewsCard(direct.g(), news_list[1], NewsPicture(1), CardSlotRect(1), 1, false, -1);
+    PaintNewsCard(direct.g(), news_list[0], NewsPicture(0), CardSlotRect(0), 1, true, -1);
     direct.Flush();
     ui.current_card = 0;
     ui.slide_direction = 0;

@@ -1,10 +1,8 @@
-// Pictures of the news file: bytes from the folder launcher, which the patch
-// server delivers, so nothing about them is trusted before it decodes.
+#include "render/news_image_file.h"
+
 #include <shlwapi.h>
 
-#include <string>
-
-#include "content/news.h"
+#include "content/news_format.h"
 #include "core/scoped_handle.h"
 
 using namespace Gdiplus;
