@@ -1,5 +1,7 @@
 #include "command_args.h"
 
+#include <cstdio>
+
 #include "tool_output.h"
 
 namespace {
@@ -81,4 +83,13 @@ const std::string& OptionValue(const CommandArgs& args, const char* name) {
   static const std::string kEmpty;
   auto found = args.options.find(name);
   return found == args.options.end() ? kEmpty : found->second;
+}
+
+std::optional<int> ReadCommandLine(const char* command, int argc, char** argv, int first,
+                                   const std::vector<OptionSpec>& specs, const char* help,
+                                   CommandArgs* out) {
+  if (!ParseCommandArgs(command, argc, argv, first, specs, out)) return kExitUsage;
+  if (!out->help) return std::nullopt;
+  std::fputs(help, stdout);
+  return kExitOk;
 }

@@ -3,6 +3,7 @@
 // positional arguments plus "--name VALUE", "--name=VALUE" or "--flag",
 // in any order; "--" ends the options; "-h"/"--help" asks for the help text.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ struct CommandArgs {
 // false for an unknown option, a missing or empty value, or a repeated option.
 bool ParseCommandArgs(const char* command, int argc, char** argv, int first,
                       const std::vector<OptionSpec>& specs, CommandArgs* out);
+
+// ParseCommandArgs, then the answer to -h/--help: `help` printed on standard
+// output. An exit code when that already ends the command (kExitUsage for a
+// bad command line, kExitOk after the help), none when the command goes on.
+std::optional<int> ReadCommandLine(const char* command, int argc, char** argv, int first,
+                                   const std::vector<OptionSpec>& specs, const char* help,
+                                   CommandArgs* out);
 
 bool HasOption(const CommandArgs& args, const char* name);
 const std::string& OptionValue(const CommandArgs& args, const char* name);

@@ -4,6 +4,7 @@
 // that are new, changed and no longer listed, with their sizes. Either may be
 // the served link, so a release can be compared with what is live.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "command_args.h"
@@ -31,11 +32,9 @@ const char kDiffHelp[] =
 
 int RunDiff(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("diff", argc, argv, 2, {}, &args)) return kExitUsage;
-  if (args.help) {
-    std::fputs(kDiffHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("diff", argc, argv, 2, {}, kDiffHelp, &args))
+    return *done;
   if (args.positionals.size() != 2) {
     ToolError(
         "diff needs OLD_PATCH and NEW_PATCH (got %zu arguments); see korvan-patch diff "

@@ -1,5 +1,6 @@
 // korvan-patch keygen --out DIR
 #include <cstdio>
+#include <optional>
 
 #include "command_args.h"
 #include "commands.h"
@@ -26,11 +27,9 @@ const char kKeygenHelp[] =
 
 int RunKeygen(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("keygen", argc, argv, 2, {{"out", true}}, &args)) return kExitUsage;
-  if (args.help) {
-    std::fputs(kKeygenHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("keygen", argc, argv, 2, {{"out", true}}, kKeygenHelp, &args))
+    return *done;
   if (!args.positionals.empty()) {
     ToolError("keygen takes no arguments besides --out DIR (got %s)",
               Quoted(args.positionals[0]).c_str());

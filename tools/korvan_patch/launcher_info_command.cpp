@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "command_args.h"
 #include "commands.h"
@@ -34,11 +35,9 @@ const char kLauncherInfoHelp[] =
 
 int RunLauncherInfo(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("launcher-info", argc, argv, 2, {}, &args)) return kExitUsage;
-  if (args.help) {
-    std::fputs(kLauncherInfoHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("launcher-info", argc, argv, 2, {}, kLauncherInfoHelp, &args))
+    return *done;
   if (args.positionals.size() != 1) {
     ToolError(
         "launcher-info needs exactly one FILE (got %zu); see korvan-patch launcher-info "

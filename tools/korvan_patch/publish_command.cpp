@@ -320,19 +320,14 @@ bool FlushStaging(int staging_fd, const std::string& files_root,
 bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* key_path,
                   int* exit_code) {
   CommandArgs args;
-  if (!ParseCommandArgs("publish", argc, argv, 2,
-                        {{"key", true},
-                         {"version", true, true},
-                         {"replace", false},
-                         {"against", true},
-                         {"allow-development", false}},
-                        &args)) {
-    *exit_code = kExitUsage;
-    return false;
-  }
-  if (args.help) {
-    std::fputs(kPublishHelp, stdout);
-    *exit_code = kExitOk;
+  if (const std::optional<int> done = ReadCommandLine("publish", argc, argv, 2,
+                                                      {{"key", true},
+                                                       {"version", true, true},
+                                                       {"replace", false},
+                                                       {"against", true},
+                                                       {"allow-development", false}},
+                                                      kPublishHelp, &args)) {
+    *exit_code = *done;
     return false;
   }
   if (args.positionals.size() != 2) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@
 #include "tool_output.h"
 
 namespace {
+
+// The options of the commands that check a release's signature.
+const std::vector<OptionSpec> kKeyOptions = {{"public-key", true}, {"allow-development", false}};
 
 const char kReleaseHelp[] =
     "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --public-key HEX\n"
@@ -195,14 +199,9 @@ bool InspectForSwitch(const ServedLink& link, std::string* current_text) {
 
 int RunSwitch(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release switch", argc, argv, 3,
-                        {{"public-key", true}, {"allow-development", false}}, &args)) {
-    return kExitUsage;
-  }
-  if (args.help) {
-    std::fputs(kReleaseHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("release switch", argc, argv, 3, kKeyOptions, kReleaseHelp, &args))
+    return *done;
   if (args.positionals.size() != 2) {
     ToolError(
         "release switch needs SERVED_LINK and RELEASE_DIR (got %zu arguments); see "
@@ -237,14 +236,9 @@ int RunSwitch(int argc, char** argv) {
 
 int RunRollback(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release rollback", argc, argv, 3,
-                        {{"public-key", true}, {"allow-development", false}}, &args)) {
-    return kExitUsage;
-  }
-  if (args.help) {
-    std::fputs(kReleaseHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("release rollback", argc, argv, 3, kKeyOptions, kReleaseHelp, &args))
+    return *done;
   if (args.positionals.size() != 1) {
     ToolError("release rollback needs exactly SERVED_LINK (got %zu arguments)",
               args.positionals.size());
@@ -398,14 +392,9 @@ std::string TimeText(long long seconds) {
 
 int RunList(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release list", argc, argv, 3,
-                        {{"public-key", true}, {"allow-development", false}}, &args)) {
-    return kExitUsage;
-  }
-  if (args.help) {
-    std::fputs(kReleaseHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("release list", argc, argv, 3, kKeyOptions, kReleaseHelp, &args))
+    return *done;
   if (args.positionals.empty() || args.positionals.size() > 2) {
     ToolError("release list needs RELEASES_DIR and optionally SERVED_LINK (got %zu arguments)",
               args.positionals.size());
@@ -480,13 +469,9 @@ bool ParseKeep(const std::string& text, size_t* keep) {
 
 int RunPrune(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("release prune", argc, argv, 3, {{"keep", true}}, &args)) {
-    return kExitUsage;
-  }
-  if (args.help) {
-    std::fputs(kReleaseHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("release prune", argc, argv, 3, {{"keep", true}}, kReleaseHelp, &args))
+    return *done;
   if (args.positionals.size() != 2) {
     ToolError(
         "release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "

@@ -308,14 +308,10 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
 
 int RunVerify(int argc, char** argv) {
   CommandArgs args;
-  if (!ParseCommandArgs("verify", argc, argv, 2,
-                        {{"public-key", true}, {"allow-development", false}}, &args)) {
-    return kExitUsage;
-  }
-  if (args.help) {
-    std::fputs(kVerifyHelp, stdout);
-    return kExitOk;
-  }
+  if (const std::optional<int> done =
+          ReadCommandLine("verify", argc, argv, 2,
+                          {{"public-key", true}, {"allow-development", false}}, kVerifyHelp, &args))
+    return *done;
   if (args.positionals.size() != 1) {
     ToolError("verify needs exactly one PATCH_DIR (got %zu); see korvan-patch verify --help",
               args.positionals.size());
