@@ -35,6 +35,34 @@ TEST(Utf8ToWide, EveryBrokenPartIsOneReplacement) {
   }
 }
 
+// The way back, for the tool's messages and the fuzzers' round trips: pairs
+// join, anything a decoder would refuse comes out as one replacement.
+TEST(WideToUtf8, PairsJoinAndStraySurrogatesAreReplaced) {
+  struct Case {
+    const char* name;
+    std::wstring wide;
+    std::string bytes;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"ASCII", L"data/a b.txt", "data/a b.txt"},
+      {"two, three and four bytes", std::wstring{0xE7, 0x20AC, 0xD83D, 0xDE00},
+       "\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"highest value", std::wstring{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+      {"high surrogate before a letter", std::wstring{0xD83D, L'a'}, r + "a"},
+      {"high surrogate before another high one", std::wstring{0xD83D, 0xD83D, 0xDE00},
+       r + "\xF0\x9F\x98\x80"},
+      {"low surrogate alone", std::wstring{L'a', 0xDE00}, "a" + r},
+      {"high surrogate at the end", std::wstring{L'a', 0xD83D}, "a" + r},
+      {"NUL", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+      {"empty", L"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WideToUtf8(c.wide), c.bytes);
+  }
+}
+
 TEST(SplitTextLines, LinesAreSplitAtLfAndTrimmed) {
   const std::vector<std::wstring> lines = SplitTextLines("\xEF\xBB\xBF" "a\r\n \t\r\n  b \xC2\xA0\n\nc");
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"a", L"", L"b \u00A0", L"", L"c"}));

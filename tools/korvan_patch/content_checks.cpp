@@ -12,6 +12,7 @@
 #include "content/links_format.h"
 #include "content/news_format.h"
 #include "content/text_file.h"
+#include "content/text_lines.h"
 #include "content/web_address.h"
 #include "core/ascii_text.h"
 #include "tool_output.h"
@@ -84,33 +85,6 @@ std::vector<std::wstring> TextLines(std::string_view bytes) {
   return lines;
 }
 
-// Wide text back to UTF-8, for messages (Quoted then shows non-ASCII as \x).
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string At(const ContentFile& file, size_t index) {
   return file.path + " line " + std::to_string(index + 1);
 }
@@ -142,7 +116,7 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
     const size_t point = key.find(L'.');
     if (point != std::wstring::npos) {
       if (!IsLanguageCode(std::wstring_view(key).substr(point + 1))) {
-        report->notes.push_back(At(file, i) + ": " + Quoted(Narrow(key)) +
+        report->notes.push_back(At(file, i) + ": " + Quoted(WideToUtf8(key)) +
                                 " names no language of the launcher (pt, en, es, fr, de, tr "
                                 "after the point); the line is ignored");
         continue;
@@ -151,22 +125,22 @@ void CheckNewsLines(const ContentFile& file, const std::vector<std::wstring>& li
       key.resize(point);
     }
     if (key == L"link" && !IsWebAddress(value)) {
-      report->warnings.push_back(At(file, i) + ": link " + Quoted(Narrow(value)) +
+      report->warnings.push_back(At(file, i) + ": link " + Quoted(WideToUtf8(value)) +
                                  " is not a web address (https:// or http://, no spaces or "
                                  "quotes); the launcher drops it");
     } else if (key == L"image" && !IsSafeImageName(value)) {
-      report->warnings.push_back(At(file, i) + ": picture name " + Quoted(Narrow(value)) +
+      report->warnings.push_back(At(file, i) + ": picture name " + Quoted(WideToUtf8(value)) +
                                  " is refused (1 to 64 letters, digits, \"_\", \"-\" or \".\", "
                                  "no \"..\"); the card shows the default picture");
     } else if (key == L"image") {
-      const auto found = sizes.find("launcher/" + LowerAscii(Narrow(value)));
+      const auto found = sizes.find("launcher/" + LowerAscii(WideToUtf8(value)));
       if (found == sizes.end()) {
         report->warnings.push_back(At(file, i) + ": picture " +
-                                   Quoted("launcher/" + Narrow(value)) +
+                                   Quoted("launcher/" + WideToUtf8(value)) +
                                    " is not in the patch; the card shows the default picture");
       } else if (found->second == 0 || found->second > kMaxImageFileBytes) {
         report->warnings.push_back(At(file, i) + ": picture " +
-                                   Quoted("launcher/" + Narrow(value)) +
+                                   Quoted("launcher/" + WideToUtf8(value)) +
                                    " is empty or larger than 8 MiB, which the launcher does not "
                                    "load; the card shows the default picture");
       }
@@ -211,7 +185,7 @@ void CheckNews(const ContentFile& file, const std::map<std::string, uint64_t>& s
   if (lines.empty() || lines[0] != kNewsHeader) {
     report->warnings.push_back(
         file.path + ": the first line must be exactly \"KORVAN-NEWS 1\", it is " +
-        Quoted(lines.empty() ? std::string() : Narrow(lines[0]).substr(0, 80)) + builtin);
+        Quoted(lines.empty() ? std::string() : WideToUtf8(lines[0]).substr(0, 80)) + builtin);
     return;
   }
   CheckNewsLines(file, lines, sizes, report);
@@ -269,11 +243,11 @@ void CheckLinks(const ContentFile& file, ContentReport* report) {
     const std::wstring key = TrimBlanks(std::wstring_view(lines[i]).substr(0, equals));
     const std::wstring value = TrimBlanks(std::wstring_view(lines[i]).substr(equals + 1));
     if (!value.empty() && !IsWebAddress(value)) {
-      report->warnings.push_back(At(file, i) + ": the value of " + Quoted(Narrow(key)) +
+      report->warnings.push_back(At(file, i) + ": the value of " + Quoted(WideToUtf8(key)) +
                                  " is not a web address (https:// or http://, no spaces or "
                                  "quotes); the launcher ignores the line");
     } else if (shown_keys.count(key) == 0) {
-      report->notes.push_back(At(file, i) + ": " + Quoted(Narrow(key)) +
+      report->notes.push_back(At(file, i) + ": " + Quoted(WideToUtf8(key)) +
                               " is not a link the launcher shows (register, wiki, shop, "
                               "support, discord, instagram, tiktok, youtube, facebook)");
     }
