@@ -37,7 +37,7 @@ os.environ.setdefault("KORVAN_HOST_BUILD_DIR", os.path.join(ROOT, "build", "host
 os.environ.setdefault("KORVAN_SOURCE_DIR", ROOT)
 
 import patch_server  # noqa: E402
-import test_nginx_patch  # noqa: E402
+import nginx_host  # noqa: E402
 import worker_harness as w  # noqa: E402
 
 MIB = 1024 * 1024
@@ -125,31 +125,11 @@ def bench_download(work):
     shutil.rmtree(patch)
 
 
-class Nginx:
+def nginx_serving(patch):
     """nginx serving a patch folder below /patch/, as an operator would."""
-
-    def __init__(self, patch):
-        self.root = tempfile.mkdtemp(prefix="korvan_bench_nginx_")
-        os.chmod(self.root, 0o755)
-        os.makedirs(os.path.join(self.root, "tmp"))
-        port = patch_server.free_port()
-        self.conf = os.path.join(self.root, "nginx.conf")
-        with open(self.conf, "w") as f:
-            f.write(test_nginx_patch.CONFIG.format(root=self.root, port=port, patch=patch))
-        self.base_url = "http://127.0.0.1:%d/patch/" % port
-        self.proc = None
-
-    def __enter__(self):
-        self.proc = subprocess.Popen([test_nginx_patch.NGINX, "-p", self.root, "-c", self.conf],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        w.wait_for(lambda: os.path.exists(os.path.join(self.root, "nginx.pid")), timeout=10)
-        time.sleep(0.2)
-        return self
-
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        self.proc.wait(10)
-        shutil.rmtree(self.root, ignore_errors=True)
+    port = patch_server.free_port()
+    return nginx_host.Nginx([nginx_host.plain_server(port, patch)], [port],
+                            prefix="korvan_bench_nginx_")
 
 
 def timed(cmd, **kwargs):
@@ -175,18 +155,18 @@ def bench_install(work, count=10000, size=4096):
             f.write(os.urandom(size))
     patch = publish_dir(work, tree)
     shutil.rmtree(tree)
-    with Nginx(patch) as server:
+    with nginx_serving(patch) as server:
         config = os.path.join(work, "curl.cfg")
         out = os.path.join(work, "curl_out")
         with open(config, "w") as f:
             for rel in names:
-                f.write('url = "%sfiles/%s"\noutput = "%s/%s"\n' % (server.base_url, rel, out, rel))
+                f.write('url = "%sfiles/%s"\noutput = "%s/%s"\n' % (server.plain_url(), rel, out, rel))
         for attempt in range(3):
             shutil.rmtree(out, ignore_errors=True)
             curl_s = timed(["curl", "-s", "--create-dirs", "-K", config])
             game = w.Game()
             try:
-                result, _ = run_driver(server.base_url, game)
+                result, _ = run_driver(server.plain_url(), game)
                 ok = result.done == [(0, count)]
                 worker_s = result.run_ms[0] / 1000.0 if result.runs else float("nan")
             finally:
@@ -293,8 +273,8 @@ def bench_memory(work):
         shutil.rmtree(tree)
         game = w.Game()
         try:
-            with Nginx(patch) as server:
-                result, rss = run_driver(server.base_url, game)
+            with nginx_serving(patch) as server:
+                result, rss = run_driver(server.plain_url(), game)
             print("%5d MiB file: done=%s, peak working set %.1f MiB, peak private bytes %.1f MiB, "
                   "peak RSS of the Wine process %.1f MiB"
                   % (size // MIB, result.done, int(result["peak_working_set"]) / MIB,

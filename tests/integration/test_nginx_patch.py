@@ -3,17 +3,13 @@ made by the publishing tool, served by nginx on loopback, synchronised by the
 worker under Wine."""
 import hashlib
 import os
-import shutil
-import subprocess
-import tempfile
 import time
 import unittest
-import urllib.request
 
+import nginx_host
 import patch_server
 import worker_harness as w
 
-NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 with open(w.DRIVER, "rb") as _f:
     LAUNCHER = _f.read()  # the running launcher is already the published one
 FILES = {
@@ -25,68 +21,24 @@ FILES = {
     "empty.dat": b"",
 }
 
-CONFIG = """
-daemon off;
-master_process off;
-worker_processes 1;
-pid {root}/nginx.pid;
-error_log {root}/error.log;
-events {{ worker_connections 64; }}
-http {{
-  access_log {root}/access.log;
-  client_body_temp_path {root}/tmp/body;
-  proxy_temp_path {root}/tmp/proxy;
-  fastcgi_temp_path {root}/tmp/fastcgi;
-  uwsgi_temp_path {root}/tmp/uwsgi;
-  scgi_temp_path {root}/tmp/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  server {{
-    listen 127.0.0.1:{port};
-    location /patch/ {{ alias {patch}/; }}
-  }}
-}}
-"""
-
-
-@unittest.skipUnless(os.path.exists(NGINX), "nginx is not installed")
+@unittest.skipUnless(nginx_host.available(), "nginx is not installed")
 class NginxEndToEnd(unittest.TestCase):
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="korvan_nginx_")
-        os.makedirs(os.path.join(self.root, "tmp"))
         self.files = dict(FILES, **{"KorvanLauncher.exe": LAUNCHER})
         self.patch = w.Patch().publish(self.files, version="nginx-1")
-        self.port = patch_server.free_port()
-        conf = os.path.join(self.root, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(CONFIG.format(root=self.root, port=self.port, patch=self.patch.path))
-        self.nginx = subprocess.Popen([NGINX, "-p", self.root, "-c", conf], stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.base_url = "http://127.0.0.1:%d/patch/" % self.port
-        self.assertTrue(w.wait_for(self.serving, timeout=10), "nginx did not start")
+        os.chmod(self.patch.work, 0o755)  # nginx's workers read it as another user
+        port = patch_server.free_port()
+        self.nginx = nginx_host.Nginx([nginx_host.plain_server(port, self.patch.path)], [port])
+        self.base_url = self.nginx.plain_url()
         self.game = w.Game(driver_as_launcher=True)
 
-    def serving(self):
-        try:
-            with urllib.request.urlopen(self.base_url + "manifest.sig", timeout=1) as r:
-                return r.status == 200
-        except OSError:
-            return self.nginx.poll() is not None
-
     def tearDown(self):
-        self.nginx.terminate()
-        try:
-            self.nginx.wait(10)
-        except subprocess.TimeoutExpired:
-            self.nginx.kill()
-            self.nginx.wait()
+        self.nginx.stop()
         self.game.remove()
         self.patch.remove()
-        shutil.rmtree(self.root, ignore_errors=True)
 
     def access_log(self):
-        with open(os.path.join(self.root, "access.log")) as f:
-            return f.read()
+        return self.nginx.access_log()
 
     def test_published_patch_served_by_nginx_is_installed_byte_for_byte(self):
         self.game.write("pack/x.pck", b"an old pack")
@@ -124,34 +76,25 @@ def zeros_sha256(size):
     return digest.hexdigest()
 
 
-@unittest.skipUnless(os.path.exists(NGINX), "nginx is not installed")
+@unittest.skipUnless(nginx_host.available(), "nginx is not installed")
 class NginxBigFiles(unittest.TestCase):
     """Files past the sizes where 32-bit counts stop (2^31 and 2^32 bytes),
     served by nginx as they are. They are sparse files of zeros, so only the
     transfer and the digests cost time (about 20 and 35 s here)."""
 
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="korvan_nginx_big_")
-        os.chmod(self.root, 0o755)  # nginx's workers read it as another user
-        os.makedirs(os.path.join(self.root, "tmp"))
         self.patch = w.Patch()
-        os.chmod(self.patch.work, 0o755)
+        os.chmod(self.patch.work, 0o755)  # nginx's workers read it as another user
         self.port = patch_server.free_port()
-        conf = os.path.join(self.root, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(CONFIG.format(root=self.root, port=self.port, patch=self.patch.path))
-        self.conf = conf
         self.base_url = "http://127.0.0.1:%d/patch/" % self.port
         self.game = w.Game()
         self.nginx = None
 
     def tearDown(self):
         if self.nginx:
-            self.nginx.terminate()
-            self.nginx.wait(10)
+            self.nginx.stop()
         self.game.remove()
         self.patch.remove()
-        shutil.rmtree(self.root, ignore_errors=True)
 
     def install(self, size):
         os.makedirs(os.path.join(self.patch.path, "files"), exist_ok=True)
@@ -159,17 +102,15 @@ class NginxBigFiles(unittest.TestCase):
             f.truncate(size)
         text = "KORVAN-PATCH 1\nversion big-1\nfile %s %d big2.pck\n" % (zeros_sha256(size), size)
         self.patch.publish_manifest(text.encode())
-        self.nginx = subprocess.Popen([NGINX, "-p", self.root, "-c", self.conf], stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertTrue(w.wait_for(lambda: os.path.exists(os.path.join(self.root, "nginx.pid")), timeout=10))
-        time.sleep(0.2)
+        self.nginx = nginx_host.Nginx([nginx_host.plain_server(self.port, self.patch.path)],
+                                      [self.port], prefix="korvan_nginx_big_")
         r = w.run_worker(self.base_url, self.game, "--lang", "en", timeout=900)
         self.assertEqual(r.done, [(0, 1)], r.text)
         self.assertEqual(os.path.getsize(self.game.file("big2.pck")), size)
         self.assertFalse(self.game.exists("big2.pck.korpart"))
         time.sleep(0.2)  # nginx writes its log line after the response
-        with open(os.path.join(self.root, "access.log")) as f:
-            statuses = [line.split('"')[2].split()[0] for line in f if "big2.pck" in line]
+        statuses = [line.split('"')[2].split()[0]
+                    for line in self.nginx.access_log().splitlines() if "big2.pck" in line]
         pieces = (size + (1 << 30) - 1) >> 30
         self.assertEqual(statuses, ["206"] * pieces)  # never a whole body past 2^31 bytes
 

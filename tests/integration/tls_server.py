@@ -10,22 +10,18 @@ the launcher is pointed at https://localhost:PORT/patch/.
 import os
 import shutil
 import subprocess
-import tempfile
-import ssl
-import urllib.error
-import urllib.request
 
 import korvan_harness as h
+import nginx_host
 import patch_server
 import worker_harness as w
 
-NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 OPENSSL = shutil.which("openssl") or "/usr/bin/openssl"
 TRUST_TOOL = h.tool("kt_trust_root")
 
 
 def available():
-    return os.path.exists(NGINX) and os.path.exists(OPENSSL)
+    return nginx_host.available() and os.path.exists(OPENSSL)
 
 
 def _openssl(*args):
@@ -75,23 +71,6 @@ class Authority:
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
 
-CONFIG_HEAD = """
-daemon off;
-master_process off;
-worker_processes 1;
-pid {root}/nginx.pid;
-error_log {root}/error.log;
-events {{ worker_connections 64; }}
-http {{
-  access_log {root}/access.log;
-  client_body_temp_path {root}/tmp/body;
-  proxy_temp_path {root}/tmp/proxy;
-  fastcgi_temp_path {root}/tmp/fastcgi;
-  uwsgi_temp_path {root}/tmp/uwsgi;
-  scgi_temp_path {root}/tmp/scgi;
-  sendfile on;
-"""
-
 # The block docs/publishing.md shows operators, on a loopback port.
 SERVER = """
   server {{
@@ -116,65 +95,19 @@ class Nginx:
     """nginx serving www/patch/ over TLS, one server per (certificate, key)."""
 
     def __init__(self, www, certificates, ports=None):
-        self.root = tempfile.mkdtemp(prefix="korvan_tls_nginx_")
-        os.chmod(self.root, 0o755)
-        os.makedirs(os.path.join(self.root, "tmp"))
-        self.ports = []
-        text = CONFIG_HEAD.format(root=self.root)
-        for index, (cert, key) in enumerate(certificates):
-            port = ports[index] if ports else patch_server.free_port()
-            self.ports.append(port)
-            text += SERVER.format(port=port, cert=cert, key=key, www=www)
-        text += "}\n"
-        conf = os.path.join(self.root, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(text)
-        self.proc = subprocess.Popen([NGINX, "-p", self.root, "-c", conf],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        if not w.wait_for(self._listening, timeout=10):
-            self.stop()
-            raise RuntimeError("nginx did not start: " + self.error_log())
+        self.ports = list(ports) if ports else [patch_server.free_port() for _ in certificates]
+        servers = [SERVER.format(port=port, cert=cert, key=key, www=www)
+                   for port, (cert, key) in zip(self.ports, certificates)]
+        self.host = nginx_host.Nginx(servers, self.ports, prefix="korvan_tls_nginx_")
 
     def url(self, index=0):
         return "https://localhost:%d/patch/" % self.ports[index]
 
-    def _listening(self):
-        if self.proc.poll() is not None:
-            return True
-        context = ssl.create_default_context()
-        context.check_hostname = False
-        context.verify_mode = ssl.CERT_NONE
-        for port in self.ports:
-            try:
-                urllib.request.urlopen("https://127.0.0.1:%d/" % port, timeout=1,
-                                       context=context).close()
-            except urllib.error.HTTPError:
-                pass  # a 404 of the bare root: the server is up
-            except OSError:
-                return False
-        return True
-
     def access_log(self):
-        p = os.path.join(self.root, "access.log")
-        if not os.path.exists(p):
-            return ""
-        with open(p) as f:
-            return f.read()
+        return self.host.access_log()
 
     def error_log(self):
-        p = os.path.join(self.root, "error.log")
-        if not os.path.exists(p):
-            return ""
-        with open(p) as f:
-            return f.read()
+        return self.host.error_log()
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.root, ignore_errors=True)
+        self.host.stop()
