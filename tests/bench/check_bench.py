@@ -23,27 +23,12 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
-os.environ.setdefault("KORVAN_BUILD_DIR", os.path.join(ROOT, "build", "windows"))
-os.environ.setdefault("KORVAN_HOST_BUILD_DIR", os.path.join(ROOT, "build", "host"))
-os.environ.setdefault("KORVAN_SOURCE_DIR", ROOT)
-
+import bench_setup  # noqa: F401  (the import path and the builds; before the rest)
+from bench_setup import MIB, ROOT, publish_dir  # noqa: E402
 import patch_server  # noqa: E402
 import worker_harness as w  # noqa: E402
 
-MIB = 1024 * 1024
 ROUNDS = 3
-
-
-def publish_dir(work, tree):
-    patch = os.path.join(work, "patch")
-    r = subprocess.run([w.PATCH_TOOL, "publish", tree, patch, "--key", w.SECRET_KEY, "--replace"],
-                       capture_output=True, text=True)
-    if r.returncode:
-        raise SystemExit("publish failed: " + r.stderr)
-    return patch
 
 
 def files_below(tree):

@@ -29,19 +29,11 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
-os.environ.setdefault("KORVAN_BUILD_DIR", os.path.join(ROOT, "build", "windows"))
-os.environ.setdefault("KORVAN_HOST_BUILD_DIR", os.path.join(ROOT, "build", "host"))
-os.environ.setdefault("KORVAN_SOURCE_DIR", ROOT)
-
+import bench_setup  # noqa: F401  (the import path and the builds; before the rest)
+from bench_setup import GIB, MIB, ROOT, publish_dir  # noqa: E402
 import patch_server  # noqa: E402
 import nginx_host  # noqa: E402
 import worker_harness as w  # noqa: E402
-
-MIB = 1024 * 1024
-GIB = 1024 * MIB
 
 
 def write_big(path, size):
@@ -53,16 +45,6 @@ def write_big(path, size):
             n = min(left, len(block))
             f.write(block[:n])
             left -= n
-
-
-def publish_dir(work, tree):
-    patch = os.path.join(work, "patch")
-    r = subprocess.run([w.PATCH_TOOL, "publish", tree, patch, "--key", w.SECRET_KEY, "--replace",
-                        "--allow-development"],
-                       capture_output=True, text=True)
-    if r.returncode:
-        raise SystemExit("publish failed: " + r.stderr)
-    return patch
 
 
 def peak_rss_of(proc, result):
