@@ -9,6 +9,7 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "render/news_card_pictures.h"
+#include "render/news_carousel.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "window/ui_state.h"
@@ -175,16 +176,15 @@ void PaintFrame(HDC target, const RECT& shown) {
     // Stacking order of the picture and of the hit regions: each modal layer
     // lies over everything painted before it.
     PaintThroughSnapshot(g, top_bar_snapshot, TopBarInputNow(), PaintTopBar);
-    // The carousel's record names it only at rest; in flight it is painted,
-    // never kept.
-    if (const std::optional<NewsCarouselInput> carousel = NewsCarouselInputNow()) {
-      PaintThroughSnapshot(g, carousel_snapshot, *carousel,
-                           [](Graphics& graphics, const NewsCarouselInput&) {
-                             PaintNewsCarousel(graphics);
-                           });
+    // The carousel is kept only at rest; in flight it differs every frame.
+    // A slide this frame shows at rest is over.
+    const NewsCarouselInput carousel = NewsCarouselInputAt(NowSeconds());
+    if (const std::optional<NewsCarouselInput> resting = Resting(carousel)) {
+      PaintThroughSnapshot(g, carousel_snapshot, *resting, PaintNewsCarousel);
     } else {
-      PaintNewsCarousel(g);
+      PaintNewsCarousel(g, carousel);
     }
+    EndFinishedSlide(carousel);
     PaintStatusPanel(g);
     if (ui.language_menu_open) PaintLanguageMenu(g);
     if (ui.options_open) PaintOptionsPanel(g);

@@ -7,7 +7,6 @@
 #include "render/palette.h"
 #include "render/shapes.h"
 #include "render/text.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -43,7 +42,7 @@ void DrawShadowAndFrame(Graphics& g, const CardRect& r, float o) {
 
 // Dark gradient under the caption so light text reads on any picture.
 void DrawCaption(Graphics& g, const NewsCard& card, const CardRect& r, float picture_bottom,
-                 float picture_width, float o) {
+                 float picture_width, float o, int32_t language) {
   const float b = picture_bottom;
   LinearGradientBrush shade(PointF(0, b - 42), PointF(0, b), Color(Rgba(0, 0, 0, 0)),
                             Color(Rgba(0, 0, 0, static_cast<uint8_t>(o * 170))));
@@ -52,20 +51,20 @@ void DrawCaption(Graphics& g, const NewsCard& card, const CardRect& r, float pic
   g.FillRectangle(&shade, RectF(r.x + 12, b - 42, picture_width, 42));
   // Labels stay inside the picture box.
   const float label_width = picture_width - 20;
-  DrawLabel(g, NewsCaptionText(card.tag), GetFont(true, 15, kFontBold),
+  DrawLabel(g, NewsCaptionText(language, card.tag), GetFont(true, 15, kFontBold),
             WithOpacity(Palette::TextLight, o), r.x + 22, b - 24, kAlignLeft, label_width);
   DrawLabel(g, card.date, GetFont(false, 8, kFontRegular), WithOpacity(kCaptionDate, o), r.x + 22,
             b - 9, kAlignLeft, label_width);
 }
 
-void DrawReadMore(Graphics& g, const CardRect& r, float o) {
+void DrawReadMore(Graphics& g, const CardRect& r, float o, const CardLook& look) {
   const float bottom = r.y + r.h;
   const CardRect button{r.x + 14, bottom - 48, r.w - 28, 32};
-  const Argb face = ui.hover_id == kHitReadMore ? Rgba(140, 46, 38, 255) : Rgba(110, 36, 30, 255);
+  const Argb face = look.read_more_lit ? Rgba(140, 46, 38, 255) : Rgba(110, 36, 30, 255);
   FillRoundedRect(g, WithOpacity(face, o), button.x, button.y, button.w, button.h, 4);
   StrokeRoundedRect(g, WithOpacity(Rgba(70, 20, 18, 255), o), button.x, button.y, button.w,
                     button.h, 4, 1);
-  DrawLabel(g, Localize(L"VER MAIS"), GetFont(false, 10, kFontBold),
+  DrawLabel(g, LocalizeIn(look.language, L"VER MAIS"), GetFont(false, 10, kFontBold),
             WithOpacity(Palette::TextLight, o), button.x + button.w / 2, bottom - 32, kAlignCenter,
             button.w);
   RegisterFeaturedCardRegions(r);
@@ -87,12 +86,13 @@ void RegisterFeaturedCardRegions(const CardRect& r) {
   AddHitRegion(r.x, r.y, r.w, r.h - 52, kHitFeaturedCard);
 }
 
-std::wstring NewsTagLabel(const std::wstring& tag) {
-  return tag == L"NOTAS" ? std::wstring(Localize(L"NOTAS")) : tag;
+std::wstring NewsTagLabel(int32_t language, const std::wstring& tag) {
+  return tag == L"NOTAS" ? std::wstring(LocalizeIn(language, L"NOTAS")) : tag;
 }
 
-std::wstring NewsCaptionText(const std::wstring& tag) {
-  std::wstring text = tag.empty() || tag == L"NOTAS" ? std::wstring(Localize(L"NOTAS")) : tag;
+std::wstring NewsCaptionText(int32_t language, const std::wstring& tag) {
+  std::wstring text =
+      tag.empty() || tag == L"NOTAS" ? std::wstring(LocalizeIn(language, L"NOTAS")) : tag;
   // The system's own lower-casing, which knows accented capitals too
   // ("NOTÍCIAS" becomes Notícias), whatever the C runtime's locale.
   if (text.size() > 1) CharLowerBuffW(&text[1], static_cast<DWORD>(text.size() - 1));
@@ -120,15 +120,15 @@ void DrawNewsPicture(Graphics& g, Bitmap* picture, const CardRect& box, float op
 }
 
 void PaintNewsCard(Graphics& g, const NewsCard& card, Bitmap* picture, const CardRect& r, float o,
-                   bool featured, int32_t hit_id) {
+                   bool featured, int32_t hit_id, const CardLook& look) {
   if (o <= 0.02f) return;
   DrawShadowAndFrame(g, r, o);
 
   float picture_top = r.y + 12;
   float picture_height = 112;
   if (!featured) {
-    DrawLabel(g, NewsTagLabel(card.tag), GetFont(false, 8, kFontBold), WithOpacity(kTagRed, o),
-              r.x + r.w / 2, r.y + 16, kAlignCenter, r.w - 24);
+    DrawLabel(g, NewsTagLabel(look.language, card.tag), GetFont(false, 8, kFontBold),
+              WithOpacity(kTagRed, o), r.x + r.w / 2, r.y + 16, kAlignCenter, r.w - 24);
     DrawLine(g, WithOpacity(kRule, o), r.x + 16, r.y + 26, r.x + r.w - 16, r.y + 26);
     picture_top = r.y + 34;
     picture_height = 70;
@@ -137,7 +137,7 @@ void PaintNewsCard(Graphics& g, const NewsCard& card, Bitmap* picture, const Car
   DrawNewsPicture(g, picture, picture_box, o);
   OutlineBox(g, WithOpacity(kPictureOutline, o), picture_box);
   const float picture_bottom = picture_top + picture_height;
-  if (featured) DrawCaption(g, card, r, picture_bottom, picture_box.w, o);
+  if (featured) DrawCaption(g, card, r, picture_bottom, picture_box.w, o, look.language);
 
   const float u = picture_bottom + (featured ? 12 : 10);
   DrawLabel(g, card.title, GetFont(true, featured ? 17.0f : 11.0f, kFontBold),
@@ -147,7 +147,7 @@ void PaintNewsCard(Graphics& g, const NewsCard& card, Bitmap* picture, const Car
                   featured ? 64.0f : 70.0f);
 
   if (featured) {
-    DrawReadMore(g, r, o);
+    DrawReadMore(g, r, o, look);
     return;
   }
   DrawSmallFooter(g, card, r, o);

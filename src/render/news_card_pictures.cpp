@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "content/news.h"
-#include "core/languages.h"
 #include "render/hit_regions.h"
 #include "render/news_card.h"
 #include "render/news_pictures.h"
 #include "render/painters.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -21,13 +19,13 @@ namespace {
 // card and 12 below it.
 constexpr int kMargin = 12;
 
-// Everything a card's picture depends on.
+// Everything a card's picture depends on: the card of the list as it is now
+// (named by the list's version) and how it is drawn.
 struct PictureKey {
   int index = -1;
   bool featured = false;
-  bool read_more_lit = false;  // the featured card's button under the mouse
   uint32_t news_version = 0;
-  int language = 0;
+  CardLook look;  // read_more_lit only ever set for a featured card
   bool operator==(const PictureKey&) const = default;
 };
 
@@ -58,9 +56,9 @@ struct CardPicture {
 constexpr size_t kMaxPictures = 12;
 std::vector<CardPicture> pictures;  // most recently used last
 
-PictureKey KeyFor(int index, bool featured) {
-  return PictureKey{index, featured, featured && ui.hover_id == kHitReadMore, news_list_version,
-                    current_language.load()};
+PictureKey KeyFor(int index, bool featured, const CardLook& look) {
+  return PictureKey{index, featured, news_list_version,
+                    CardLook{look.language, featured && look.read_more_lit}};
 }
 
 CardRect RestingRect(bool featured) { return CardSlotRect(featured ? 0.0f : 1.0f); }
@@ -91,7 +89,7 @@ bool PaintPicture(const PictureKey& key, CardPicture* picture) {
     // The card paints its regions as it would in the frame; a picture has none.
     const size_t regions = hit_regions.size();
     PaintNewsCard(g, news_list[static_cast<size_t>(key.index)], NewsPicture(key.index),
-                  CardRect{kMargin, kMargin, rest.w, rest.h}, 1, key.featured, -1);
+                  CardRect{kMargin, kMargin, rest.w, rest.h}, 1, key.featured, -1, key.look);
     hit_regions.resize(regions);
     g.Flush(FlushIntentionSync);
   }
@@ -149,17 +147,18 @@ void Blend(Graphics& g, const CardPicture& picture, const CardRect& r, float opa
 
 }  // namespace
 
-bool PrepareNewsCardPicture(int index, bool featured) {
+bool PrepareNewsCardPicture(int index, bool featured, const CardLook& look) {
   if (index < 0 || index >= NewsCardCount()) return false;
-  const PictureKey key = KeyFor(index, featured);
+  const PictureKey key = KeyFor(index, featured, look);
   if (Find(key)) return false;
   PaintAndKeep(key);
   return true;
 }
 
-bool DrawNewsCardPicture(Graphics& g, int index, const CardRect& r, float opacity, bool featured) {
+bool DrawNewsCardPicture(Graphics& g, int index, const CardRect& r, float opacity, bool featured,
+                         const CardLook& look) {
   if (index < 0 || index >= NewsCardCount() || opacity <= 0.02f) return false;
-  const PictureKey key = KeyFor(index, featured);
+  const PictureKey key = KeyFor(index, featured, look);
   bool painted = false;
   const CardPicture* picture = Find(key);
   if (!picture) {
@@ -173,7 +172,7 @@ bool DrawNewsCardPicture(Graphics& g, int index, const CardRect& r, float opacit
   // No memory for a picture: the card is painted straight into the frame.
   const size_t regions = hit_regions.size();
   PaintNewsCard(g, news_list[static_cast<size_t>(index)], NewsPicture(index), r, opacity, featured,
-                -1);
+                -1, key.look);
   hit_regions.resize(regions);
   return painted;
 }

@@ -6,20 +6,22 @@
 // and its wrapped text, costs several times what drawing its picture does.
 // Interface thread only.
 #include "render/gdiplus_api.h"
+#include "render/news_card.h"
 #include "render/news_layout.h"
 
-// Draws card `index` of the news list in its featured or small layout into
-// `rect` at `opacity`, from its picture (painted first when not yet kept).
+// Draws card `index` of the news list, as `look` says, in its featured or
+// small layout into `rect` at `opacity`, from its picture (painted first when
+// not yet kept).
 // The picture is painted at the layout's resting size and blended into the
 // rectangle, scaled to it while the card is between sizes; at rest it lands
 // unscaled. Registers no hit region.
 // Returns whether it had to paint the picture.
 bool DrawNewsCardPicture(Gdiplus::Graphics& g, int index, const CardRect& rect, float opacity,
-                         bool featured);
+                         bool featured, const CardLook& look);
 
 // Paints the picture of a card in a layout unless it is kept; true when it
 // painted. Lets a slide paint the pictures it will need before it needs them.
-bool PrepareNewsCardPicture(int index, bool featured);
+bool PrepareNewsCardPicture(int index, bool featured, const CardLook& look);
 
 // Shutdown, before GDI+ goes.
 void ReleaseNewsCardPictures();

@@ -24,8 +24,8 @@ namespace {
 
 constexpr Argb kOtherDot = Rgba(110, 90, 70, 255);
 
-void PaintPageDots(Graphics& g, int card_count) {
-  for (const PageDot& dot : PageDots(card_count, ui.current_card)) {
+void PaintPageDots(Graphics& g, int card_count, int current_card) {
+  for (const PageDot& dot : PageDots(card_count, current_card)) {
     FillRoundedRect(g, dot.current ? Palette::Gold : kOtherDot, dot.bar.x, dot.bar.y, dot.bar.w,
                     dot.bar.h, 1);
     AddHitRegion(dot.hit.x, dot.hit.y, dot.hit.w, dot.hit.h, dot.hit_id);
@@ -34,7 +34,8 @@ void PaintPageDots(Graphics& g, int card_count) {
 
 // The layouts a card takes between its position now and its resting
 // position at the end of the slide, and whether it is seen at all.
-void PrepareSlidePicture(const std::vector<CarouselEntry>& entries, float offset) {
+void PrepareSlidePicture(const std::vector<CarouselEntry>& entries, float offset,
+                         const CardLook& look) {
   for (const CarouselEntry& e : entries) {
     const float now = std::fabs(e.position);
     // Every entry glides straight to the slot it rests in, its position less the offset.
@@ -42,25 +43,38 @@ void PrepareSlidePicture(const std::vector<CarouselEntry>& entries, float offset
     const float nearest = std::min(now, end);
     const float farthest = std::max(now, end);
     if (nearest >= 1.98f) continue;  // never visible
-    if (nearest < 0.5f && PrepareNewsCardPicture(e.card, true)) return;
-    if (farthest >= 0.5f && PrepareNewsCardPicture(e.card, false)) return;
+    if (nearest < 0.5f && PrepareNewsCardPicture(e.card, true, look)) return;
+    if (farthest >= 0.5f && PrepareNewsCardPicture(e.card, false, look)) return;
   }
 }
 
 }  // namespace
 
-void PaintNewsCarouselAt(Graphics& g, double now) {
+NewsCarouselInput NewsCarouselInputAt(double now) {
+  NewsCarouselInput input;
+  input.news_list_version = news_list_version;
+  input.current_card = ui.current_card;
+  input.language = current_language.load();
+  input.read_more_hovered = ui.hover_id == kHitReadMore;
+  const SlideProgress progress = SlideProgressAt(ui.slide_direction, ui.slide_start, now);
+  // A slide that has run its time shows the cards at rest.
+  input.slide_direction = progress.finished ? 0 : ui.slide_direction;
+  input.slide_offset = static_cast<float>(input.slide_direction) * (1 - progress.eased);
+  return input;
+}
+
+void PaintNewsCarousel(Graphics& g, const NewsCarouselInput& input) {
   const int n = NewsCardCount();
   if (n == 0) return;
-  const SlideProgress progress = SlideProgressAt(ui.slide_direction, ui.slide_start, now);
-  if (progress.finished) ui.slide_direction = 0;
-  const float offset = static_cast<float>(ui.slide_direction) * (1 - progress.eased);
-  const bool sliding = ui.slide_direction != 0;
-  const std::vector<CarouselEntry> entries = CarouselEntries(n, ui.current_card, offset, sliding);
+  const float offset = input.slide_offset;
+  const bool sliding = input.slide_direction != 0;
+  const CardLook look{input.language, input.read_more_hovered};
+  const std::vector<CarouselEntry> entries =
+      CarouselEntries(n, input.current_card, offset, sliding);
   bool painted_a_picture = false;
   for (const CarouselEntry& e : entries) {
     if (e.opacity <= 0.02f) continue;  // drawn as nothing, and no region
-    painted_a_picture |= DrawNewsCardPicture(g, e.card, e.rect, e.opacity, e.featured);
+    painted_a_picture |= DrawNewsCardPicture(g, e.card, e.rect, e.opacity, e.featured, look);
     if (e.featured) {
       RegisterFeaturedCardRegions(e.rect);
     } else if (e.hit_id != -1) {
@@ -69,23 +83,33 @@ void PaintNewsCarouselAt(Graphics& g, double now) {
   }
   // One picture the rest of the slide will need, painted ahead in a frame
   // that painted none, so that no frame of the slide paints more than one.
-  if (sliding && !painted_a_picture) PrepareSlidePicture(entries, offset);
+  if (sliding && !painted_a_picture) PrepareSlidePicture(entries, offset, look);
   // At rest, the pictures of the automatic advance's slide: its frames then
   // only draw them. (A step the other way paints what it lacks as it goes.)
   if (!sliding && n >= 2) {
-    const int c = ui.current_card;
-    PrepareNewsCardPicture((c + 1) % n, true);
-    PrepareNewsCardPicture(c, false);
-    PrepareNewsCardPicture((c + 2) % n, false);
+    const int c = input.current_card;
+    PrepareNewsCardPicture((c + 1) % n, true, look);
+    PrepareNewsCardPicture(c, false, look);
+    PrepareNewsCardPicture((c + 2) % n, false, look);
   }
-  PaintPageDots(g, n);
+  PaintPageDots(g, n, input.current_card);
+}
+
+void EndFinishedSlide(const NewsCarouselInput& painted) {
+  if (painted.slide_direction == 0) ui.slide_direction = 0;
+}
+
+void PaintNewsCarouselAt(Graphics& g, double now) {
+  const NewsCarouselInput input = NewsCarouselInputAt(now);
+  PaintNewsCarousel(g, input);
+  EndFinishedSlide(input);
+}
+
+std::optional<NewsCarouselInput> Resting(const NewsCarouselInput& input) {
+  if (input.slide_direction != 0 || NewsCardCount() == 0) return std::nullopt;
+  return input;
 }
 
 std::optional<NewsCarouselInput> NewsCarouselInputNow() {
-  // In flight every frame differs; a slide due to end is painted once more.
-  if (ui.slide_direction != 0 || NewsCardCount() == 0) return std::nullopt;
-  return NewsCarouselInput{news_list_version, ui.current_card, current_language.load(),
-                           ui.hover_id == kHitReadMore};
+  return Resting(NewsCarouselInputAt(NowSeconds()));
 }
-
-void PaintNewsCarousel(Graphics& g) { PaintNewsCarouselAt(g, NowSeconds()); }

@@ -19,12 +19,16 @@ struct TopBarInput {
   bool operator==(const TopBarInput&) const = default;
 };
 
-// The carousel at rest; a sliding carousel is painted, never kept.
+// The carousel, at rest or where a slide has brought its cards. The cards
+// are those of the news list the version names. Only a carousel at rest is
+// kept; a sliding one differs in every frame.
 struct NewsCarouselInput {
   uint32_t news_list_version = 0;
   int32_t current_card = 0;
   int32_t language = 0;
   bool read_more_hovered = false;
+  int32_t slide_direction = 0;  // 0 at rest, also once a slide has run its time
+  float slide_offset = 0;       // the cards' distance from their resting slots, 0 at rest
   bool operator==(const NewsCarouselInput&) const = default;
 };
 

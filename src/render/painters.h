@@ -10,10 +10,10 @@
 //
 // Each gets the frame's graphics object, already set to anti-aliasing, grid-fit
 // anti-aliased text, high-quality bicubic interpolation and half pixel offset,
-// with the background drawn. The kept ones (top bar, strip controls, play
-// button, status text line) draw from their input record (painter_inputs.h);
-// the carousel at rest is kept by its record too, but draws its cards through
-// their own kept pictures (news_card_pictures.h). The others read UiState,
+// with the background drawn. The kept ones (top bar, carousel, strip
+// controls, play button, status text line) draw from their input record
+// (painter_inputs.h; the carousel's in news_carousel.h, its cards through
+// pictures of their own, news_card_pictures.h). The others read UiState,
 // WorkerStatus, the news, the links and NowSeconds themselves. They register
 // their hit regions while they paint; a modal layer registers its
 // ModalBlocker regions first.
@@ -54,7 +54,6 @@ bool RestorePlayButtonArea(HDC frame);
 // Shutdown (with the back buffer): the status strip's kept pictures.
 void ReleaseStatusPanelSnapshots();
 
-void PaintNewsCarousel(Gdiplus::Graphics& g);
 void PaintStatusPanel(Gdiplus::Graphics& g);
 void PaintLanguageMenu(Gdiplus::Graphics& g);
 void PaintOptionsPanel(Gdiplus::Graphics& g);

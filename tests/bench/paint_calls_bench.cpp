@@ -18,6 +18,8 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "render/news_card.h"
+#include "support/card_look.h"
+#include "render/news_carousel.h"
 #include "render/news_pictures.h"
 #include "render/painters.h"
 #include "render/palette.h"
@@ -83,10 +85,12 @@ int wmain() {
   Measure("picture 126x70", dc, [&](Graphics& g) { DrawNewsPicture(g, picture, {78, 174, 126, 70}, 1); });
   Measure("picture 126x70 at 0.5", dc, [&](Graphics& g) { DrawNewsPicture(g, picture, {78, 174, 126, 70}, 0.5f); });
   Measure("featured card", dc, [&](Graphics& g) {
-    PaintNewsCard(g, news_list[0], NewsPicture(0), {228, 112, 216, 302}, 1, true, -1);
+    PaintNewsCard(g, news_list[0], NewsPicture(0), {228, 112, 216, 302}, 1, true, -1,
+                  CardLookNow());
   });
   Measure("small card", dc, [&](Graphics& g) {
-    PaintNewsCard(g, news_list[1], NewsPicture(1), {66, 140, 150, 246}, 1, false, 22);
+    PaintNewsCard(g, news_list[1], NewsPicture(1), {66, 140, 150, 246}, 1, false, 22,
+                  CardLookNow());
   });
   Measure("card shadow + frame (8 shapes)", dc, [&](Graphics& g) {
     for (int k = 6; k >= 1; --k) FillRoundedRect(g, Rgba(0, 0, 0, 18), 66.0f - k + 3, 140.0f - k + 6, 150.0f + 2 * k, 246.0f + 2 * k, 8);
@@ -104,7 +108,7 @@ int wmain() {
   });
   Measure("tinted icon", dc, [&](Graphics& g) { DrawTintedIcon(g, "home", 231, 38, Palette::GoldLight, 1); });
   Measure("icon", dc, [&](Graphics& g) { DrawIcon(g, "f_pt", 648, 494); });
-  Measure("PaintNewsCarousel", dc, [&](Graphics& g) { PaintNewsCarousel(g); });
+  Measure("PaintNewsCarousel", dc, [&](Graphics& g) { PaintNewsCarouselAt(g, NowSeconds()); });
   Measure("final copy (BitBlt)", dc, [&](Graphics&) {
     BitBlt(dc, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
   });

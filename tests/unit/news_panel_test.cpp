@@ -13,6 +13,7 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "render/news_card.h"
+#include "support/card_look.h"
 #include "render/news_carousel.h"
 #include "render/news_pictures.h"
 #include "render/painters.h"
@@ -271,12 +272,14 @@ TEST_F(NewsPanel, PicturesAreCroppedToTheirBoxNotStretched) {
   wide.title = L"Wide";
   const auto wide_picture = BandedPicture(
       300, 100, false, {{60, Rgb(0, 0, 255)}, {180, Rgb(0, 255, 0)}, {60, Rgb(255, 0, 0)}});
-  PaintNewsCard(*graphics, wide, wide_picture.get(), CardRect{228, 112, 216, 302}, 1, true, -1);
+  PaintNewsCard(*graphics, wide, wide_picture.get(), CardRect{228, 112, 216, 302}, 1, true, -1,
+                CardLookNow());
   NewsCard tall;
   tall.title = L"Tall";
   const auto tall_picture =
       BandedPicture(100, 300, true, {{60, Rgb(0, 255, 0)}, {240, Rgb(0, 0, 255)}});
-  PaintNewsCard(*graphics, tall, tall_picture.get(), CardRect{528, 112, 216, 302}, 1, true, -1);
+  PaintNewsCard(*graphics, tall, tall_picture.get(), CardRect{528, 112, 216, 302}, 1, true, -1,
+                CardLookNow());
   graphics->Flush(FlushIntentionSync);
   for (int dx : {0, 300}) {
     SCOPED_TRACE(dx);
@@ -290,7 +293,8 @@ TEST_F(NewsPanel, OpacityScalesTheWholeCardAndNearZeroDrawsNothing) {
   card.title = L"Faded";
   card.tag = L"NOTAS";
   canvas.Fill(0x000000);
-  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 0.5f, false, 22);
+  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 0.5f, false, 22,
+                CardLookNow());
   graphics->Flush(FlushIntentionSync);
   // Parchment at alpha 127 over maroon at alpha 127 over black.
   const float a = 127.0f / 255;
@@ -302,7 +306,8 @@ TEST_F(NewsPanel, OpacityScalesTheWholeCardAndNearZeroDrawsNothing) {
 
   ClearHitRegions();
   canvas.Fill(0x000000);
-  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 0.02f, false, 22);
+  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 0.02f, false, 22,
+                CardLookNow());
   graphics->Flush(FlushIntentionSync);
   EXPECT_EQ(canvas.InkCount(0, 0, 1000, 560, 0x000000), 0);
   EXPECT_TRUE(hit_regions.empty());
@@ -314,8 +319,10 @@ TEST_F(NewsPanel, LongTitlesAndTextsStayInsideTheirBoxes) {
   card.title = L"Um título muito comprido que nunca cabe numa carta";
   for (int i = 0; i < 40; ++i) card.text += L"palavra ";
   card.date = L"2026-12-12";
-  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 1, false, -1);    // small
-  PaintNewsCard(*graphics, card, nullptr, CardRect{228, 112, 216, 302}, 1, true, -1);    // featured
+  PaintNewsCard(*graphics, card, nullptr, CardRect{66, 140, 150, 246}, 1, false, -1,
+                CardLookNow());  // small
+  PaintNewsCard(*graphics, card, nullptr, CardRect{228, 112, 216, 302}, 1, true, -1,
+                CardLookNow());  // featured
   graphics->Flush(FlushIntentionSync);
   // Small card: the title ends 14 px before the card's edge; below the text
   // box (to y 339) the parchment is clean down to the footer line (356).
@@ -346,7 +353,7 @@ TEST_F(NewsPanel, LongTitleStaysInsideItsBoxOnAScreenCompatibleBuffer) {
     g.SetPixelOffsetMode(PixelOffsetModeHalf);
     NewsCard card;
     card.title = L"A very long headline that will never fit a small card at all";
-    PaintNewsCard(g, card, nullptr, CardRect{66, 140, 150, 246}, 1, false, -1);
+    PaintNewsCard(g, card, nullptr, CardRect{66, 140, 150, 246}, 1, false, -1, CardLookNow());
     g.Flush(FlushIntentionSync);
   }
   BITMAPINFO info = {};
@@ -396,9 +403,8 @@ TEST_F(NewsPanel, TagOfSmallCardsAndCaptionOfTheFeaturedCard) {
   };
   for (const TagCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.tag) + " in " + std::to_string(c.language));
-    current_language.store(c.language);
-    EXPECT_EQ(NewsTagLabel(c.tag), c.small);
-    EXPECT_EQ(NewsCaptionText(c.tag), c.caption);
+    EXPECT_EQ(NewsTagLabel(c.language, c.tag), c.small);
+    EXPECT_EQ(NewsCaptionText(c.language, c.tag), c.caption);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "content/news.h"
 #include "render/news_card.h"
+#include "support/card_look.h"
 #include "render/news_card_pictures.h"
 #include "render/news_carousel.h"
 #include "render/news_pictures.h"
@@ -52,9 +53,12 @@ TEST(NewsCardPictures, AtRestLandWhereTheCardsThemselvesWouldBePainted) {
     ui.hover_id = hover;
     PaintTarget direct(kBackground), pictured(kBackground);
     // The resting carousel around card 0: card 2 left, card 1 right, card 0 in the centre.
-    PaintNewsCard(direct.g(), news_list[2], NewsPicture(2), CardSlotRect(-1), 1, false, -1);
-    PaintNewsCard(direct.g(), news_list[1], NewsPicture(1), CardSlotRect(1), 1, false, -1);
-    PaintNewsCard(direct.g(), news_list[0], NewsPicture(0), CardSlotRect(0), 1, true, -1);
+    PaintNewsCard(direct.g(), news_list[2], NewsPicture(2), CardSlotRect(-1), 1, false, -1,
+                  CardLookNow());
+    PaintNewsCard(direct.g(), news_list[1], NewsPicture(1), CardSlotRect(1), 1, false, -1,
+                  CardLookNow());
+    PaintNewsCard(direct.g(), news_list[0], NewsPicture(0), CardSlotRect(0), 1, true, -1,
+                  CardLookNow());
     direct.Flush();
     ui.current_card = 0;
     ui.slide_direction = 0;
