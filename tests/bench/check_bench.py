@@ -20,11 +20,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-import bench_setup  # noqa: F401  (the import path and the builds; before the rest)
-from bench_setup import MIB, ROOT, publish_dir  # noqa: E402
+import bench_setup  # the import path and the builds, before the imports below
+from bench_setup import MIB, publish_dir  # noqa: E402
 import patch_server  # noqa: E402
 import worker_harness as w  # noqa: E402
 
@@ -106,25 +105,8 @@ def bench_large(work, count=4, size=256 * MIB):
 
 
 def main(argv):
-    wanted = argv[1:] or ["small", "large"]
     benches = {"small": bench_small, "large": bench_large}
-    if any(name not in benches for name in wanted):
-        raise SystemExit(__doc__)
-    if not os.environ.get("KORVAN_BENCH_WINE"):
-        script = ('source "$1/scripts/wine_env.sh" && korvan_wine_start "$2" && trap korvan_wine_stop EXIT && '
-                  'KORVAN_BENCH_WINE=1 python3 "$3" "${@:4}"')
-        return subprocess.call(["bash", "-c", script, "bench", ROOT, os.environ["KORVAN_BUILD_DIR"],
-                                os.path.abspath(__file__), *wanted])
-    work = tempfile.mkdtemp(prefix="korvan_bench_", dir="/tmp")
-    try:
-        for name in wanted:
-            folder = os.path.join(work, name)
-            os.makedirs(folder)
-            benches[name](folder)
-            shutil.rmtree(folder, ignore_errors=True)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return bench_setup.run_benches(argv, benches, __doc__, __file__)
 
 
 if __name__ == "__main__":

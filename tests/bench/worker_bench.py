@@ -25,11 +25,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-import bench_setup  # noqa: F401  (the import path and the builds; before the rest)
+import bench_setup  # the import path and the builds, before the imports below
 from bench_setup import GIB, MIB, ROOT, publish_dir  # noqa: E402
 import patch_server  # noqa: E402
 import nginx_host  # noqa: E402
@@ -269,28 +268,7 @@ def bench_memory(work):
 def main(argv):
     benches = {"download": bench_download, "install": bench_install, "check": bench_check, "hash": bench_hash,
                "publish": bench_publish, "idle": bench_idle, "memory": bench_memory}
-    wanted = argv[1:] or list(benches)
-    if any(name not in benches for name in wanted):
-        raise SystemExit(__doc__)
-    if not os.environ.get("KORVAN_BENCH_WINE"):
-        # Run again inside the project's Wine set-up (prefix, server, display),
-        # which is stopped again however this ends.
-        script = ('source "$1/scripts/wine_env.sh" && korvan_wine_start "$2" && trap korvan_wine_stop EXIT && '
-                  'KORVAN_BENCH_WINE=1 python3 "$3" "${@:4}"')
-        return subprocess.call(["bash", "-c", script, "bench", ROOT, os.environ["KORVAN_BUILD_DIR"],
-                                os.path.abspath(__file__), *wanted])
-    work = tempfile.mkdtemp(prefix="korvan_bench_", dir="/tmp")
-    os.chmod(work, 0o755)  # nginx's workers read the patches below it as another user
-    try:
-        for name in wanted:
-            folder = os.path.join(work, name)
-            os.makedirs(folder)
-            os.chmod(folder, 0o755)
-            benches[name](folder)
-            shutil.rmtree(folder, ignore_errors=True)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return bench_setup.run_benches(argv, benches, __doc__, __file__)
 
 
 if __name__ == "__main__":
