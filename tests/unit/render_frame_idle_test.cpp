@@ -16,6 +16,7 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "render/painters.h"
+#include "support/frame_test_state.h"
 #include "support/gdi_canvas.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -63,20 +64,10 @@ const State kStates[] = {
 class FrameIdle : public testing::Test {
  protected:
   void SetUp() override {
-    EnsureGdiplus();
-    CreateFontFamilies();
-    LoadEmbeddedImages();
-    LoadNews();
-    LoadLinks();
-    ui = UiState{};
-    ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
+    StartFrameTest();
   }
   void TearDown() override {
-    ReleaseBackBuffer();
-    ReleaseNews();
-    ClearHitRegions();
-    ui = UiState{};
-    current_language.store(0);
+    EndFrameTest();
     worker_status.running.store(false);
     worker_status.phase.store(kPhaseConnect);
   }

@@ -13,6 +13,7 @@
 #include "render/frame.h"
 #include "render/hit_regions.h"
 #include "render/images.h"
+#include "support/frame_test_state.h"
 #include "support/gdi_canvas.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -51,23 +52,13 @@ const State kStates[] = {
 class FrameSnapshots : public testing::Test {
  protected:
   void SetUp() override {
-    EnsureGdiplus();
-    CreateFontFamilies();
-    LoadEmbeddedImages();
-    LoadNews();
-    LoadLinks();
-    ui = UiState{};
-    ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
+    StartFrameTest();
     worker_status.phase.store(kPhaseFailed);
     worker_status.running.store(true);
     ui.shown_progress = 0.4f;
   }
   void TearDown() override {
-    ReleaseBackBuffer();
-    ReleaseNews();
-    ClearHitRegions();
-    ui = UiState{};
-    current_language.store(0);
+    EndFrameTest();
   }
 
   Shown Paint(const State& s) {
