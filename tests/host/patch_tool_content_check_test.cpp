@@ -1,6 +1,6 @@
 // The news and links files of a patch, read as the launcher reads them:
-// publish warns and still publishes, verify reports the same faults as
-// problems, and both say what the players will see.
+// the launcher falls back on every one of these faults, so publish and
+// verify both warn and neither refuses, and both say what the players will see.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +19,7 @@ const std::string kCard = "[card]\ntitle=Ol\xc3\xa1\n";
 struct ContentCase {
   const char* what;
   Files files;          // below GAME_DIR, beside Korvan.exe
-  const char* warning;  // in publish's output and verify's problems; empty: none
+  const char* warning;  // a warning in publish's and verify's output; empty: none
   const char* note;     // what the players will see, in both outputs
 };
 
@@ -97,7 +97,7 @@ const ContentCase kCases[] = {
      "\"Shop\" is not a link the launcher shows"},
 };
 
-TEST(PatchToolContentChecks, FaultsWarnInPublishAreProblemsInVerifyAndCountsAreStated) {
+TEST(PatchToolContentChecks, FaultsAreWarningsInPublishAndVerifyAndCountsAreStated) {
   for (const ContentCase& c : kCases) {
     SCOPED_TRACE(c.what);
     HostTempDir dir;
@@ -108,13 +108,16 @@ TEST(PatchToolContentChecks, FaultsWarnInPublishAreProblemsInVerifyAndCountsAreS
     ASSERT_EQ(publish.exit_code, 0) << publish.err;
     const ToolRun verify =
         RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    EXPECT_EQ(verify.out.find("problem:"), std::string::npos) << verify.out;
     if (*c.warning == '\0') {
       EXPECT_EQ(publish.err.find("warning: launcher/"), std::string::npos) << publish.err;
-      EXPECT_EQ(verify.exit_code, 0) << verify.out;
+      EXPECT_EQ(verify.out.find("warning:"), std::string::npos) << verify.out;
     } else {
       EXPECT_NE(publish.err.find(c.warning), std::string::npos) << publish.err;
-      EXPECT_EQ(verify.exit_code, 1);
+      EXPECT_NE(verify.out.find("warning: "), std::string::npos) << verify.out;
       EXPECT_NE(verify.out.find(c.warning), std::string::npos) << verify.out;
+      EXPECT_NE(verify.out.find("warning(s) above"), std::string::npos) << verify.out;
     }
     EXPECT_NE(publish.err.find(c.note), std::string::npos) << publish.err;
     EXPECT_NE(verify.err.find(c.note), std::string::npos) << verify.err;

@@ -13,6 +13,7 @@ struct VerifyOptions {
 
 struct VerifyOutcome {
   size_t problems = 0;
+  size_t warnings = 0;  // news and links faults: the launcher falls back, nothing is refused
   size_t files = 0;     // entries of a manifest that parsed
   uint64_t bytes = 0;   // their listed sizes, summed
   std::string version;  // the manifest's version line, empty without one

@@ -393,7 +393,12 @@ int RunPublish(int argc, char** argv) {
   // Read now: OLD_PATCH may be PATCH_DIR itself, replaced below.
   PatchManifest against;
   if (!request.against.empty() && !ReadPatchManifest(request.against, &against, &error)) {
-    ToolError("--against: %s", error.c_str());
+    struct stat info;
+    const bool nothing_there = lstat(request.against.c_str(), &info) != 0 && errno == ENOENT;
+    ToolError("--against: %s%s", error.c_str(),
+              nothing_there ? " (nothing is served there yet: leave --against out for the "
+                              "first release)"
+                            : "");
     return kExitFailed;
   }
 

@@ -56,13 +56,23 @@ constexpr size_t kReadLimit = 64u << 20;
 
 struct Problems {
   size_t count = 0;
+  size_t warnings = 0;
   bool print = true;
   ProgressMeter* meter = nullptr;
   void Add(const std::string& text) {
     ++count;
+    Print("problem", text);
+  }
+  // What publish only warns about stays a warning here, so that the two
+  // commands never disagree on whether a patch may be served.
+  void Warn(const std::string& text) {
+    ++warnings;
+    Print("warning", text);
+  }
+  void Print(const char* kind, const std::string& text) const {
     if (!print) return;
     if (meter != nullptr) BreakProgressLine(meter);
-    std::printf("problem: %s\n", text.c_str());
+    std::printf("%s: %s\n", kind, text.c_str());
     std::fflush(stdout);
   }
 };
@@ -250,7 +260,7 @@ void CheckContent(int patch_fd, const PatchManifest& manifest, bool print_notes,
     found[i] = std::move(file);
   }
   const ContentReport report = CheckContentFiles(infos, found[0], found[1]);
-  for (const std::string& warning : report.warnings) problems->Add(warning);
+  for (const std::string& warning : report.warnings) problems->Warn(warning);
   if (print_notes) {
     for (const std::string& note : report.notes) ToolNote("%s", note.c_str());
   }
@@ -303,6 +313,7 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
     outcome->version = manifest.version;
   }
   outcome->problems = problems.count;
+  outcome->warnings = problems.warnings;
   return true;
 }
 
@@ -340,7 +351,10 @@ int RunVerify(int argc, char** argv) {
     std::printf("verify: %zu problem(s) in %s\n", outcome.problems, Quoted(patch_dir).c_str());
     return kExitFailed;
   }
-  std::printf("verify: OK: %zu files in %s, version %s\n", outcome.files,
-              Quoted(patch_dir).c_str(), Quoted(outcome.version).c_str());
+  std::printf("verify: OK: %zu files in %s, version %s%s\n", outcome.files,
+              Quoted(patch_dir).c_str(), Quoted(outcome.version).c_str(),
+              outcome.warnings == 0
+                  ? ""
+                  : (" (" + std::to_string(outcome.warnings) + " warning(s) above)").c_str());
   return kExitOk;
 }
