@@ -67,6 +67,20 @@ build_targets() {  # TREE TARGET...
   fi
 }
 
+# korvan-patch with its long report kept in build/demo/tool.log; its warnings
+# are shown, and when it fails, everything it said, so a refusal is never
+# silent.
+tool_quietly() {  # COMMAND ARGS...
+  local out="$demo/tool.log" status=0
+  build/host/korvan-patch "$@" >"$out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$out" >&2
+    echo "demo: korvan-patch $1 failed (exit $status); its output is above and in $out" >&2
+    exit 1
+  fi
+  grep '^warning: ' "$out" | sed 's/^/demo:   korvan-patch /' || true
+}
+
 configure() {  # TREE CMAKE-ARGS... (the toolchain only on a tree's first configure)
   local tree=$1; shift
   if [ -f "$tree/CMakeCache.txt" ]; then
@@ -104,10 +118,9 @@ if [ "$mode" = full ]; then
   # publish and verify check it like any other. Its server is on loopback,
   # which only a test setup may ship: hence --allow-development.
   cp "$demo/windows/KorvanLauncher.exe" "$demo/client/KorvanLauncher.exe"
-  build/host/korvan-patch publish "$demo/client" "$demo/www/patch" \
-    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" --allow-development >/dev/null
-  build/host/korvan-patch verify "$demo/www/patch" --public-key "$public_key" \
-    --allow-development >/dev/null
+  tool_quietly publish "$demo/client" "$demo/www/patch" \
+    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" --allow-development
+  tool_quietly verify "$demo/www/patch" --public-key "$public_key" --allow-development
   say "$(grep -c '^file ' "$demo/www/patch/manifest.txt") files in $demo/www/patch"
   mkdir -p "$demo/game"
   cp "$demo/windows/KorvanLauncher.exe" "$demo/game/KorvanLauncher.exe"
@@ -139,7 +152,7 @@ say "display $DISPLAY"
 launcher_pid=$!
 
 wid=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 1200); do  # two minutes: a loaded machine starts Wine slowly
   wid=$(xdotool search --onlyvisible --name '^Korvan - Resurgent 2026$' 2>/dev/null | tail -n 1 || true)
   [ -n "$wid" ] && break
   sleep 0.1
@@ -157,7 +170,7 @@ while ! new_log | grep -q "worker done:"; do
   sleep 1
   n=$((n + 1))
   import -window "$wid" "$shots/$(printf 'update_%02d.png' "$n")" 2>/dev/null || true
-  if [ $(( $(date +%s) - started )) -gt 300 ]; then echo "demo: no end of the update after 5 minutes" >&2; break; fi
+  if [ $(( $(date +%s) - started )) -gt 600 ]; then echo "demo: no end of the update after 10 minutes" >&2; break; fi
 done
 sleep 2  # let the progress bar ease to its end
 import -window "$wid" "$shots/ready.png" 2>/dev/null || true
@@ -172,7 +185,8 @@ say "  ${done_line#*] }"
 phase=$(sed -n 's/.*phase \([0-9]*\).*/\1/p' <<<"$done_line")
 names=(connect check download ready offline badsig failed)
 say "final phase: ${names[${phase:-6}]:-unknown}"
-python3 - "$demo/client" "$demo/game" <<'PY'
+identical=0
+python3 - "$demo/client" "$demo/game" <<'PY' || identical=$?
 import filecmp, os, sys
 client, game = sys.argv[1], sys.argv[2]
 total = same = 0
@@ -186,6 +200,7 @@ for base, _, files in os.walk(client):
         else:
             print("demo:   differs or missing:", rel)
 print(f"demo: {same} of {total} published files are byte-identical in the game folder")
+sys.exit(0 if same == total else 1)
 PY
 say "files installed this run: $(sed -n 's/.*files \([0-9]*\).*/\1/p' <<<"$done_line")"
 say "screenshots: $shots ($(ls "$shots" | wc -l) images; ready.png is the final screen)"
@@ -194,6 +209,10 @@ mapfile -t frames < <(ls "$shots"/update_*.png 2>/dev/null | sort)
 [ -f "$shots/ready.png" ] && frames+=("$shots/ready.png")
 if [ ${#frames[@]} -gt 0 ] && montage "${frames[@]}" -tile 4x -geometry 400x224+4+4 -background '#222' "$sheet" 2>/dev/null; then
   say "contact sheet of the run, in order: $sheet"
+fi
+if [ "${phase:-}" != 3 ] || [ "$identical" -ne 0 ]; then
+  echo "demo: the launcher did not bring the game folder up to date (see $log)" >&2
+  exit 1
 fi
 if [ "$mode" = full ]; then
   say "run the launcher again (nothing is downloaded the second time): bash scripts/demo.sh again"

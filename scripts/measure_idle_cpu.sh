@@ -22,7 +22,7 @@ cleanup() {
   [ -n "${launcher_pid:-}" ] && kill "$launcher_pid" 2>/dev/null || true
   [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
   korvan_wine_stop
-  rm -rf "$game" "$game.patch" "$game.empty"
+  rm -rf "$game" "$game.patch" "$game.empty" "$game.publish.log"
 }
 trap cleanup EXIT
 screen=offline
@@ -31,10 +31,13 @@ if [ -x "$root/build/host/korvan-patch" ] && ! (exec 3<>"/dev/tcp/127.0.0.1/$por
   mkdir "$game.empty"
   echo idle >"$game.empty/idle.txt"  # a manifest lists at least one file
   if "$root/build/host/korvan-patch" publish "$game.empty" "$game.patch" \
-       --key "$root/tests/keys/test_patch_key.secret" --version idle >/dev/null 2>&1; then
+       --key "$root/tests/keys/test_patch_key.secret" --version idle >"$game.publish.log" 2>&1; then
     python3 "$root/tests/integration/patch_server.py" "$game.patch" --port "$port" >/dev/null 2>&1 &
     server_pid=$!
     screen=ready
+  else
+    # The figure is still taken, on the offline screen; say why.
+    sed 's/^/measure_idle_cpu: korvan-patch: /' "$game.publish.log" >&2
   fi
 fi
 # Never a display someone else started: its X server would be measured too.
