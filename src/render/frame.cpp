@@ -50,18 +50,18 @@ std::optional<PlayButtonInput> painted_play_button_input;
 // layer is open (the layers keep no records), and while the flat colour
 // stands in for the background picture (each frame asks GDI+ for the
 // picture again).
-std::optional<FrameInput> FrameInputNow() {
+std::optional<FrameInput> FrameInputNow(double now) {
   if (!background_cache || ui.language_menu_open || ui.options_open || ui.detail_card >= 0)
     return std::nullopt;
-  const std::optional<NewsCarouselInput> carousel = NewsCarouselInputNow();
+  const std::optional<NewsCarouselInput> carousel = NewsCarouselInputNow(now);
   const std::optional<StatusPanelInput> status = StatusPanelInputNow();
   if (!carousel || !status) return std::nullopt;
   return FrameInput{TopBarInputNow(), *carousel, *status};
 }
 
 // The record the button had before it was painted, if painting left it so.
-std::optional<PlayButtonInput> Unchanged(const PlayButtonInput& before) {
-  if (PlayButtonAreaInputNow() == before) return before;
+std::optional<PlayButtonInput> Unchanged(const PlayButtonInput& before, double now) {
+  if (PlayButtonAreaInputNow(now) == before) return before;
   return std::nullopt;
 }
 
@@ -77,8 +77,8 @@ bool Inside(const RECT& inner, const RECT& outer) {
 // soon has one for each of its steps), otherwise the background beneath it
 // from the kept copy, then the button. False when there is no kept
 // background to copy from.
-bool PaintPlayButtonAreaOnly() {
-  if (RestorePlayButtonArea(back_buffer.dc)) return true;
+bool PaintPlayButtonAreaOnly(double now) {
+  if (RestorePlayButtonArea(back_buffer.dc, now)) return true;
   if (background_snapshot.kept.empty()) return false;
   const FrameArea& a = kPlayButtonArea;
   {
@@ -95,7 +95,7 @@ bool PaintPlayButtonAreaOnly() {
   {
     Graphics g(back_buffer.dc);
     SetFrameGraphicsModes(g);
-    PaintPlayButtonArea(g);
+    PaintPlayButtonArea(g, now);
   }
   hit_regions.resize(regions);
   return true;
@@ -153,18 +153,18 @@ void SetFrameGraphicsModes(Graphics& g) {
   g.SetPixelOffsetMode(PixelOffsetModeHalf);
 }
 
-void PaintFrame(HDC target, const RECT& shown) {
+void PaintFrame(HDC target, double now, const RECT& shown) {
   if (!EnsureBackBuffer(target)) return;
   // Painting moves some state on (the eased bar, a slide's end); a frame whose
   // record changed on the way is not one to compare the next tick with.
-  const std::optional<FrameInput> input_before = FrameInputNow();
-  const PlayButtonInput play_before = PlayButtonAreaInputNow();
+  const std::optional<FrameInput> input_before = FrameInputNow(now);
+  const PlayButtonInput play_before = PlayButtonAreaInputNow(now);
   const RECT play_area = AreaRect(kPlayButtonArea);
   if (Inside(shown, play_area) && input_before && input_before == painted_frame_input &&
-      PaintPlayButtonAreaOnly()) {
+      PaintPlayButtonAreaOnly(now)) {
     BitBlt(target, play_area.left, play_area.top, kPlayButtonArea.width, kPlayButtonArea.height,
            back_buffer.dc, play_area.left, play_area.top, SRCCOPY);
-    painted_play_button_input = Unchanged(play_before);
+    painted_play_button_input = Unchanged(play_before, now);
     return;
   }
   ClearHitRegions();
@@ -178,14 +178,14 @@ void PaintFrame(HDC target, const RECT& shown) {
     PaintThroughSnapshot(g, top_bar_snapshot, TopBarInputNow(), PaintTopBar);
     // The carousel is kept only at rest; in flight it differs every frame.
     // A slide this frame shows at rest is over.
-    const NewsCarouselInput carousel = NewsCarouselInputAt(NowSeconds());
+    const NewsCarouselInput carousel = NewsCarouselInputAt(now);
     if (const std::optional<NewsCarouselInput> resting = Resting(carousel)) {
       PaintThroughSnapshot(g, carousel_snapshot, *resting, PaintNewsCarousel);
     } else {
       PaintNewsCarousel(g, carousel);
     }
     EndFinishedSlide(carousel);
-    PaintStatusPanel(g);
+    PaintStatusPanel(g, now);
     if (ui.language_menu_open) PaintLanguageMenu(g);
     if (ui.options_open) PaintOptionsPanel(g);
     if (ui.detail_card >= 0) PaintNewsDetail(g);
@@ -194,24 +194,24 @@ void PaintFrame(HDC target, const RECT& shown) {
   // Where the copy shows only part of the frame, the rest of the window may
   // hold an older one: the next tick paints it all.
   const bool whole = Inside(kWholeFrame, shown);
-  const std::optional<FrameInput> input_after = FrameInputNow();
+  const std::optional<FrameInput> input_after = FrameInputNow(now);
   painted_frame_input = whole && input_before == input_after ? input_after : std::nullopt;
-  painted_play_button_input = Unchanged(play_before);
+  painted_play_button_input = Unchanged(play_before, now);
 }
 
-bool FrameAreaToRepaint(RECT& area) {
-  if (!painted_frame_input || FrameInputNow() != painted_frame_input) {
+bool FrameAreaToRepaint(RECT& area, double now) {
+  if (!painted_frame_input || FrameInputNow(now) != painted_frame_input) {
     area = kWholeFrame;
     return true;
   }
-  if (PlayButtonAreaInputNow() == painted_play_button_input) return false;
+  if (PlayButtonAreaInputNow(now) == painted_play_button_input) return false;
   area = AreaRect(kPlayButtonArea);
   return true;
 }
 
-bool FrameUnchangedSincePainted() {
+bool FrameUnchangedSincePainted(double now) {
   RECT area;
-  return !FrameAreaToRepaint(area);
+  return !FrameAreaToRepaint(area, now);
 }
 
 void ReleaseBackBuffer() {

@@ -24,16 +24,18 @@ inline constexpr RECT kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 // copy will show (a window's update rectangle): when it lies inside the one
 // area FrameAreaToRepaint names and nothing else changed since the last
 // frame, only that area is composed and copied; the rest of the back buffer
-// already holds those pixels.
-void PaintFrame(HDC target, const RECT& shown = kWholeFrame);
+// already holds those pixels. `now` is the frame's time in NowSeconds()
+// seconds, read once by the caller: every animation of the frame (glow,
+// slide, sweep, speed sample) is drawn as it stands at that moment.
+void PaintFrame(HDC target, double now, const RECT& shown = kWholeFrame);
 
 // What of the frame on screen differs from the frame PaintFrame would compose
-// now. False: nothing, it is the very picture last copied (nothing moves and
+// at `now`. False: nothing, it is the very picture last copied (nothing moves and
 // none of its inputs changed). True with `area`: that part of the window must
 // be painted again; the whole frame while anything but the play button's glow
 // moves or changed, so every moving frame is still painted.
-bool FrameAreaToRepaint(RECT& area);
-bool FrameUnchangedSincePainted();
+bool FrameAreaToRepaint(RECT& area, double now);
+bool FrameUnchangedSincePainted(double now);
 
 // Shutdown: the memory context gets its first bitmap back, then both go, and
 // the cached background, the kept areas (frame_snapshots.h) and the news

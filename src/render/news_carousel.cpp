@@ -110,6 +110,6 @@ std::optional<NewsCarouselInput> Resting(const NewsCarouselInput& input) {
   return input;
 }
 
-std::optional<NewsCarouselInput> NewsCarouselInputNow() {
-  return Resting(NewsCarouselInputAt(NowSeconds()));
+std::optional<NewsCarouselInput> NewsCarouselInputNow(double now) {
+  return Resting(NewsCarouselInputAt(now));
 }

@@ -14,7 +14,8 @@
 // controls, play button, status text line) draw from their input record
 // (painter_inputs.h; the carousel's in news_carousel.h, its cards through
 // pictures of their own, news_card_pictures.h). The others read UiState,
-// WorkerStatus, the news, the links and NowSeconds themselves. They register
+// WorkerStatus, the news and the links themselves; the frame's time comes
+// from the caller. They register
 // their hit regions while they paint; a modal layer registers its
 // ModalBlocker regions first.
 #include <windows.h>
@@ -33,7 +34,7 @@ void PaintTopBar(Gdiplus::Graphics& g, const TopBarInput& input);
 // strip none while anything in it but the play button moves (the working
 // phases' track, an easing bar).
 TopBarInput TopBarInputNow();
-std::optional<NewsCarouselInput> NewsCarouselInputNow();
+std::optional<NewsCarouselInput> NewsCarouselInputNow(double now);
 std::optional<StatusPanelInput> StatusPanelInputNow();
 
 // The play button's area: only the background lies under it and only the
@@ -45,16 +46,17 @@ struct FrameArea {
 inline constexpr FrameArea kPlayButtonArea{745, 467, 255, 93};
 // The button's record as the next frame would paint it, and the button
 // painted through its kept pictures, as PaintStatusPanel paints it.
-PlayButtonInput PlayButtonAreaInputNow();
-void PaintPlayButtonArea(Gdiplus::Graphics& g);
+PlayButtonInput PlayButtonAreaInputNow(double now);
+void PaintPlayButtonArea(Gdiplus::Graphics& g, double now);
 // The button's kept picture for its record copied into `frame` with GDI alone
 // (no regions registered); false when none is kept.
-bool RestorePlayButtonArea(HDC frame);
+bool RestorePlayButtonArea(HDC frame, double now);
 
 // Shutdown (with the back buffer): the status strip's kept pictures.
 void ReleaseStatusPanelSnapshots();
 
-void PaintStatusPanel(Gdiplus::Graphics& g);
+// The eased bar and the speed sample move on by one frame at `now`.
+void PaintStatusPanel(Gdiplus::Graphics& g, double now);
 void PaintLanguageMenu(Gdiplus::Graphics& g);
 void PaintOptionsPanel(Gdiplus::Graphics& g);
 void PaintNewsDetail(Gdiplus::Graphics& g);

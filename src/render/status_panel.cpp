@@ -136,8 +136,7 @@ void PaintTextLine(Graphics& g, const StatusTextLine& line) {
 
 }  // namespace
 
-void PaintStatusPanel(Graphics& g) {
-  const double now = NowSeconds();
+void PaintStatusPanel(Graphics& g, double now) {
   const double elapsed = now - ui.start_time;
   // One load per counter; they may disagree for a frame (the worker moves on
   // between loads), which the model clamps rather than draws.
@@ -163,19 +162,19 @@ void PaintStatusPanel(Graphics& g) {
                          });
   }
   PaintThroughSnapshot(g, controls_snapshot, StripControlsInputNow(running), PaintStripControls);
-  PaintPlayButtonArea(g);
+  PaintPlayButtonArea(g, now);
 }
 
-PlayButtonInput PlayButtonAreaInputNow() {
-  return PlayButtonInputNow(PlayEnabled(), NowSeconds() - ui.start_time);
+PlayButtonInput PlayButtonAreaInputNow(double now) {
+  return PlayButtonInputNow(PlayEnabled(), now - ui.start_time);
 }
 
-void PaintPlayButtonArea(Graphics& g) {
-  PaintThroughSnapshot(g, play_button_snapshot, PlayButtonAreaInputNow(), PaintPlayButton);
+void PaintPlayButtonArea(Graphics& g, double now) {
+  PaintThroughSnapshot(g, play_button_snapshot, PlayButtonAreaInputNow(now), PaintPlayButton);
 }
 
-bool RestorePlayButtonArea(HDC frame) {
-  const Snapshot* kept = FindSnapshot(play_button_snapshot, PlayButtonAreaInputNow());
+bool RestorePlayButtonArea(HDC frame, double now) {
+  const Snapshot* kept = FindSnapshot(play_button_snapshot, PlayButtonAreaInputNow(now));
   return kept && RestoreSnapshotPixels(frame, play_button_snapshot.area, *kept);
 }
 

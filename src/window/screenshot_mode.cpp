@@ -47,7 +47,7 @@ bool FindPngEncoder(CLSID* clsid) {
 
 void PaintOnWindow(HWND window) {
   ScopedWindowDc window_dc(window);
-  if (window_dc.dc) PaintFrame(window_dc.dc);
+  if (window_dc.dc) PaintFrame(window_dc.dc, NowSeconds());
 }
 
 // The last frame as a 24-bit picture of its own.

@@ -53,7 +53,7 @@ void OnDestroy(HWND window) {
 void OnPaint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
-  if (dc) PaintFrame(dc, paint.rcPaint);
+  if (dc) PaintFrame(dc, NowSeconds(), paint.rcPaint);
   EndPaint(window, &paint);
 }
 
@@ -151,12 +151,14 @@ void OnKeyDown(WPARAM key) {
 
 void OnTimer(HWND window) {
   if (!screenshot_request.output_path.empty() && !ScreenshotTick(window)) return;
-  if (AutoAdvanceDue(NewsCardCount(), NowSeconds())) StepCarousel(+1);
+  // The tick's one reading of the clock: what moves is judged at this moment.
+  const double now = NowSeconds();
+  if (AutoAdvanceDue(NewsCardCount(), now)) StepCarousel(+1);
   // A frame identical to the one on screen is not composed again, and where
   // only the play button's glow moved only its area is: an idle window then
   // costs next to nothing between ticks that change something.
   RECT area;
-  if (FrameAreaToRepaint(area)) InvalidateRect(window, &area, FALSE);
+  if (FrameAreaToRepaint(area, now)) InvalidateRect(window, &area, FALSE);
 }
 
 void OnWorkerDone(WPARAM code) {

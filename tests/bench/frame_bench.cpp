@@ -49,7 +49,7 @@ int wmain(int argc, wchar_t** argv) {
   constexpr int kFrames = 300;
   std::vector<double> ms;
   ms.reserve(kFrames);
-  PaintFrame(target);  // first frame makes the back buffer and the cached background
+  PaintFrame(target, NowSeconds());  // first frame makes the back buffer and the cached background
   constexpr int kFramesPerSlide = 10;
   const int cards = NewsCardCount();
   // The first frame at rest after each slide, where the carousel paints the
@@ -58,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
   auto time_frame = [&](std::vector<double>* into) {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    PaintFrame(target);
+    PaintFrame(target, NowSeconds());
     QueryPerformanceCounter(&end);
     into->push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                     static_cast<double>(frequency.QuadPart));

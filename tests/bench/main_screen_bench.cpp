@@ -57,7 +57,7 @@ int wmain() {
   HGDIOBJ previous = SelectObject(dc, bitmap);
 
   Measure("PaintTopBar", dc, [](Gdiplus::Graphics& g) { PaintTopBar(g, TopBarInputNow()); });
-  Measure("PaintStatusPanel", dc, PaintStatusPanel);
+  Measure("PaintStatusPanel", dc, [](Gdiplus::Graphics& g) { PaintStatusPanel(g, NowSeconds()); });
   Measure("PaintLanguageMenu", dc, PaintLanguageMenu);
 
   SelectObject(dc, previous);

@@ -72,7 +72,7 @@ int wmain() {
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
   HGDIOBJ previous = SelectObject(dc, bitmap);
-  PaintFrame(dc);  // makes the back buffer and the cached background
+  PaintFrame(dc, NowSeconds());  // makes the back buffer and the cached background
 
   Bitmap* picture = news_images[0].get();
   std::unique_ptr<CachedBitmap> background;

@@ -1,7 +1,7 @@
 #pragma once
 // What a test of whole frames starts and ends with: the drawing side loaded
 // as the window loads it (fonts, pictures, news, links), a fresh interface
-// whose clocks start now, and afterwards the frame's kept pictures and the
+// whose clocks start at the tests' fixed moment, and afterwards the frame's kept pictures and the
 // shared state put back.
 #include "content/links.h"
 #include "content/news.h"
@@ -11,6 +11,7 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "support/gdi_canvas.h"
+#include "support/test_clock.h"
 #include "window/ui_state.h"
 
 inline void StartFrameTest() {
@@ -20,7 +21,7 @@ inline void StartFrameTest() {
   LoadNews();
   LoadLinks();
   ui = UiState{};
-  ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
+  ui.start_time = ui.last_card_change = ui.speed_sample_time = kTestNow;
 }
 
 inline void EndFrameTest() {

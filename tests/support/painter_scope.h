@@ -12,6 +12,7 @@
 #include "render/hit_regions.h"
 #include "render/images.h"
 #include "support/gdi_canvas.h"
+#include "support/test_clock.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
 
@@ -27,7 +28,7 @@ struct PainterScope {
     ui = UiState{};
     // No speed sample falls due while a test paints: the sample time is ahead.
     ui.speed_sample_time = 1e12;
-    ui.start_time = NowSeconds();
+    ui.start_time = kTestNow;
     ClearHitRegions();
   }
   PainterScope(const PainterScope&) = delete;

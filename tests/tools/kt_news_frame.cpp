@@ -71,7 +71,7 @@ int wmain(int argc, wchar_t** argv) {
     ui.current_card = card;
     ui.slide_direction = direction;
     ui.slide_start = NowSeconds() - seconds;
-    PaintFrame(target);
+    PaintFrame(target, NowSeconds());
     if (back_buffer.bitmap && SavePng(back_buffer.bitmap, argv[2])) code = 0;
     SelectObject(target, previous);
   }

@@ -18,6 +18,7 @@
 #include "render/news_pictures.h"
 #include "render/painters.h"
 #include "support/gdi_canvas.h"
+#include "support/test_clock.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
@@ -469,12 +470,12 @@ TEST_F(NewsPanel, DetailPictureIsCroppedFromTheTop) {
 TEST_F(NewsPanel, FrameStacksTheDetailViewOverTheCarousel) {
   MakeCards(3);
   GdiCanvas target(0xFFFFFF);
-  PaintFrame(target.dc);
+  PaintFrame(target.dc, kTestNow);
   EXPECT_EQ(HitTest(141, 260), 22);
   EXPECT_EQ(HitTest(336, 200), 25);
   EXPECT_EQ(HitTest(336, 380), 24);
   ui.detail_card = 1;
-  PaintFrame(target.dc);
+  PaintFrame(target.dc, kTestNow);
   EXPECT_EQ(HitTest(141, 260), 300);
   EXPECT_EQ(HitTest(336, 200), 300);
   EXPECT_EQ(HitTest(336, 431), 300);

@@ -75,7 +75,7 @@ class FrameIdle : public testing::Test {
   std::vector<uint32_t> Paint(const State& s) {
     Base();
     s.apply();
-    PaintFrame(canvas.dc);
+    PaintFrame(canvas.dc, kTestNow);
     return std::vector<uint32_t>(canvas.pixels, canvas.pixels + GdiCanvas::kWidth * GdiCanvas::kHeight);
   }
 
@@ -88,11 +88,11 @@ TEST_F(FrameIdle, AnyVisibleChangeIsPaintedAndAStillFrameIsNot) {
   for (size_t from = 0; from < std::size(kStates); ++from) {
     for (size_t to = 0; to < std::size(kStates); ++to) {
       Paint(kStates[from]);
-      EXPECT_TRUE(FrameUnchangedSincePainted()) << kStates[from].name;
+      EXPECT_TRUE(FrameUnchangedSincePainted(kTestNow)) << kStates[from].name;
       Base();
       kStates[to].apply();
       if (painted[from] != painted[to]) {
-        EXPECT_FALSE(FrameUnchangedSincePainted()) << kStates[from].name << " to " << kStates[to].name;
+        EXPECT_FALSE(FrameUnchangedSincePainted(kTestNow)) << kStates[from].name << " to " << kStates[to].name;
       }
     }
   }
@@ -103,7 +103,7 @@ TEST_F(FrameIdle, WhatMovesIsPaintedEveryTick) {
   const std::vector<State> moving = {
       {"a slide", [] {
          ui.slide_direction = 1;
-         ui.slide_start = NowSeconds();
+         ui.slide_start = kTestNow;
        }},
       {"the bar easing", [] {
          worker_status.phase.store(kPhaseReady);
@@ -131,19 +131,19 @@ TEST_F(FrameIdle, WhatMovesIsPaintedEveryTick) {
       bool asked = false;
       for (double t = 0; t < 2.7 && !asked; t += 0.033) {
         ui.start_time -= 0.033;
-        asked = !FrameUnchangedSincePainted();
+        asked = !FrameUnchangedSincePainted(kTestNow);
       }
       EXPECT_TRUE(asked) << s.name;
       continue;
     }
-    EXPECT_FALSE(FrameUnchangedSincePainted()) << s.name;
+    EXPECT_FALSE(FrameUnchangedSincePainted(kTestNow)) << s.name;
   }
 }
 
 TEST_F(FrameIdle, WithoutTheBackgroundPictureEveryTickPaints) {
   background_image.reset();
   Paint(kStates[0]);
-  EXPECT_FALSE(FrameUnchangedSincePainted());
+  EXPECT_FALSE(FrameUnchangedSincePainted(kTestNow));
 }
 
 }  // namespace
@@ -201,73 +201,69 @@ TEST_F(FramePlayButtonArea, TheButtonsAreaAloneIsComposedAndEqualsTheWholeFrame)
                     kPlayButtonArea.y + kPlayButtonArea.height};
   for (const ButtonCase& c : kButtonCases) {
     SCOPED_TRACE(c.name);
-    // The glow follows the clock: an attempt during which its look moved on
-    // by itself is made again.
-    bool settled = false;
-    for (int attempt = 0; attempt < 20 && !settled; ++attempt) {
-      ui = UiState{};
-      ui.start_time = ui.last_card_change = ui.speed_sample_time = NowSeconds();
-      Ready();
-      PaintFrame(canvas.dc);  // the button's resting picture is kept
-      c.before();
-      PaintFrame(canvas.dc);
-      if (!FrameUnchangedSincePainted()) continue;
-      const std::vector<RegionCopy> regions_before = Regions();
-      const PlayButtonInput look_on_screen = PlayButtonAreaInputNow();
-      c.change();
-      const PlayButtonInput look = PlayButtonAreaInputNow();
-      if (c.button_only && look == look_on_screen) continue;  // the glow came back to the same step
-
-      RECT area{};
-      ASSERT_TRUE(FrameAreaToRepaint(area));
-      if (!c.button_only) {
-        EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
-        // Even a paint asked for the button alone leaves the window to be
-        // painted whole on the next tick.
-        PaintFrame(canvas.dc, button);
-        ASSERT_TRUE(FrameAreaToRepaint(area));
-        EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
-        settled = true;
-        continue;
-      }
-      EXPECT_TRUE(EqualRect(&area, &button));
-
-      constexpr uint32_t kMarker = 0xFF00FF;
-      canvas.Fill(kMarker);
-      PaintFrame(canvas.dc, area);
-      GdiFlush();
-      const std::vector<uint32_t> on_screen = Pixels(canvas);
-      GdiCanvas composed;
-      BitBlt(composed.dc, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
-      GdiFlush();
-      const std::vector<uint32_t> back = Pixels(composed);
-      const bool unchanged_after = FrameUnchangedSincePainted();
-      const std::vector<RegionCopy> regions_after = Regions();
-
-      GdiCanvas whole;
-      PaintFrame(whole.dc);  // the same state composed in full
-      GdiFlush();
-      if (PlayButtonAreaInputNow() != look) continue;
-      const std::vector<uint32_t> reference = Pixels(whole);
-
-      EXPECT_TRUE(unchanged_after);
-      EXPECT_EQ(regions_after, regions_before);
-      EXPECT_EQ(regions_after, Regions());
-      int outside_touched = 0, inside_differs = 0;
-      for (int y = 0; y < kFrameHeight; ++y)
-        for (int x = 0; x < kFrameWidth; ++x) {
-          const size_t i = static_cast<size_t>(y) * kFrameWidth + x;
-          if (!InButton(x, y)) {
-            outside_touched += (on_screen[i] & 0xFFFFFF) != kMarker;
-          } else {
-            inside_differs += (on_screen[i] & 0xFFFFFF) != (reference[i] & 0xFFFFFF);
-          }
-        }
-      EXPECT_EQ(outside_touched, 0);
-      EXPECT_EQ(inside_differs, 0);
-      EXPECT_EQ(back, reference);  // the back buffer holds the whole frame of this state
-      settled = true;
+    // Every frame of a case is painted at one moment: the glow moves only
+    // where a case moves it.
+    ui = UiState{};
+    ui.start_time = ui.last_card_change = ui.speed_sample_time = kTestNow;
+    Ready();
+    PaintFrame(canvas.dc, kTestNow);  // the button's resting picture is kept
+    c.before();
+    PaintFrame(canvas.dc, kTestNow);
+    ASSERT_TRUE(FrameUnchangedSincePainted(kTestNow));
+    const std::vector<RegionCopy> regions_before = Regions();
+    const PlayButtonInput look_on_screen = PlayButtonAreaInputNow(kTestNow);
+    c.change();
+    const PlayButtonInput look = PlayButtonAreaInputNow(kTestNow);
+    if (c.button_only) {
+      ASSERT_NE(look, look_on_screen);
     }
-    EXPECT_TRUE(settled) << "the glow never held still for one attempt";
+
+    RECT area{};
+    ASSERT_TRUE(FrameAreaToRepaint(area, kTestNow));
+    if (!c.button_only) {
+      EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
+      // Even a paint asked for the button alone leaves the window to be
+      // painted whole on the next tick.
+      PaintFrame(canvas.dc, kTestNow, button);
+      ASSERT_TRUE(FrameAreaToRepaint(area, kTestNow));
+      EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
+      continue;
+    }
+    EXPECT_TRUE(EqualRect(&area, &button));
+
+    constexpr uint32_t kMarker = 0xFF00FF;
+    canvas.Fill(kMarker);
+    PaintFrame(canvas.dc, kTestNow, area);
+    GdiFlush();
+    const std::vector<uint32_t> on_screen = Pixels(canvas);
+    GdiCanvas composed;
+    BitBlt(composed.dc, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const std::vector<uint32_t> back = Pixels(composed);
+    const bool unchanged_after = FrameUnchangedSincePainted(kTestNow);
+    const std::vector<RegionCopy> regions_after = Regions();
+
+    GdiCanvas whole;
+    PaintFrame(whole.dc, kTestNow);  // the same state composed in full
+    GdiFlush();
+    ASSERT_EQ(PlayButtonAreaInputNow(kTestNow), look);
+    const std::vector<uint32_t> reference = Pixels(whole);
+
+    EXPECT_TRUE(unchanged_after);
+    EXPECT_EQ(regions_after, regions_before);
+    EXPECT_EQ(regions_after, Regions());
+    int outside_touched = 0, inside_differs = 0;
+    for (int y = 0; y < kFrameHeight; ++y)
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const size_t i = static_cast<size_t>(y) * kFrameWidth + x;
+        if (!InButton(x, y)) {
+          outside_touched += (on_screen[i] & 0xFFFFFF) != kMarker;
+        } else {
+          inside_differs += (on_screen[i] & 0xFFFFFF) != (reference[i] & 0xFFFFFF);
+        }
+      }
+    EXPECT_EQ(outside_touched, 0);
+    EXPECT_EQ(inside_differs, 0);
+    EXPECT_EQ(back, reference);  // the back buffer holds the whole frame of this state
   }
 }

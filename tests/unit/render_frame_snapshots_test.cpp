@@ -67,7 +67,7 @@ class FrameSnapshots : public testing::Test {
     ui.current_card = s.current_card;
     ui.language_menu_open = s.menu_open;
     SetStatusText(s.status_text);
-    PaintFrame(canvas.dc);
+    PaintFrame(canvas.dc, kTestNow);
     return Shown{std::vector<uint32_t>(canvas.pixels, canvas.pixels + GdiCanvas::kWidth * GdiCanvas::kHeight),
                  hit_regions};
   }
@@ -124,14 +124,14 @@ TEST_F(FrameSnapshots, ASlideIsPaintedEveryFrameAndItsEndIsKeptAgain) {
   Paint(s);
   ui.current_card = 1;
   ui.slide_direction = 1;
-  ui.slide_start = NowSeconds() - 0.1;
+  ui.slide_start = kTestNow - 0.1;
   State moved = s;
   moved.current_card = 1;
   const Shown in_flight = Paint(moved);
   EXPECT_NE(ui.slide_direction, 0);
   // Side cards register no region during a slide.
   for (const HitRegion& r : in_flight.regions) EXPECT_TRUE(r.id != 22 && r.id != 23);
-  ui.slide_start = NowSeconds() - 1;
+  ui.slide_start = kTestNow - 1;
   Paint(moved);  // ends the slide
   EXPECT_EQ(ui.slide_direction, 0);
   const Shown rested = Paint(moved);

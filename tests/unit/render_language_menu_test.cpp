@@ -84,12 +84,12 @@ TEST(LanguageMenu, OverTheFrameItBlocksThePlayButton) {
   worker_status.phase.store(kPhaseReady);
   ui.language_menu_open = true;
   GdiCanvas screen(kBlack);
-  PaintFrame(screen.dc);
+  PaintFrame(screen.dc, kTestNow);
   EXPECT_EQ(HitTest(850, 500), 300);
   EXPECT_EQ(HitTest(966, 38), 300);
   EXPECT_EQ(HitTest(650, 352), 61);
   ui.language_menu_open = false;
-  PaintFrame(screen.dc);
+  PaintFrame(screen.dc, kTestNow);
   EXPECT_EQ(HitTest(850, 500), 53);
   ReleaseBackBuffer();
 }

@@ -62,7 +62,7 @@ TEST(NewsCardPictures, AtRestLandWhereTheCardsThemselvesWouldBePainted) {
     direct.Flush();
     ui.current_card = 0;
     ui.slide_direction = 0;
-    PaintNewsCarouselAt(pictured.g(), NowSeconds());
+    PaintNewsCarouselAt(pictured.g(), kTestNow);
     pictured.Flush();
     // The page dots are the carousel's own; below the cards' shadows.
     for (int y = 424; y < 440; ++y)
@@ -80,9 +80,9 @@ TEST(NewsCardPictures, ANewLookIsPaintedAgain) {
   NewsScope news;
   PaintTarget first(kBackground), lit(kBackground), again(kBackground);
   ui.current_card = 0;
-  PaintNewsCarouselAt(first.g(), NowSeconds());
+  PaintNewsCarouselAt(first.g(), kTestNow);
   ui.hover_id = 24;  // the read-more button under the mouse
-  PaintNewsCarouselAt(lit.g(), NowSeconds());
+  PaintNewsCarouselAt(lit.g(), kTestNow);
   first.Flush();
   lit.Flush();
   EXPECT_GT(DifferentPixels(first.canvas, lit.canvas, 242, 366, 430, 398), 500);
@@ -90,7 +90,7 @@ TEST(NewsCardPictures, ANewLookIsPaintedAgain) {
   ui.hover_id = -1;
   current_language.store(1);
   LoadNews();
-  PaintNewsCarouselAt(again.g(), NowSeconds());
+  PaintNewsCarouselAt(again.g(), kTestNow);
   again.Flush();
   EXPECT_GT(DifferentPixels(first.canvas, again.canvas, 228, 112, 444, 414), 100);
 }

@@ -57,7 +57,7 @@ void Stage(const Staged& s) {
 void PaintPanel(PaintTarget& target, const Staged& s) {
   Stage(s);
   ClearHitRegions();
-  PaintStatusPanel(target.g());
+  PaintStatusPanel(target.g(), kTestNow);
   target.Flush();
 }
 
@@ -249,7 +249,7 @@ TEST(StatusPanel, BarEasesTowardsItsTarget) {
 
 TEST(StatusPanel, HighlightAndSweepOnlyWhileWorking) {
   PainterScope scope;
-  ui.start_time = NowSeconds() - 1.0;  // band centre near x 240, sweep segment near x 200
+  ui.start_time = kTestNow - 1.0;  // band centre near x 240, sweep segment near x 200
   PaintTarget check(kBlack), offline(kBlack), connect(kBlack), ready(kBlack);
   PaintPanel(check, At(kPhaseCheck, true, 0.9f, 1, 1, 90, 100));
   PaintPanel(offline, At(kPhaseOffline, false, 0.9f));

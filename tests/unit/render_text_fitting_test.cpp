@@ -123,7 +123,7 @@ TEST(OverlongNews, EveryTextStaysInItsBoxAndEveryCutEndsInAnEllipsis) {
       ui.current_card = card;
       ui.slide_direction = 0;
       ui.detail_card = card;
-      PaintNewsCarouselAt(target.g(), NowSeconds());
+      PaintNewsCarouselAt(target.g(), kTestNow);
       PaintNewsDetail(target.g());
       fitted_text_observer = nullptr;
       ASSERT_FALSE(fitted.empty());
@@ -161,7 +161,7 @@ TEST(FailureReason, KeepsItsCauseAndShortensThePathInstead) {
     SetStatusText(reason);
     fitted.clear();
     fitted_text_observer = Record;
-    PaintStatusPanel(target.g());
+    PaintStatusPanel(target.g(), kTestNow);
     fitted_text_observer = nullptr;
     const FittedText* line = nullptr;
     for (const FittedText& text : fitted)
