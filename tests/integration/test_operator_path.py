@@ -105,6 +105,14 @@ class OperatorPath(unittest.TestCase):
         return tool("publish", client, self.path("releases", name), "--key",
                     self.path("keys", "patch_key.secret"), "--version", name, DEV, *extra)
 
+    def status_of(self, port, path):
+        """The HTTP status nginx answers for `path`, over its TLS block."""
+        r = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                            "--path-as-is", "--cacert", self.authority.pem,
+                            "https://localhost:%d%s" % (port, path)],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        return int(r.stdout or 0)
+
     def test_from_keygen_to_rollback(self):
         # The key, and a launcher built for it and for the HTTPS patch server.
         public = tool("keygen", "--out", self.path("keys")).stdout.strip()
@@ -168,6 +176,12 @@ class OperatorPath(unittest.TestCase):
         switched = tool("release", "switch", link, self.path("releases", "r2"),
                         "--public-key", public, DEV)
         self.assertIn('previous: "../releases/r1"', switched.stdout)
+        # What the switch keeps beside the link, and the rest of the root,
+        # are not served: only the patch is.
+        self.assertTrue(os.path.exists(self.path("www", "patch.previous")))
+        for path in ("/patch.previous", "/patch", "/", "/patch/../patch.previous"):
+            self.assertEqual(self.status_of(port, path), 404, path)
+        self.assertEqual(self.status_of(port, "/patch/manifest.sig"), 200)
 
         # The player's launcher fetches exactly what diff said, and keeps the
         # file that is no longer listed.

@@ -87,6 +87,9 @@ SERVER = """
       default_type application/octet-stream;
       add_header Cache-Control "no-cache";
     }}
+    location / {{
+      return 404;
+    }}
   }}
 """
 
