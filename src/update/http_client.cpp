@@ -35,6 +35,14 @@ constexpr int kConnectTimeoutMs = 10000;
 constexpr int kSendTimeoutMs = 30000;
 constexpr int kReceiveTimeoutMs = 60000;  // per wait for data, not per transfer
 constexpr DWORD kCancelPollMs = 50;       // how soon a cancel is seen while the network is quiet
+// What WinHTTP itself takes from a server beyond a body: the response
+// headers (a static host sends well under a kibibyte) and what it reads and
+// throws away of a response it does not hand over, such as a redirect's
+// body, before it reuses the connection. Windows' WinHTTP enforces both;
+// Wine's accepts them and ignores them, so under Wine only the header
+// deadline bounds a server that never ends its headers.
+constexpr DWORD kMaxResponseHeaderBytes = 64 * 1024;
+constexpr DWORD kMaxResponseDrainBytes = 64 * 1024;
 
 // Read buffers, kept for the next request instead of freed: a request gives
 // its buffer back only once WinHTTP has let go of the request, so a read
@@ -181,6 +189,11 @@ bool SendGet(const WorkerContext& context, const Connection& connection,
   request->state = state.release();
 
   if (!WinHttpSetTimeouts(handle, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs))
+    return false;
+  DWORD header_bytes = kMaxResponseHeaderBytes;
+  DWORD drain_bytes = kMaxResponseDrainBytes;
+  if (!WinHttpSetOption(handle, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &header_bytes, sizeof header_bytes) ||
+      !WinHttpSetOption(handle, WINHTTP_OPTION_MAX_RESPONSE_DRAIN_SIZE, &drain_bytes, sizeof drain_bytes))
     return false;
   const ULONGLONG deadline = GetTickCount64() + http_header_deadline_ms;
   const bool sent = extra_header.empty()

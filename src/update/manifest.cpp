@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/ascii_text.h"
+#include "update/patch_limits.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ bool IsSafeSegment(std::string_view segment) {
   if (segment.empty()) return false;  // "//", leading or trailing "/"
   if (segment == "." || segment == "..") return false;
   const char last = segment.back();
-  return last != ' ' && last != '.';  // Windows would strip these and open another name
+  if (last == ' ' || last == '.') return false;  // Windows would strip these and open another name
+  return !IsWindowsDeviceName(segment) && !IsPartialFileName(segment);
 }
 
 // One later line (already without its LF). Returns false only for a malformed
@@ -102,6 +104,21 @@ bool IsLowerHexDigest(std::string_view hash) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
+}
+
+bool IsWindowsDeviceName(std::string_view segment) {
+  std::string_view stem = segment.substr(0, segment.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  if (stem.size() != 3 && stem.size() != 4) return false;
+  const std::string name = LowerAscii(stem);
+  if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
+  return name.size() == 4 && (name.compare(0, 3, "com") == 0 || name.compare(0, 3, "lpt") == 0) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
+bool IsPartialFileName(std::string_view segment) {
+  return segment.size() >= kPartialSuffixUtf8.size() &&
+         LowerAscii(segment.substr(segment.size() - kPartialSuffixUtf8.size())) == kPartialSuffixUtf8;
 }
 
 bool IsSafeManifestPath(std::string_view path) {

@@ -30,8 +30,22 @@ bool ParseManifest(std::string_view bytes, PatchManifest* out);
 
 // Whether a manifest path can be used as a relative Windows path below the game
 // folder: not absolute, no drive or stream, no climbing out, no names Windows
-// would silently alter (trailing dot or space), printable ASCII only.
+// would silently alter (trailing dot or space), printable ASCII only, no
+// device names (IsWindowsDeviceName) and no name of the launcher's own
+// partial files (IsPartialFileName) in any segment.
 bool IsSafeManifestPath(std::string_view path);
+
+// Whether one "/"-separated segment is a name Windows keeps for a device:
+// CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any letter case,
+// alone or before an extension ("nul.txt", "Com1.tar.gz"); spaces between the
+// name and the extension do not help ("nul .txt"). Written through "\\?\",
+// such a file is one that Explorer can neither open nor delete.
+bool IsWindowsDeviceName(std::string_view segment);
+
+// Whether one segment ends in ".korpart" in any letter case: the launcher
+// downloads every file through "NAME.korpart" beside it, so an entry of that
+// name (or a folder of it) would be in the way of another entry's download.
+bool IsPartialFileName(std::string_view segment);
 
 // Whether two entries would name the same file or folder on Windows, whose
 // file names ignore letter case: two paths equal ignoring ASCII case (an exact

@@ -264,6 +264,57 @@ TEST(IsSafeManifestPath, Table) {
   }
 }
 
+// Names Windows keeps for devices, in any segment, case and extension, and
+// the launcher's own partial files: the same rule publish applies.
+TEST(IsSafeManifestPath, RefusesDeviceNamesAndPartialFiles) {
+  const PathCase cases[] = {
+      {"CON", false},
+      {"con", false},
+      {"NUL.dat", false},
+      {"aux.txt", false},
+      {"Prn.tar.gz", false},
+      {"lpt1/x.txt", false},
+      {"data/COM9", false},
+      {"a/b/Lpt5.x/c", false},
+      {"nul .txt", false},
+      {"nul  .a.b", false},
+      {"nul.", false},
+      {"nul ", false},
+      {"com1.", false},
+      {"a.txt.korpart", false},
+      {"A.TXT.KORPART", false},
+      {"x.korpart/y", false},
+      {".korpart", false},
+      {"com0", true},
+      {"com10", true},
+      {"lpt", true},
+      {"com1x.dat", true},
+      {"connect.txt", true},
+      {"nula", true},
+      {"xnul", true},
+      {" nul", true},
+      {"a.nul", true},
+      {"file.korpart.bak", true},
+      {"korpart", true},
+      {"a.korparts", true},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(IsSafeManifestPath(c.path), c.safe) << '"' << c.path << '"';
+  }
+}
+
+// A listed file and its partial file, or a device name, make the whole
+// manifest one the launcher refuses (the run ends as a bad signature) instead
+// of one that fails at every start or writes what Windows cannot remove.
+TEST(ParseManifest, RefusesPathsThatCollideWithPartialFilesOrNameDevices) {
+  for (const std::string& path : {std::string("a.txt.korpart"), std::string("CON"),
+                                  std::string("lpt1/x.txt"), std::string("sub/Nul.dat")}) {
+    PatchManifest manifest;
+    EXPECT_FALSE(ParseManifest(WithHeader(FileLine("a.txt") + "\n" + FileLine(path)), &manifest))
+        << path;
+  }
+}
+
 // Every unsafe path above also rejects a manifest that carries it; every safe
 // one is accepted, byte for byte.
 TEST(ParseManifest, AppliesThePathRules) {

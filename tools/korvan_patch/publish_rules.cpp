@@ -58,6 +58,16 @@ std::string ExplainUnsafePath(std::string_view path) {
     if (!segment.empty() && segment.back() == ' ') {
       return "has a name ending in a space, which Windows would silently drop";
     }
+    if (IsWindowsDeviceName(segment)) {
+      return "uses " + Quoted(segment) +
+             ", a name Windows reserves for a device (CON, PRN, AUX, NUL, COM1-COM9, "
+             "LPT1-LPT9, also with an extension): no player's folder can hold it";
+    }
+    if (IsPartialFileName(segment)) {
+      return "is a partial download left by the launcher (" + Quoted(kPartialSuffixUtf8) +
+             "); it belongs to each player, is in the way of another file's download, and "
+             "must never be published";
+    }
     break;
   }
   return "breaks the launcher's path rules";
@@ -65,33 +75,13 @@ std::string ExplainUnsafePath(std::string_view path) {
 
 }  // namespace
 
-bool IsWindowsDeviceName(std::string_view segment) {
-  std::string_view stem = segment.substr(0, segment.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  const std::string name = LowerAscii(stem);
-  if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
-  return name.size() == 4 && (name.compare(0, 3, "com") == 0 || name.compare(0, 3, "lpt") == 0) &&
-         name[3] >= '1' && name[3] <= '9';
-}
-
 std::string PublishPathProblem(std::string_view path) {
   if (!IsSafeManifestPath(path)) return ExplainUnsafePath(path);
-  for (const std::string_view segment : Segments(path)) {
-    if (IsWindowsDeviceName(segment)) {
-      return "uses " + Quoted(segment) +
-             ", a name Windows reserves for a device (CON, PRN, AUX, NUL, COM1-COM9, "
-             "LPT1-LPT9, also with an extension): no player's folder can hold it";
-    }
-  }
   const size_t url_byte = path.find_first_of("#%");
   if (url_byte != std::string_view::npos) {
     return std::string("contains '") + path[url_byte] +
            "': the launcher puts the path into its download address as it is, where '#' ends "
            "the address and '%' starts an escape, so players would ask for another name";
-  }
-  if (LowerAscii(path).ends_with(kPartialSuffixUtf8)) {
-    return "is a partial download left by the launcher (" + Quoted(kPartialSuffixUtf8) +
-           "); it belongs to each player and must never be published";
   }
   return std::string();
 }

@@ -8,19 +8,13 @@
 #include <vector>
 
 // Empty when the path can be published; otherwise why not, naming the rule.
-// Beyond the launcher's rules: Windows device names, "#" and "%" (the
-// launcher builds each file's download address from the path unescaped) and
-// the launcher's own ".korpart" partial files.
+// Beyond the launcher's rules (which include Windows device names and the
+// launcher's own ".korpart" partial files): "#" and "%", since the launcher
+// builds each file's download address from the path unescaped.
 // The launcher's IsSafeManifestPath decides first; when it refuses, the
-// offending segment and character are found by asking it about the parts,
-// so the explanation can never disagree with the launcher.
+// offending segment and rule are found by asking it about the parts, so the
+// explanation can never disagree with the launcher.
 std::string PublishPathProblem(std::string_view path);
-
-// Whether one "/"-separated segment is a name Windows keeps for a device:
-// CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9, in any letter case,
-// alone or before an extension ("nul.txt", "Com1.tar.gz"); spaces between the
-// name and the extension do not help ("nul .txt").
-bool IsWindowsDeviceName(std::string_view segment);
 
 // Empty unless the path is a file the launcher or the game writes for each
 // player on their own machine: the launcher's run log, hash cache and

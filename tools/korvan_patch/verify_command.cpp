@@ -109,6 +109,15 @@ std::string Shortened(const std::string& line) {
   return line.size() <= kShown ? Quoted(line) : Quoted(line.substr(0, kShown)) + "...";
 }
 
+// The path of a "file HASH SIZE PATH" line, empty when the line has none.
+std::string FileLinePath(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.starts_with("file ")) return std::string();
+  const size_t hash_end = line.find(' ', 5);
+  const size_t size_end = hash_end == std::string::npos ? hash_end : line.find(' ', hash_end + 1);
+  return size_end == std::string::npos ? std::string() : line.substr(size_end + 1);
+}
+
 // The parser says only yes or no. To point at the line it stumbles on, ask
 // it about each line on its own, framed by a good header and a good entry.
 // Two framings, so a line whose path collides with one framing entry's path
@@ -147,8 +156,12 @@ void ExplainParseFailure(const std::string& manifest, Problems* problems) {
       break;
     }
     if (!accepted) {
+      const std::string path = FileLinePath(lines[i]);
+      const std::string path_problem =
+          path.empty() || IsSafeManifestPath(path) ? std::string() : PublishPathProblem(path);
       problems->Add("manifest.txt line " + std::to_string(i + 1) +
-                    " is a file line the launcher refuses: " + Shortened(lines[i]));
+                    " is a file line the launcher refuses: " + Shortened(lines[i]) +
+                    (path_problem.empty() ? std::string() : " (its path " + path_problem + ")"));
       found = true;
     }
   }
