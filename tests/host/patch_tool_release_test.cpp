@@ -127,9 +127,9 @@ TEST(PatchToolRelease, SwitchServesOnlyVerifiedReleasesThroughALink) {
     if (c.exit_code != 0) {
       EXPECT_EQ(after_record, before_record) << "a refusal wrote the record";
     }
-    // Nothing but the link and its record is left in the served folder.
+    // Nothing but the link, its record and its lock is left in the served folder.
     for (const std::string& entry : ListTree(tree.www)) {
-      EXPECT_TRUE(entry == "patch" || entry == "patch.previous" ||
+      EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == ".patch.lock" ||
                   entry.compare(0, 6, "patch/") == 0)
           << entry;
     }
@@ -421,7 +421,7 @@ TEST(PatchToolRelease, AKilledSwitchLeavesTheOldOrTheNewReleaseServed) {
   ASSERT_EQ(tree.Rollback().exit_code, 0);
   EXPECT_EQ(tree.LinkText(), served);
   for (const std::string& entry : ListTree(tree.www)) {
-    EXPECT_TRUE(entry == "patch" || entry == "patch.previous") << entry;
+    EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == ".patch.lock") << entry;
   }
 }
 

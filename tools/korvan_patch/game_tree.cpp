@@ -2,14 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "file_open.h"
 #include "tool_output.h"
 #include "update/manifest.h"
 
@@ -27,13 +26,6 @@ struct DirHolder {
 
 std::string JoinRelative(const std::string& folder, const char* name) {
   return folder.empty() ? std::string(name) : folder + "/" + name;
-}
-
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
 }
 
 void WalkFolder(int folder_fd, const std::string& folder, std::vector<GameFile>* files,
@@ -85,7 +77,7 @@ void WalkFolder(int folder_fd, const std::string& folder, std::vector<GameFile>*
       }
       WalkFolder(child, path, files, problems);
     } else {
-      problems->push_back(Quoted(path) + " is " + KindOf(info.st_mode) +
+      problems->push_back(Quoted(path) + " is " + FileKindText(info.st_mode) +
                           "; only regular files can be published");
     }
   }
@@ -102,16 +94,4 @@ void WalkGameTree(int root_fd, std::vector<GameFile>* files, std::vector<std::st
     return;
   }
   WalkFolder(walk_fd, std::string(), files, problems);
-}
-
-int OpenBeneath(int root_fd, const std::string& relative_path) {
-  open_how how;
-  std::memset(&how, 0, sizeof how);
-  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const long fd = syscall(SYS_openat2, root_fd, relative_path.c_str(), &how, sizeof how);
-  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-  // Kernels before 5.6: the walk refused every link it saw, and only the last
-  // component can still be checked here.
-  return openat(root_fd, relative_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }

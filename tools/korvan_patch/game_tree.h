@@ -19,8 +19,3 @@ struct GameFile {
 // A non-empty folder whose own path leaves no room below the manifest path
 // limit is reported once instead of descended into.
 void WalkGameTree(int root_fd, std::vector<GameFile>* files, std::vector<std::string>* problems);
-
-// Opens a file below root_fd by a relative path without following any
-// symbolic link on the way, and without leaving root_fd. Returns -1 with
-// errno set on failure (ELOOP or EXDEV when a link or an escape was refused).
-int OpenBeneath(int root_fd, const std::string& relative_path);

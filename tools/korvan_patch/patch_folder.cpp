@@ -179,17 +179,10 @@ bool InspectPatchTarget(const PatchTarget& target, TargetState* state, std::stri
   return true;
 }
 
-bool MakeStagingFolder(const PatchTarget& target, std::string* staging, std::string* error) {
-  std::string pattern = target.parent + "/." + target.name + ".staging-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    *error = "cannot create a staging folder in " + Quoted(target.parent) + ": " +
-             ErrnoText(errno);
-    return false;
-  }
-  *staging = buffer.data();
-  return true;
+bool MakeStagingFolder(const PatchTarget& target, std::string* staging, FolderLock* lock,
+                       std::string* error) {
+  return MakeHeldFolder(target.parent, target.parent + "/." + target.name + ".staging-XXXXXX",
+                        staging, lock, error);
 }
 
 bool RemoveFolderTree(const std::string& path) {
@@ -215,6 +208,10 @@ bool InstallPatchFolder(const std::string& staging, const PatchTarget& target, b
   }
 
   std::string old_patch;
+  // The old patch ends up under a working folder's name; held, release prune
+  // leaves it to this publish to remove.
+  FolderLock old_lock;
+  if (state == TargetState::kFullFolder) HoldFolder(target.path, &old_lock);
   if (state != TargetState::kFullFolder) {
     // rename() replaces an empty folder and refuses a full one, so a folder
     // that filled up since the check above is never clobbered.

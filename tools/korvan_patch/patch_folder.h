@@ -5,6 +5,8 @@
 // serves a half-written patch under PATCH_DIR's name.
 #include <string>
 
+#include "folder_locks.h"
+
 struct PatchTarget {
   std::string given;   // as on the command line, for messages
   std::string parent;  // real path of the folder that holds PATCH_DIR
@@ -26,8 +28,10 @@ bool CreateMissingParents(const PatchTarget& target, std::string* error);
 enum class TargetState { kMissing, kEmptyFolder, kFullFolder };
 bool InspectPatchTarget(const PatchTarget& target, TargetState* state, std::string* error);
 
-// A new, private folder "parent/.NAME.staging-XXXXXX".
-bool MakeStagingFolder(const PatchTarget& target, std::string* staging, std::string* error);
+// A new, private folder "parent/.NAME.staging-XXXXXX", held by *lock for as
+// long as the publish runs (see folder_locks.h).
+bool MakeStagingFolder(const PatchTarget& target, std::string* staging, FolderLock* lock,
+                       std::string* error);
 
 // Removes a folder and everything in it without following symbolic links.
 bool RemoveFolderTree(const std::string& path);

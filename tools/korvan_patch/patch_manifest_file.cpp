@@ -7,20 +7,29 @@
 #include <cerrno>
 
 #include "fd_holder.h"
+#include "file_open.h"
 #include "tool_output.h"
 #include "update/patch_limits.h"
 
 bool ReadPatchManifest(const std::string& patch_dir, PatchManifest* manifest, std::string* error) {
   *manifest = PatchManifest();
   const std::string path = patch_dir + "/manifest.txt";
-  FdHolder file;
-  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info;
-  if (file.fd < 0 || fstat(file.fd, &info) != 0) {
-    *error = Quoted(path) + " cannot be opened: " + ErrnoText(errno);
+  // The folder may be the served link; nothing inside it is followed.
+  FdHolder folder;
+  folder.fd = open(patch_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (folder.fd < 0) {
+    *error = Quoted(patch_dir) + " cannot be opened as a folder: " + ErrnoText(errno);
     return false;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kManifestCapBytes) {
+  FdHolder file;
+  std::string problem;
+  file.fd = OpenRegularBeneath(folder.fd, "manifest.txt", &problem);
+  struct stat info;
+  if (file.fd < 0) {
+    *error = Quoted(path) + " " + problem;
+    return false;
+  }
+  if (fstat(file.fd, &info) != 0 || static_cast<uint64_t>(info.st_size) > kManifestCapBytes) {
     *error = Quoted(path) + " is not a regular file within the launcher's " +
              std::to_string(kManifestCapBytes / 1048576) + " MiB limit";
     return false;

@@ -29,6 +29,7 @@
 #include "commands.h"
 #include "fd_holder.h"
 #include "file_digest.h"
+#include "file_open.h"
 #include "game_tree.h"
 #include "interrupts.h"
 #include "key_files.h"
@@ -83,9 +84,11 @@ const char kPublishHelp[] =
     "                     non-public URL: for test servers and the demo only\n"
     "  -h, --help         show this text\n";
 
-// Removes the staging folder on every path that does not install it.
+// Removes the staging folder on every path that does not install it, still
+// holding it (the lock is released after the removal).
 struct StagingHolder {
   std::string path;
+  FolderLock lock;
   StagingHolder() = default;
   StagingHolder(const StagingHolder&) = delete;
   StagingHolder& operator=(const StagingHolder&) = delete;
@@ -474,7 +477,7 @@ int RunPublish(int argc, char** argv) {
   // Step 3.
   CatchInterrupts();
   StagingHolder staging;
-  if (!CreateMissingParents(target, &error) || !MakeStagingFolder(target, &staging.path, &error)) {
+  if (!CreateMissingParents(target, &error) || !MakeStagingFolder(target, &staging.path, &staging.lock, &error)) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }

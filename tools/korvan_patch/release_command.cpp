@@ -21,7 +21,9 @@
 
 #include "command_args.h"
 #include "commands.h"
+#include "folder_locks.h"
 #include "key_files.h"
+#include "leftover_folders.h"
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "patch_verify.h"
@@ -31,19 +33,26 @@
 namespace {
 
 // The options of the commands that check a release's signature.
-const std::vector<OptionSpec> kKeyOptions = {{"public-key", true}, {"allow-development", false}};
+const std::vector<OptionSpec> kKeyOptions = {
+    {"public-key", true}, {"allow-development", false}, {"wait", true}};
 
 const char kReleaseHelp[] =
     "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --public-key HEX\n"
-    "                                   [--allow-development]\n"
+    "                                   [--allow-development] [--wait SECONDS]\n"
     "       korvan-patch release rollback SERVED_LINK [--public-key HEX] [--allow-development]\n"
+    "                                     [--wait SECONDS]\n"
     "       korvan-patch release list RELEASES_DIR [SERVED_LINK] [--public-key HEX]\n"
     "                                 [--allow-development]\n"
-    "       korvan-patch release prune RELEASES_DIR SERVED_LINK --keep N\n"
+    "       korvan-patch release prune RELEASES_DIR SERVED_LINK --keep N [--wait SECONDS]\n"
     "\n"
     "SERVED_LINK is the path the web server serves as /patch/, a symbolic link to\n"
     "one release folder made by publish. Players see either the old release or\n"
     "the new one at every moment of a switch, never a mixture or nothing.\n"
+    "switch, rollback and prune take turns: each holds the lock file\n"
+    "\".NAME.lock\" beside SERVED_LINK while it works, and one that finds it held\n"
+    "says who holds it and waits (600 s unless --wait says otherwise), then gives\n"
+    "up without changing anything. A switch or rollback also gives up when\n"
+    "SERVED_LINK changed while it waited or verified: it would undo that change.\n"
     "\n"
     "  switch    verifies RELEASE_DIR exactly as verify does and only then points\n"
     "            SERVED_LINK at it (one rename of a new link over the old one).\n"
@@ -57,14 +66,17 @@ const char kReleaseHelp[] =
     "  list      every release folder, oldest first: version line, file count,\n"
     "            total size, whether it verifies (with --public-key, or the key\n"
     "            recorded beside SERVED_LINK), and which one is served or would be\n"
-    "            restored by a rollback.\n"
+    "            restored by a rollback. Also the hidden working folders of publish\n"
+    "            and prune, and whether the command that made each still runs.\n"
     "  prune     deletes the oldest release folders beyond the newest N. The served\n"
     "            release and the one a rollback would restore are never deleted,\n"
-    "            nor folders that hold no manifest.txt.\n"
+    "            nor folders that hold no manifest.txt. Also removes the working\n"
+    "            folders left by a publish or prune that no longer runs.\n"
     "\n"
     "options:\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
     "  --keep N          how many of the newest releases prune keeps\n"
+    "  --wait SECONDS    how long to wait for another release command (0: not at all)\n"
     "  --allow-development  accept launchers with the development key or a local\n"
     "                    server address, as verify --allow-development does; a\n"
     "                    rollback needs it again when the switch did\n"
@@ -104,6 +116,52 @@ bool TakePublicKey(const CommandArgs& args, const std::string& fallback, bool re
   return true;
 }
 
+// The served link's lock for command, waiting as --wait says. Prints the
+// refusal itself; the exit code is in *exit_code.
+bool LockServedLink(const CommandArgs& args, const ServedLink& link, const char* command,
+                    FolderLock* lock, int* exit_code) {
+  int wait_seconds = kDefaultLockWaitSeconds;
+  if (HasOption(args, "wait")) {
+    const std::string& text = OptionValue(args, "wait");
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+      ToolError("%s: --wait needs a number of seconds (0 to 999999)", command);
+      *exit_code = kExitUsage;
+      return false;
+    }
+    wait_seconds = std::atoi(text.c_str());
+  }
+  std::string error;
+  if (!TakeServedLinkLock(link, command, wait_seconds, lock, &error)) {
+    ToolError("%s: %s", command, error.c_str());
+    *exit_code = kExitFailed;
+    return false;
+  }
+  return true;
+}
+
+// What the link points at now, compared with what this command read before
+// it waited or verified: a change means another command (or a hand) moved
+// the link meanwhile, and going on would silently undo that.
+bool LinkStillReads(const ServedLink& link, const std::string& expected, const char* when) {
+  LinkState state;
+  std::string now_text;
+  std::string error;
+  if (!InspectServedLink(link, &state, &now_text, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  if (now_text == expected && (state == LinkState::kLink || state == LinkState::kMissing)) {
+    return true;
+  }
+  ToolError("%s changed %s: it served %s and now serves %s. Nothing was switched; run the "
+            "command again if it is still wanted.",
+            Quoted(link.given).c_str(), when,
+            expected.empty() ? "nothing" : Quoted(expected).c_str(),
+            now_text.empty() ? "nothing" : Quoted(now_text).c_str());
+  return false;
+}
+
 // Verifies release_real and points the link at it; the common end of switch
 // and rollback. current_text is what the link points at now (empty if none).
 int SwitchServedLink(const ServedLink& link, const std::string& current_text,
@@ -128,6 +186,8 @@ int SwitchServedLink(const ServedLink& link, const std::string& current_text,
     return kExitFailed;
   }
   const std::string new_text = LinkTextFor(link, release_real);
+  // Verifying can take minutes; the lock keeps korvan-patch out, not a hand.
+  if (!LinkStillReads(link, current_text, "while the release was verified")) return kExitFailed;
   RemoveSwitchLeftovers(link);
   SwitchRecord record;
   record.previous = current_text;
@@ -218,13 +278,27 @@ int RunSwitch(int argc, char** argv) {
     return kExitFailed;
   }
   const std::string& release_given = args.positionals[1];
-  const std::string release_real = RealPathOf(release_given);
-  if (release_real.empty() || !IsFolder(release_real)) {
+  if (!IsFolder(release_given)) {
     ToolError("RELEASE_DIR %s is not a folder", Quoted(release_given).c_str());
     return kExitFailed;
   }
+  // Read before any wait: a switch that finds the link moved by another one
+  // meanwhile gives up rather than replace a release it never saw.
   std::string current_text;
   if (!InspectForSwitch(link, &current_text)) return kExitFailed;
+  FolderLock lock;
+  int exit_code = kExitFailed;
+  if (!LockServedLink(args, link, "release switch", &lock, &exit_code)) return exit_code;
+  if (!LinkStillReads(link, current_text, "while this switch waited for its turn")) {
+    return kExitFailed;
+  }
+  // A prune that ran first may have deleted it.
+  const std::string release_real = RealPathOf(release_given);
+  if (release_real.empty() || !IsFolder(release_real)) {
+    ToolError("RELEASE_DIR %s is not a folder (any more); %s is unchanged",
+              Quoted(release_given).c_str(), Quoted(link.given).c_str());
+    return kExitFailed;
+  }
   if (!current_text.empty() && ResolveLinkText(link, current_text) == release_real) {
     ToolError("%s already serves %s; nothing to switch", Quoted(link.given).c_str(),
               Quoted(release_given).c_str());
@@ -248,6 +322,18 @@ int RunRollback(int argc, char** argv) {
   std::string error;
   if (!ResolveServedLink(args.positionals[0], &link, &error)) {
     ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  LinkState state_before;
+  std::string text_before;
+  if (!InspectServedLink(link, &state_before, &text_before, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  FolderLock lock;
+  int exit_code = kExitFailed;
+  if (!LockServedLink(args, link, "release rollback", &lock, &exit_code)) return exit_code;
+  if (!LinkStillReads(link, text_before, "while this rollback waited for its turn")) {
     return kExitFailed;
   }
   SwitchRecord record;
@@ -341,13 +427,8 @@ struct ServedState {
   std::string recorded_key;
 };
 
-bool ReadServedState(const std::string& argument, ServedState* state) {
-  ServedLink link;
+bool ReadServedState(const ServedLink& link, ServedState* state) {
   std::string error;
-  if (!ResolveServedLink(argument, &link, &error)) {
-    ToolError("%s", error.c_str());
-    return false;
-  }
   LinkState link_state;
   std::string text;
   if (!InspectServedLink(link, &link_state, &text, &error)) {
@@ -401,8 +482,14 @@ int RunList(int argc, char** argv) {
     return kExitUsage;
   }
   ServedState served;
-  if (args.positionals.size() == 2 && !ReadServedState(args.positionals[1], &served)) {
-    return kExitFailed;
+  if (args.positionals.size() == 2) {
+    ServedLink link;
+    std::string error;
+    if (!ResolveServedLink(args.positionals[1], &link, &error)) {
+      ToolError("%s", error.c_str());
+      return kExitFailed;
+    }
+    if (!ReadServedState(link, &served)) return kExitFailed;
   }
   std::string public_key;
   if (!TakePublicKey(args, served.recorded_key, false, &public_key)) return kExitUsage;
@@ -439,6 +526,14 @@ int RunList(int argc, char** argv) {
                     : info.rollback ? "rollback"
                                     : ""});
   }
+  const std::vector<LeftoverFolder> leftovers = FindLeftoverFolders(args.positionals[0]);
+  for (const LeftoverFolder& leftover : leftovers) {
+    rows.push_back({Quoted(leftover.name), TimeText(leftover.modified), "-", "-",
+                    ByteCountText(leftover.bytes), "-",
+                    leftover.in_use ? std::string("working folder of a running ") + leftover.made_by
+                                    : std::string("left by a ") + leftover.made_by +
+                                          " that no longer runs (prune removes it)"});
+  }
   std::vector<size_t> widths(rows[0].size(), 0);
   for (const auto& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -470,7 +565,8 @@ bool ParseKeep(const std::string& text, size_t* keep) {
 int RunPrune(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
-          ReadCommandLine("release prune", argc, argv, 3, {{"keep", true}}, kReleaseHelp, &args))
+          ReadCommandLine("release prune", argc, argv, 3, {{"keep", true}, {"wait", true}},
+                          kReleaseHelp, &args))
     return *done;
   if (args.positionals.size() != 2) {
     ToolError(
@@ -484,8 +580,18 @@ int RunPrune(int argc, char** argv) {
     ToolError("release prune needs --keep N, the number of newest releases to keep");
     return kExitUsage;
   }
+  ServedLink link;
+  std::string error;
+  if (!ResolveServedLink(args.positionals[1], &link, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  // What is served is read only once no switch can change it any more.
+  FolderLock lock;
+  int exit_code = kExitFailed;
+  if (!LockServedLink(args, link, "release prune", &lock, &exit_code)) return exit_code;
   ServedState served;
-  if (!ReadServedState(args.positionals[1], &served)) return kExitFailed;
+  if (!ReadServedState(link, &served)) return kExitFailed;
   const std::string& releases_dir = args.positionals[0];
   std::vector<ReleaseInfo> releases;
   if (!ListReleases(releases_dir, &releases)) return kExitFailed;
@@ -496,6 +602,21 @@ int RunPrune(int argc, char** argv) {
     if (info.is_patch) patches.push_back(&info);
   }
   int status = kExitOk;
+  for (const LeftoverFolder& leftover : FindLeftoverFolders(releases_dir)) {
+    if (leftover.in_use) {
+      std::printf("kept %s (a running %s works in it)\n", Quoted(leftover.name).c_str(),
+                  leftover.made_by);
+      continue;
+    }
+    if (!RemoveLeftoverFolder(releases_dir, leftover, &error)) {
+      ToolError("%s", error.c_str());
+      status = kExitFailed;
+      continue;
+    }
+    std::printf("removed %s (%s, left by a %s that no longer runs)\n",
+                Quoted(leftover.name).c_str(), ByteCountText(leftover.bytes).c_str(),
+                leftover.made_by);
+  }
   size_t deleted = 0;
   for (size_t i = 0; i < patches.size(); ++i) {
     const ReleaseInfo& info = *patches[i];
@@ -512,9 +633,15 @@ int RunPrune(int argc, char** argv) {
     }
     // Out of the release names first, so a removal cut short never leaves a
     // half-deleted folder that looks like a release.
-    std::string doomed = releases_dir + "/." + info.name + ".pruning-XXXXXX";
-    if (mkdtemp(doomed.data()) == nullptr ||
-        rename((releases_dir + "/" + info.name).c_str(), (doomed + "/release").c_str()) != 0) {
+    std::string doomed;
+    FolderLock doomed_lock;
+    if (!MakeHeldFolder(releases_dir, releases_dir + "/." + info.name + ".pruning-XXXXXX", &doomed,
+                        &doomed_lock, &error)) {
+      ToolError("cannot delete %s: %s", Quoted(info.name).c_str(), error.c_str());
+      status = kExitFailed;
+      continue;
+    }
+    if (rename((releases_dir + "/" + info.name).c_str(), (doomed + "/release").c_str()) != 0) {
       ToolError("cannot delete %s: %s", Quoted(info.name).c_str(), ErrnoText(errno).c_str());
       rmdir(doomed.c_str());
       status = kExitFailed;

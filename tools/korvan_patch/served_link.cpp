@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fd_holder.h"
+#include "file_open.h"
 #include "patch_folder.h"
 #include "tool_output.h"
 
@@ -128,11 +129,23 @@ bool ReadSwitchRecord(const ServedLink& link, SwitchRecord* record, bool* exists
   *record = SwitchRecord();
   *exists = false;
   const std::string path = RecordPath(link);
+  FdHolder folder;
+  folder.fd = open(link.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (folder.fd < 0) {
+    *error = "cannot open the folder of " + Quoted(link.given) + ": " + ErrnoText(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstatat(folder.fd, (link.name + ".previous").c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+      errno == ENOENT) {
+    return true;
+  }
   FdHolder file;
-  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  std::string problem;
+  file.fd = OpenRegularBeneath(folder.fd, link.name + ".previous", &problem);
   if (file.fd < 0) {
-    if (errno == ENOENT) return true;
-    *error = "cannot open the switch record " + Quoted(path) + ": " + ErrnoText(errno);
+    *error = "the switch record " + Quoted(path) + " " + problem +
+             "; delete it (the next switch writes a new one)";
     return false;
   }
   std::string text(kRecordLimit + 1, '\0');

@@ -19,12 +19,14 @@
 #include "commands.h"
 #include "fd_holder.h"
 #include "file_digest.h"
+#include "file_open.h"
 #include "key_files.h"
 #include "launcher_checks.h"
 #include "launcher_file.h"
 #include "patch_verify.h"
 #include "progress_meter.h"
 #include "publish_rules.h"
+#include "release_entries.h"
 #include "tool_output.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
@@ -79,13 +81,15 @@ struct Problems {
 
 bool ReadPatchFile(int folder_fd, const char* name, std::string* text, Problems* problems) {
   FdHolder file;
-  file.fd = openat(folder_fd, name, O_RDONLY | O_CLOEXEC);
+  std::string problem;
+  file.fd = OpenRegularBeneath(folder_fd, name, &problem);
   struct stat info;
-  if (file.fd < 0 || fstat(file.fd, &info) != 0) {
-    problems->Add(std::string(name) + " cannot be opened: " + ErrnoText(errno));
+  if (file.fd < 0) {
+    problems->Add(std::string(name) + " " +
+                  (problem == "is missing" ? "cannot be opened: it is missing" : problem));
     return false;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kReadLimit) {
+  if (fstat(file.fd, &info) != 0 || static_cast<uint64_t>(info.st_size) > kReadLimit) {
     problems->Add(std::string(name) + " is not a regular file of a sensible size");
     return false;
   }
@@ -208,13 +212,10 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
   for (const ManifestEntry& entry : manifest.entries) {
     const std::string name = "files/" + entry.path;
     FdHolder file;
-    file.fd = openat(patch_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat info;
+    std::string problem;
+    file.fd = OpenRegularBeneath(patch_fd, name, &problem);
     if (file.fd < 0) {
-      problems->Add(Quoted(name) + (errno == ENOENT ? std::string(" is missing")
-                                                    : " cannot be opened: " + ErrnoText(errno)));
-    } else if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      problems->Add(Quoted(name) + " is not a regular file");
+      problems->Add(Quoted(name) + " " + problem);
     } else {
       FileDigest digest;
       std::string error;
@@ -240,8 +241,9 @@ void CheckLaunchers(int patch_fd, const PatchManifest& manifest, const std::stri
     if (!IsLauncherPath(entry.path)) continue;
     const std::string name = "files/" + entry.path;
     FdHolder file;
-    file.fd = openat(patch_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (file.fd < 0) continue;  // already reported as missing
+    std::string ignored;
+    file.fd = OpenRegularBeneath(patch_fd, name, &ignored);
+    if (file.fd < 0) continue;  // already reported
     LauncherFile launcher;
     std::string problem;
     if (!ReadLauncherFile(file.fd, &launcher, &problem)) {
@@ -266,9 +268,9 @@ void CheckContent(int patch_fd, const PatchManifest& manifest, bool print_notes,
     const std::string path = FindContentPath(infos, wanted[i]);
     if (path.empty()) continue;
     FdHolder fd;
-    fd.fd = openat(patch_fd, ("files/" + path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    ContentFile file{path, std::string()};
     std::string error;
+    fd.fd = OpenRegularBeneath(patch_fd, "files/" + path, &error);
+    ContentFile file{path, std::string()};
     if (fd.fd < 0 || !ReadContentBytes(fd.fd, &file.bytes, &error)) continue;  // reported above
     found[i] = std::move(file);
   }
@@ -285,7 +287,7 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
                        const VerifyOptions& options, VerifyOutcome* outcome) {
   *outcome = VerifyOutcome();
   FdHolder patch;
-  patch.fd = open(patch_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  patch.fd = open(patch_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (patch.fd < 0) {
     outcome->open_error = ErrnoText(errno);
     return false;
@@ -310,6 +312,11 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
     ExplainParseFailure(manifest_text, &problems);
   } else if (have_manifest) {
     CheckEntryNames(manifest, &problems);
+    std::vector<std::string> paths;
+    for (const ManifestEntry& entry : manifest.entries) paths.push_back(entry.path);
+    for (const std::string& problem : ReleaseEntryProblems(patch.fd, ListingOf(paths))) {
+      problems.Add(problem);
+    }
     uint64_t total = 0;
     for (const ManifestEntry& entry : manifest.entries) total += entry.size;
     ProgressMeter meter;
