@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -426,3 +427,222 @@ TEST(PatchToolRelease, AKilledSwitchLeavesTheOldOrTheNewReleaseServed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds the served link's lock as a running release command would.
+struct HeldLock {
+  int fd = -1;
+  explicit HeldLock(const ServerTree& tree) {
+    fd = open((tree.www + "/.patch.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  void Release() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  ~HeldLock() { Release(); }
+};
+
+std::vector<std::string> SwitchArgs(const ServerTree& tree, const std::string& release,
+                                    const char* wait) {
+  return {"release",      "switch",          tree.link, tree.releases + "/" + release,
+          "--public-key", kTestPublicKeyHex, "--wait",  wait};
+}
+
+}  // namespace
+
+TEST(PatchToolRelease, ACommandThatFindsTheLinkBusyWaitsOrGivesUpAndSaysSo) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2"));
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+  HeldLock held(tree);
+  ASSERT_GE(held.fd, 0);
+  for (const std::vector<std::string>& args :
+       {SwitchArgs(tree, "r2", "0"), std::vector<std::string>{"release", "rollback", tree.link,
+                                                              "--wait", "0"},
+        std::vector<std::string>{"release", "prune", tree.releases, tree.link, "--keep", "0",
+                                 "--wait", "0"}}) {
+    SCOPED_TRACE(args[1]);
+    const ToolRun run = RunPatchTool(args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("is busy"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("gave up waiting"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(tree.LinkText(), Served("r1"));
+  EXPECT_TRUE(PathExists(tree.releases + "/r2"));
+
+  // Once the lock is free, a waiting switch goes on.
+  RunningTool waiting = StartPatchTool(SwitchArgs(tree, "r2", "300"));
+  ASSERT_TRUE(WaitForToolError(waiting, "waiting up to 300 s"));
+  held.Release();
+  const ToolRun run = FinishPatchTool(&waiting);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(tree.LinkText(), Served("r2"));
+}
+
+// Two switches, or a switch and a prune, started while another command holds
+// the lock: whatever order they then get it in, each says truly what it did.
+TEST(PatchToolRelease, CommandsStartedTogetherNeverBothClaimTheLink) {
+  {
+    SCOPED_TRACE("two switches");
+    ServerTree tree;
+    ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2") && tree.Publish("r3"));
+    ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+    HeldLock held(tree);
+    RunningTool to_r2 = StartPatchTool(SwitchArgs(tree, "r2", "300"));
+    RunningTool to_r3 = StartPatchTool(SwitchArgs(tree, "r3", "300"));
+    ASSERT_TRUE(WaitForToolError(to_r2, "waiting") && WaitForToolError(to_r3, "waiting"));
+    held.Release();
+    const ToolRun r2 = FinishPatchTool(&to_r2);
+    const ToolRun r3 = FinishPatchTool(&to_r3);
+    EXPECT_EQ((r2.exit_code == 0) + (r3.exit_code == 0), 1) << r2.err << r3.err;
+    const ToolRun& lost = r2.exit_code == 0 ? r3 : r2;
+    EXPECT_NE(lost.err.find("changed while this switch waited"), std::string::npos) << lost.err;
+    EXPECT_EQ(tree.LinkText(), Served(r2.exit_code == 0 ? "r2" : "r3"));
+    // The record names the switch that happened, so a rollback undoes it.
+    ASSERT_EQ(tree.Rollback().exit_code, 0);
+    EXPECT_EQ(tree.LinkText(), Served("r1"));
+  }
+  {
+    SCOPED_TRACE("a switch to the oldest release and a prune");
+    ServerTree tree;
+    ASSERT_TRUE(tree.Publish("r1", 1700000000) && tree.Publish("r2", 1700001000) &&
+                tree.Publish("r3", 1700002000));
+    ASSERT_EQ(tree.Switch("r3").exit_code, 0);
+    HeldLock held(tree);
+    RunningTool to_r1 = StartPatchTool(SwitchArgs(tree, "r1", "300"));
+    RunningTool prune = StartPatchTool(
+        {"release", "prune", tree.releases, tree.link, "--keep", "1", "--wait", "300"});
+    ASSERT_TRUE(WaitForToolError(to_r1, "waiting") && WaitForToolError(prune, "waiting"));
+    held.Release();
+    const ToolRun switched = FinishPatchTool(&to_r1);
+    const ToolRun pruned = FinishPatchTool(&prune);
+    EXPECT_EQ(pruned.exit_code, 0) << pruned.err;
+    // Served by the switch, or deleted by the prune before it: never both.
+    if (switched.exit_code == 0) {
+      EXPECT_EQ(tree.LinkText(), Served("r1"));
+      EXPECT_TRUE(PathExists(tree.releases + "/r1/manifest.txt"));
+    } else {
+      EXPECT_NE(switched.err.find("is not a folder (any more)"), std::string::npos)
+          << switched.err;
+      EXPECT_EQ(tree.LinkText(), Served("r3"));
+    }
+    EXPECT_TRUE(PathExists(tree.link + "/manifest.txt"));
+  }
+}
+
+TEST(PatchToolRelease, ALinkChangedWhileASwitchWaitsIsNotReplaced) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2") && tree.Publish("r3"));
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+  HeldLock held(tree);
+  RunningTool waiting = StartPatchTool(SwitchArgs(tree, "r2", "300"));
+  ASSERT_TRUE(WaitForToolError(waiting, "waiting"));
+  ASSERT_EQ(unlink(tree.link.c_str()), 0);
+  ASSERT_EQ(symlink("../releases/r3", tree.link.c_str()), 0);
+  held.Release();
+  const ToolRun run = FinishPatchTool(&waiting);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("it served \"../releases/r1\" and now serves \"../releases/r3\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(tree.LinkText(), Served("r3"));
+}
+
+// A named pipe where a release has its manifest: every command that reads
+// releases ends, with the pipe named, instead of waiting for a writer.
+TEST(PatchToolRelease, ANamedPipeAsAManifestStopsNoCommand) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1", 1700000000) && tree.Publish("pipe", 1700001000) &&
+              tree.Publish("r2", 1700002000));
+  ASSERT_EQ(tree.Switch("r2").exit_code, 0);
+  const std::string pipe_manifest = tree.releases + "/pipe/manifest.txt";
+  ASSERT_EQ(unlink(pipe_manifest.c_str()), 0);
+  ASSERT_EQ(mkfifo(pipe_manifest.c_str(), 0644), 0);
+  const struct timeval published[2] = {{1700001000, 0}, {1700001000, 0}};
+  ASSERT_EQ(utimes(pipe_manifest.c_str(), published), 0);  // between r1 and r2
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"verify", tree.releases + "/pipe", "--public-key", kTestPublicKeyHex},
+       1,
+       "manifest.txt is not a regular file: it is a named pipe"},
+      {{"release", "switch", tree.link, tree.releases + "/pipe", "--public-key",
+        kTestPublicKeyHex},
+       1,
+       "does not verify"},
+      {{"diff", tree.releases + "/r1", tree.releases + "/pipe"},
+       1,
+       "is not a regular file: it is a named pipe"},
+      {{"release", "list", tree.releases, tree.link}, 0, "\"pipe\""},
+      {{"release", "prune", tree.releases, tree.link, "--keep", "1"}, 0, "deleted \"pipe\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun run = RunPatchTool(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+  }
+  EXPECT_EQ(tree.LinkText(), Served("r2"));
+}
+
+// A publish holds its staging folder while it runs; killed, it leaves the
+// folder to list and prune.
+TEST(PatchToolRelease, ListShowsAndPruneRemovesTheFoldersOfKilledPublishes) {
+  ServerTree tree;
+  ASSERT_TRUE(tree.Publish("r1"));
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+  // Long enough to copy that the staging folder is seen while it works.
+  const std::string game = tree.dir / "game-big";
+  ASSERT_TRUE(PutFile(game + "/readme.txt", "big\n"));
+  const int big = open((game + "/big.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(ftruncate(big, 512 << 20), 0);
+  close(big);
+  RunningTool publish =
+      StartPatchTool({"publish", game, tree.releases + "/big", "--key", TestSecretKeyPath()});
+  std::string staging;
+  for (int waited_ms = 0; staging.empty() && waited_ms < 300000; waited_ms += 1) {
+    for (const std::string& entry : ListTree(tree.releases)) {
+      if (entry.find(".big.staging-") == 0 && entry.find('/') == std::string::npos) staging = entry;
+    }
+    if (staging.empty()) usleep(1000);
+  }
+  ASSERT_FALSE(staging.empty());
+  ASSERT_EQ(kill(publish.pid, SIGSTOP), 0);  // still holding its folder
+  const ToolRun running = RunPatchTool({"release", "list", tree.releases, tree.link});
+  EXPECT_NE(ListLine(running.out, staging).find("working folder of a running publish"),
+            std::string::npos)
+      << running.out;
+  const ToolRun kept =
+      RunPatchTool({"release", "prune", tree.releases, tree.link, "--keep", "5"});
+  EXPECT_NE(kept.out.find("kept \"" + staging + "\""), std::string::npos) << kept.out;
+  EXPECT_TRUE(PathExists(tree.releases + "/" + staging));
+
+  ASSERT_EQ(kill(publish.pid, SIGKILL), 0);
+  FinishPatchTool(&publish);
+  // And a prune killed while it removed a release.
+  ASSERT_TRUE(PutFile(tree.releases + "/.r0.pruning-a1b2c3/release/manifest.txt", "x"));
+  const ToolRun left = RunPatchTool({"release", "list", tree.releases, tree.link});
+  EXPECT_NE(ListLine(left.out, staging).find("left by a publish that no longer runs"),
+            std::string::npos)
+      << left.out;
+  EXPECT_NE(ListLine(left.out, ".r0.pruning-a1b2c3").find("left by a prune"), std::string::npos)
+      << left.out;
+  const ToolRun pruned =
+      RunPatchTool({"release", "prune", tree.releases, tree.link, "--keep", "5"});
+  EXPECT_EQ(pruned.exit_code, 0) << pruned.err;
+  EXPECT_NE(pruned.out.find("removed \"" + staging + "\""), std::string::npos) << pruned.out;
+  std::set<std::string> remaining;
+  for (const std::string& entry : ListTree(tree.releases)) {
+    if (entry.find('/') == std::string::npos) remaining.insert(entry);
+  }
+  EXPECT_EQ(remaining, (std::set<std::string>{"r1"}));
+}

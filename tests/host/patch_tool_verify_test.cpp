@@ -86,6 +86,58 @@ const DamageCase kDamage[] = {
               Resign(p, "KORVAN-PATCH 1\n" + EntryLine("x", "nul.txt"));
      },
      "reserves for a device"},
+    // Links and entries the manifest does not list: a web server follows the
+    // links and serves the entries, so a release holds neither.
+    {"a listed file as a link to a copy outside the release",
+     [](const std::string& p) {
+       return PutFile(p + "/../outside.bin", "0123456789ABCDEF") &&
+              unlink((p + "/files/pack/data.bin").c_str()) == 0 &&
+              symlink((p + "/../outside.bin").c_str(), (p + "/files/pack/data.bin").c_str()) == 0;
+     },
+     "\"files/pack/data.bin\" is a symbolic link to"},
+    {"an unlisted link to /etc",
+     [](const std::string& p) { return symlink("/etc", (p + "/etc").c_str()) == 0; },
+     "\"etc\" (a symbolic link to \"/etc\") is not part of a release"},
+    {"an unlisted link among the files",
+     [](const std::string& p) { return symlink("/etc", (p + "/files/pack/etc").c_str()) == 0; },
+     "\"files/pack/etc\" (a symbolic link to \"/etc\") is not listed in the manifest"},
+    {"an unlisted file among the files",
+     [](const std::string& p) { return PutFile(p + "/files/notes.txt", "x"); },
+     "\"files/notes.txt\" (a regular file) is not listed in the manifest"},
+    {"a listed folder as a link into another release",
+     [](const std::string& p) {
+       return rename((p + "/files/pack").c_str(), (p + "/../pack").c_str()) == 0 &&
+              symlink("../../pack", (p + "/files/pack").c_str()) == 0;
+     },
+     "\"files/pack\" is a symbolic link to \"../../pack\" where the manifest needs a real folder"},
+    {"a link in objects/",
+     [](const std::string& p) {
+       return mkdir((p + "/objects").c_str(), 0755) == 0 &&
+              symlink("/etc/passwd", (p + "/objects/" + std::string(64, 'a')).c_str()) == 0;
+     },
+     "objects/ holds only regular files"},
+    {"a name in objects/ that is no digest",
+     [](const std::string& p) { return PutFile(p + "/objects/readme.txt", "hello\n"); },
+     "is not named by a SHA-256"},
+    // Named pipes are refused, not waited on (a hang fails the run).
+    {"a named pipe as a listed file",
+     [](const std::string& p) {
+       return unlink((p + "/files/readme.txt").c_str()) == 0 &&
+              mkfifo((p + "/files/readme.txt").c_str(), 0644) == 0;
+     },
+     "\"files/readme.txt\" is not a regular file: it is a named pipe"},
+    {"a named pipe as manifest.txt",
+     [](const std::string& p) {
+       return unlink((p + "/manifest.txt").c_str()) == 0 &&
+              mkfifo((p + "/manifest.txt").c_str(), 0644) == 0;
+     },
+     "manifest.txt is not a regular file: it is a named pipe"},
+    {"a named pipe as manifest.sig",
+     [](const std::string& p) {
+       return unlink((p + "/manifest.sig").c_str()) == 0 &&
+              mkfifo((p + "/manifest.sig").c_str(), 0644) == 0;
+     },
+     "manifest.sig is not a regular file: it is a named pipe"},
     {"letter-case twins made by hand",
      [](const std::string& p) {
        return PutFile(p + "/files/A.txt", "x") && PutFile(p + "/files/a.txt", "x") &&
@@ -112,6 +164,23 @@ TEST(PatchToolVerify, EachKindOfDamageIsReported) {
     EXPECT_NE(run.out.find("problem: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
+}
+
+// Beside what the manifest lists, a release may hold its entry object and
+// every file again under its SHA-256 (hard links, no second copy).
+TEST(PatchToolVerify, TheEntryObjectAndDigestNamedCopiesAreAllowed) {
+  HostTempDir dir;
+  ASSERT_TRUE(PutFile(dir / "game/readme.txt", "hello\n"));
+  ToolRun run =
+      RunPatchTool({"publish", dir / "game", dir / "patch", "--key", TestSecretKeyPath()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(mkdir((dir / "patch/objects").c_str(), 0755), 0);
+  ASSERT_EQ(link((dir / "patch/files/readme.txt").c_str(),
+                 (dir / ("patch/objects/" + Sha256Hex("hello\n"))).c_str()),
+            0);
+  ASSERT_TRUE(PutFile(dir / "patch/entry.txt", "manifest " + std::string(64, '0') + "\n"));
+  run = RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
 }
 
 TEST(PatchToolVerify, AnotherKeyIsRefusedEvenWhenEveryFileIsRight) {

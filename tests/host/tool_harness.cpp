@@ -1,6 +1,7 @@
 #include "host/tool_harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +15,9 @@
 extern char** environ;
 
 namespace {
+
+// Only catches hangs: a tool run that takes this long is stuck.
+constexpr int kHangLimitMs = 300000;
 
 int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
 
@@ -81,30 +85,69 @@ std::vector<std::string> ListTree(const std::string& root) {
   return out;
 }
 
-ToolRun RunPatchTool(const std::vector<std::string>& args) {
+RunningTool StartPatchTool(const std::vector<std::string>& args) {
   const std::string tool = KORVAN_HOST_BUILD_DIR "/korvan-patch";
   std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const std::string out_path = TempFileFor("out");
-  const std::string err_path = TempFileFor("err");
+  RunningTool running;
+  running.out_path = TempFileFor("out");
+  running.err_path = TempFileFor("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
-  ToolRun run;
+  posix_spawn_file_actions_addopen(&actions, 1, running.out_path.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, running.err_path.c_str(), O_WRONLY | O_TRUNC, 0);
   pid_t pid = 0;
   if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    running.pid = pid;
   }
   posix_spawn_file_actions_destroy(&actions);
-  GetFile(out_path, &run.out);
-  GetFile(err_path, &run.err);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
+  return running;
+}
+
+ToolRun FinishPatchTool(RunningTool* running) {
+  ToolRun run;
+  if (running->pid > 0) {
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited_ms = 0; waited_ms < kHangLimitMs; waited_ms += 10) {
+      ended = waitpid(running->pid, &status, WNOHANG);
+      if (ended != 0) break;
+      usleep(10000);
+    }
+    if (ended == 0) {
+      kill(running->pid, SIGKILL);
+      waitpid(running->pid, &status, 0);
+    } else if (ended == running->pid && WIFEXITED(status)) {
+      run.exit_code = WEXITSTATUS(status);
+    }
+    running->pid = -1;
+  }
+  GetFile(running->out_path, &run.out);
+  GetFile(running->err_path, &run.err);
+  unlink(running->out_path.c_str());
+  unlink(running->err_path.c_str());
   return run;
+}
+
+bool WaitForToolError(const RunningTool& running, const std::string& text) {
+  for (int waited_ms = 0; waited_ms < kHangLimitMs; waited_ms += 10) {
+    std::string err;
+    if (GetFile(running.err_path, &err) && err.find(text) != std::string::npos) return true;
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(running.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != 0) {
+      return false;  // it ended without saying so
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+ToolRun RunPatchTool(const std::vector<std::string>& args) {
+  RunningTool running = StartPatchTool(args);
+  return FinishPatchTool(&running);
 }
 
 std::string TestSecretKeyPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_patch_key.secret"; }

@@ -28,8 +28,23 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs build/host/korvan-patch with the arguments (argv[1] onwards).
+// Runs build/host/korvan-patch with the arguments (argv[1] onwards). A run
+// that has not ended after a few minutes is killed (exit_code -1): a hang
+// fails its test instead of stopping the suite.
 ToolRun RunPatchTool(const std::vector<std::string>& args);
+
+// The same, started in the background; its standard error can be read while
+// it runs, and FinishPatchTool waits for it as RunPatchTool does.
+struct RunningTool {
+  int pid = -1;
+  std::string out_path;
+  std::string err_path;
+};
+RunningTool StartPatchTool(const std::vector<std::string>& args);
+ToolRun FinishPatchTool(RunningTool* tool);
+// Waits (a generous bound, against hangs only) until the tool's standard
+// error holds text; false if it ended or the bound passed first.
+bool WaitForToolError(const RunningTool& tool, const std::string& text);
 
 // The development key pair in tests/keys.
 std::string TestSecretKeyPath();
