@@ -145,6 +145,13 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"Le disque est plein : impossible d'écrire {}.",
       L"Der Datenträger ist voll: {} konnte nicht geschrieben werden.",
       L"Disk dolu: {} yazılamadı."}},
+    // worker failure: a file of the game folder stands where a folder is needed
+    {{L"{} é um ficheiro onde o jogo precisa de uma pasta: apaga-o ou muda-lhe o nome.",
+      L"{} is a file where the game needs a folder: delete or rename it.",
+      L"{} es un archivo donde el juego necesita una carpeta: bórralo o cámbiale el nombre.",
+      L"{} est un fichier là où le jeu a besoin d'un dossier : supprime-le ou renomme-le.",
+      L"{} ist eine Datei, wo das Spiel einen Ordner braucht: Lösche sie oder benenne sie um.",
+      L"{} bir dosya, ama oyunun orada bir klasöre ihtiyacı var: sil ya da adını değiştir."}},
     // game launch message box: DirectX 9 missing
     {{L"Falta o DirectX 9 neste computador e o jogo não abre sem ele.\n\n"
       L"É gratuito e instala-se uma vez. Queres abrir a página da Microsoft?\n"

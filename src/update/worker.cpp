@@ -1,5 +1,8 @@
 #include "update/worker.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -10,6 +13,7 @@
 #include "core/build_config.h"
 #include "core/languages.h"
 #include "core/paths.h"
+#include "core/run_log.h"
 #include "update/hash_cache_file.h"
 #include "update/http_client.h"
 #include "update/manifest.h"
@@ -51,12 +55,30 @@ struct SavedHashCache {
   HashCache map;
 };
 
+// A cache that cannot be saved costs a full check at every start, which the
+// player only sees as a slow start; the log says so once per start, not at
+// every save of every run.
+std::atomic<bool> cache_failure_logged{false};
+
+void LogCacheNotSaved(DWORD error) {
+  if (cache_failure_logged.exchange(true)) return;
+  const std::string blocker = FileInTheWayOf("config/launcher_cache.txt");
+  const DWORD attributes = GetFileAttributesW(ExtendedPath(HashCacheFilePath()).c_str());
+  const char* why = !blocker.empty() ? " (config is a file, not a folder)"
+                    : attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                        ? " (a folder of that name is in the way)"
+                        : "";
+  RunLog("hash cache not saved: %s cannot be written%s, error %lu; every start hashes the game files again",
+         LogText(HashCacheFilePath()).c_str(), why, static_cast<unsigned long>(error));
+}
+
 void SaveHashCacheIfChanged(const WorkerContext& context, const HashCache& cache,
                             SavedHashCache* saved) {
   if (saved->known && saved->map == cache) return;
   if (context.counters) context.counters->cache_saves.fetch_add(1);
   saved->known = SaveHashCache(cache);
   if (saved->known) saved->map = cache;
+  else LogCacheNotSaved(GetLastError());
 }
 
 uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {

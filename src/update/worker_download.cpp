@@ -33,6 +33,16 @@ std::wstring WriteFailureText(DWORD error, const std::wstring& shown_path) {
   return LocalizeFormat(L"Não consegui escrever {} (pasta só de leitura?)", shown_path);
 }
 
+// The failure text for a partial file that could not be created: a file in
+// the way of its folder is named, so the player knows what to move.
+std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
+  const std::string blocker = IsDiskFull(error) ? std::string() : FileInTheWayOf(manifest_path);
+  if (!blocker.empty())
+    return LocalizeFormat(L"{} é um ficheiro onde o jogo precisa de uma pasta: apaga-o ou muda-lhe o nome.",
+                          Utf8ToWide(blocker));
+  return WriteFailureText(error, Utf8ToWide(manifest_path));
+}
+
 // The partial file, created or truncated. Its folder is made only when it is
 // missing, so the common case costs one call.
 HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
@@ -49,6 +59,17 @@ HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
 }
 
 }  // namespace
+
+std::string FileInTheWayOf(const std::string& relative_path) {
+  for (size_t slash = relative_path.find('/'); slash != std::string::npos;
+       slash = relative_path.find('/', slash + 1)) {
+    const std::string folder = relative_path.substr(0, slash);
+    const DWORD attributes = GetFileAttributesW(ExtendedPath(GameFilePath(folder)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::string();  // missing: made on demand
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return folder;
+  }
+  return std::string();
+}
 
 bool IsLauncherTarget(const std::wstring& target) {
   const std::wstring absolute = ExtendedPath(target);
@@ -127,7 +148,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
     // A file before this one may still fail its install; that comes first.
     const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
     if (before != DownloadOutcome::kInstalled) return before;
-    SetStatusText(WriteFailureText(error, Utf8ToWide(entry.path)));
+    SetStatusText(CreateFailureText(error, entry.path));
     return DownloadOutcome::kFailed;
   }
   StartDownloadFile(writer, file);

@@ -37,6 +37,11 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
 // the outcome of the whole download phase.
 DownloadOutcome FinishDownloads(DownloadWriter* writer, HashCache* cache, bool* self_updated);
 
+// The first folder of a path below the game folder ("/"-separated, as in the
+// manifest) that is a file instead, so nothing can be written at the path;
+// empty when there is none.
+std::string FileInTheWayOf(const std::string& relative_path);
+
 // Whether a local target is the running launcher: compared with exe_path,
 // both absolute, without regard to letter case.
 bool IsLauncherTarget(const std::wstring& target);

@@ -144,6 +144,17 @@ class DownloadFailures(FailureCase):
         self.assertEqual(self.game.read("a.txt"), FILES["a.txt"])
         self.assertFalse(self.game.exists("pack/x.pck"))
 
+    def test_a_file_where_a_folder_is_needed_is_named(self):
+        self.game.write("pack", b"a file where the folder of pack/x.pck belongs")
+        for lang, text in (("en", "pack is a file where the game needs a folder: delete or rename it."),
+                           ("pt", "pack é um ficheiro onde o jogo precisa de uma pasta: apaga-o ou muda-lhe o nome.")):
+            with self.subTest(lang=lang):
+                r = self.run_worker("--lang", lang)
+                self.assertEqual(r.done, [(3, 0)])
+                self.assertEqual(r["status"], text)
+                self.assertEqual(self.game.read("pack"), b"a file where the folder of pack/x.pck belongs")
+                self.assertEqual(self.game.read("a.txt"), FILES["a.txt"])
+
     def test_target_held_by_the_running_game_is_not_replaced(self):
         self.game.write("pack/x.pck", OLD_PCK)
         held = w.HeldFiles(self.game, ["pack/x.pck"], share="read")
@@ -209,6 +220,22 @@ class FileSizeLimit(FailureCase):
         self.assertEqual(r["status"], "Could not write pack/x.pck (read-only folder?)")
         self.assertEqual(self.game.read("pack/x.pck"), OLD_PCK)
         self.assertFalse(self.game.exists("pack/x.pck.korpart"))
+
+
+class CacheNotSaved(FailureCase):
+    def test_a_cache_that_cannot_be_saved_is_logged_once_per_start(self):
+        # Two runs of one start (the second a repair), each trying to save
+        # after its check and after its downloads.
+        os.makedirs(self.game.file("config/launcher_cache.txt/in the way"))
+        r = self.run_worker("--then-repair")
+        self.assertEqual(r.done, [(0, 2), (0, 0)])
+        lines = [line for line in self.game.log().splitlines() if "hash cache not saved" in line]
+        self.assertEqual(len(lines), 1, self.game.log())
+        self.assertIn("launcher_cache.txt cannot be written (a folder of that name is in the way)", lines[0])
+        self.assertIn("every start hashes the game files again", lines[0])
+        # A second start says it again.
+        self.run_worker()
+        self.assertEqual(sum("hash cache not saved" in line for line in self.game.log().splitlines()), 2)
 
 
 class SecondDownloadFails(FailureCase):
