@@ -73,10 +73,6 @@ bool LockParent(const std::string& parent, FdHolder* holder) {
 
 }  // namespace
 
-FolderLock::~FolderLock() {
-  if (fd >= 0) close(fd);
-}
-
 std::string ServedLinkLockPath(const ServedLink& link) {
   return link.folder + "/." + link.name + ".lock";
 }

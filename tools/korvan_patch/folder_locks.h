@@ -16,15 +16,11 @@
 // so none is ever seen before its maker holds it.
 #include <string>
 
+#include "fd_holder.h"
 #include "served_link.h"
 
-struct FolderLock {
-  int fd = -1;
-  FolderLock() = default;
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
-};
+// An flock is held for as long as its descriptor is open.
+using FolderLock = FdHolder;
 
 // How long a release command waits for another one by default.
 inline constexpr int kDefaultLockWaitSeconds = 600;

@@ -8,21 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fd_holder.h"
 #include "file_open.h"
 #include "tool_output.h"
 #include "update/manifest.h"
 
 namespace {
-
-struct DirHolder {
-  DIR* dir = nullptr;
-  DirHolder() = default;
-  DirHolder(const DirHolder&) = delete;
-  DirHolder& operator=(const DirHolder&) = delete;
-  ~DirHolder() {
-    if (dir != nullptr) closedir(dir);
-  }
-};
 
 std::string JoinRelative(const std::string& folder, const char* name) {
   return folder.empty() ? std::string(name) : folder + "/" + name;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fd_holder.h"
 #include "file_open.h"
 #include "tool_output.h"
 #include "update/manifest.h"
@@ -40,16 +41,6 @@ const ReleaseExtra* FindExtra(const std::string& name) {
   }
   return nullptr;
 }
-
-struct DirHolder {
-  DIR* dir = nullptr;
-  DirHolder() = default;
-  DirHolder(const DirHolder&) = delete;
-  DirHolder& operator=(const DirHolder&) = delete;
-  ~DirHolder() {
-    if (dir != nullptr) closedir(dir);
-  }
-};
 
 struct Entry {
   std::string name;
