@@ -74,6 +74,11 @@ class BadSignature(FailureCase):
             "no file lines": "KORVAN-PATCH 1\nversion 1\n",
             "unsafe path": "KORVAN-PATCH 1\n" + w.manifest_line("../a.txt", data),
             "CR LF header": "KORVAN-PATCH 1\r\n" + w.manifest_line("a.txt", data),
+            # Names no Windows folder should be given through \\?\, and a
+            # file in the way of another one's partial file.
+            "device name": "KORVAN-PATCH 1\n" + w.manifest_line("a.txt", data) + w.manifest_line("sub/Aux.txt", data),
+            "a file and its partial file": ("KORVAN-PATCH 1\n" + w.manifest_line("a.txt", data)
+                                            + w.manifest_line("a.txt.korpart", data)),
         }
         served = {
             "signature of another manifest": {"manifest.sig": {"body": other_sig}},
