@@ -55,7 +55,7 @@ int OpenRegularBeneath(int root_fd, const std::string& relative_path, std::strin
   }
   if (S_ISLNK(before.st_mode)) {
     *problem = "is " + EntryKindText(root_fd, relative_path, before.st_mode) +
-               "; a release holds no links (copy the file in, or publish again)";
+               ", which is not followed (put the file itself there)";
     return -1;
   }
   if (!S_ISREG(before.st_mode)) {

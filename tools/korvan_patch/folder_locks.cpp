@@ -91,9 +91,11 @@ bool TakeServedLinkLock(const ServedLink& link, const std::string& command, int 
   const bool locked = LockWithin(
       lock->fd, wait_seconds,
       [&] {
-        ToolNote("%s is busy: %s holds %s; waiting up to %d s for it to finish",
-                 Quoted(link.given).c_str(), ReadHolder(lock->fd).c_str(), Quoted(path).c_str(),
-                 wait_seconds);
+        const std::string wait = wait_seconds == 0 ? std::string("not waiting (--wait 0)")
+                                                   : "waiting up to " + std::to_string(wait_seconds) +
+                                                         " s for it to finish";
+        ToolNote("%s is busy: %s holds %s; %s", Quoted(link.given).c_str(),
+                 ReadHolder(lock->fd).c_str(), Quoted(path).c_str(), wait.c_str());
       },
       &gave_up);
   if (!locked) {

@@ -60,8 +60,6 @@ uint64_t TreeBytes(int fd) {
 
 }  // namespace
 
-bool IsWorkingFolderName(const std::string& name) { return MadeBy(name) != nullptr; }
-
 std::vector<LeftoverFolder> FindLeftoverFolders(const std::string& folder) {
   std::vector<LeftoverFolder> found;
   DIR* dir = opendir(folder.c_str());

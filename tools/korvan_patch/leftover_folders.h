@@ -19,9 +19,6 @@ struct LeftoverFolder {
 // The working folders directly inside folder, by name.
 std::vector<LeftoverFolder> FindLeftoverFolders(const std::string& folder);
 
-// Whether name is one of those working folders' names.
-bool IsWorkingFolderName(const std::string& name);
-
 // Removes the leftover if nobody holds it (checked again, and held while it
 // is removed). False with *error when it is in use or cannot be removed.
 bool RemoveLeftoverFolder(const std::string& folder, const LeftoverFolder& leftover,
