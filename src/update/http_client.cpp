@@ -115,6 +115,8 @@ void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* 
 bool AwaitCompletion(const WorkerContext& context, RequestState* state, DWORD expected,
                      ULONGLONG deadline_ms, DWORD* count) {
   bool done = false;
+  if (context.deadline_ms != 0 && (deadline_ms == 0 || context.deadline_ms < deadline_ms))
+    deadline_ms = context.deadline_ms;
   AcquireSRWLockExclusive(&state->lock);
   for (;;) {
     if (state->completion != 0) {
@@ -244,12 +246,14 @@ bool ReadBody(const WorkerContext& context, const Request& request, uint64_t lim
   }
 }
 
+// *status_out, when given, gets the response's status (0 when none came).
 bool GetWhole(const WorkerContext& context, const Connection& connection,
-              const HttpBodyCallback& on_block) {
+              const HttpBodyCallback& on_block, uint32_t* status_out = nullptr) {
   Request request;
   DWORD status = 0;
-  if (!SendGet(context, connection, std::wstring(), &request, &status) || status != 200)
-    return false;
+  const bool answered = SendGet(context, connection, std::wstring(), &request, &status);
+  if (status_out) *status_out = answered ? static_cast<uint32_t>(status) : 0;
+  if (!answered || status != 200) return false;
   uint64_t received = 0;
   return ReadBody(context, request, UINT64_MAX, on_block, &received);
 }
@@ -295,11 +299,16 @@ bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
-                   size_t max_bytes) {
+                   size_t max_bytes, uint32_t* status) {
   body->clear();
-  return HttpGet(context, url, [body, max_bytes](const unsigned char* data, uint32_t count) {
-    if (count > max_bytes || body->size() > max_bytes - count) return false;
-    body->append(reinterpret_cast<const char*>(data), count);
-    return true;
-  });
+  if (status) *status = 0;
+  Connection connection;
+  return OpenConnection(url, &connection) &&
+         GetWhole(context, connection,
+                  [body, max_bytes](const unsigned char* data, uint32_t count) {
+                    if (count > max_bytes || body->size() > max_bytes - count) return false;
+                    body->append(reinterpret_cast<const char*>(data), count);
+                    return true;
+                  },
+                  status);
 }

@@ -15,10 +15,7 @@
 #include "core/paths.h"
 #include "core/run_log.h"
 #include "update/hash_cache_file.h"
-#include "update/http_client.h"
 #include "update/manifest.h"
-#include "update/patch_limits.h"
-#include "update/signature.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 
@@ -87,30 +84,6 @@ uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
   return total;
 }
 
-// Connect phase: both files fetched, signed and parsed, or the run's end code.
-// Nothing local is touched before this has succeeded.
-bool FetchManifest(const WorkerContext& context, PatchManifest* manifest, int* fail_code,
-                   int32_t* fail_phase) {
-  std::string manifest_text;
-  std::string signature_text;
-  if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text,
-                     kManifestCapBytes) ||
-      !HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text,
-                     kSignatureCapBytes)) {
-    *fail_code = kDoneOffline;
-    *fail_phase = kPhaseOffline;
-    return false;
-  }
-  // A signed manifest that does not parse is treated like an unsigned one.
-  if (!VerifyManifestSignature(manifest_text, signature_text) ||
-      !ParseManifest(manifest_text, manifest)) {
-    *fail_code = kDoneBadSignature;
-    *fail_phase = kPhaseBadSig;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::wstring GameFilePath(const std::string& manifest_path) {
@@ -132,10 +105,14 @@ void Worker(WorkerStart start) {
   SetStatusText(Localize(L"A procurar atualizações…"));
 
   PatchManifest manifest;
-  int fail_code = 0;
-  int32_t fail_phase = 0;
-  if (!FetchManifest(context, &manifest, &fail_code, &fail_phase)) {
-    FinishWorker(start.report, fail_code, fail_phase, 0);
+  PatchLayout layout = PatchLayout::kFiles;
+  const ConnectOutcome connected = FetchManifest(context, &manifest, &layout);
+  if (connected == ConnectOutcome::kOffline) {
+    FinishWorker(start.report, kDoneOffline, kPhaseOffline, 0);
+    return;
+  }
+  if (connected == ConnectOutcome::kBadSignature) {
+    FinishWorker(start.report, kDoneBadSignature, kPhaseBadSig, 0);
     return;
   }
   SetPatchVersion(Utf8ToWide(manifest.version));
@@ -169,7 +146,7 @@ void Worker(WorkerStart start) {
   DownloadWriter writer(context);
   for (size_t j = 0; j < downloads.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], &cache, &self_updated, &writer);
+    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], layout, &cache, &self_updated, &writer);
     if (outcome == DownloadOutcome::kCancelled) return;
     // The cache on disk stays as saved after the check; files installed
     // before this one are hashed again at the next start, not downloaded.

@@ -2,6 +2,7 @@
 // The background update run. The interface starts it when the window is
 // created and again for a repair; it never waits for it.
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "update/worker_context.h"
@@ -11,6 +12,13 @@
 // written only before a run starts: the launcher never changes it, and tests
 // that run the worker in-process point it at their own server.
 extern std::wstring patch_base_url;
+
+// The connect phase (entry object, manifest, signature) ends as offline once
+// this long has passed, however slowly the server answers, so the player can
+// play. Each request also has its own, longer bounds.
+inline constexpr uint32_t kManifestPhaseDeadlineMs = 30000;
+// The deadline in force: kManifestPhaseDeadlineMs, lowered only by tests.
+extern uint32_t manifest_phase_deadline_ms;
 
 // What whoever starts a run gives it.
 struct WorkerStart {

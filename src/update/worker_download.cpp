@@ -136,8 +136,8 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
 
 }  // namespace
 
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
-                                   DownloadWriter* writer) {
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layout, HashCache* cache,
+                                   bool* self_updated, DownloadWriter* writer) {
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
   SetStatusText(BareFileName(entry.path));
@@ -154,8 +154,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   StartDownloadFile(writer, file);
   uint64_t received = 0;
   const bool transferred =
-      HttpGetPieces(writer->context, patch_base_url + L"files/" + Utf8ToWide(entry.path),
-                    entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
+      HttpGetPieces(writer->context, PatchFileUrl(layout, entry), entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
                       if (count > entry.size - received)
                         return false;  // longer than the manifest says
                       if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
