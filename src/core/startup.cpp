@@ -11,6 +11,7 @@
 #include "game/game_config.h"
 #include "update/hash_cache_file.h"
 #include "update/self_update.h"
+#include "update/worker.h"
 
 void TrimRunLog() {
   const std::wstring log = PathJoin(ConfigDir(), L"launcher_log.txt");
@@ -26,7 +27,8 @@ void RemoveSaveLeftovers() {
   // Only the launcher's own names: the game may keep temporary files of its
   // own in config.
   const std::wstring replaced[] = {HashCacheFilePath(), LanguageFilePath(), GameConfigPath(),
-                                   PathJoin(ConfigDir(), L"locale.cfg")};
+                                   PathJoin(ConfigDir(), L"locale.cfg"), KeptManifestPath(),
+                                   KeptSignaturePath()};
   for (const std::wstring& path : replaced) DeleteFileW(ExtendedPath(ReplacementTempPath(path)).c_str());
 }
 

@@ -20,6 +20,12 @@ inline constexpr uint32_t kManifestPhaseDeadlineMs = 30000;
 // The deadline in force: kManifestPhaseDeadlineMs, lowered only by tests.
 extern uint32_t manifest_phase_deadline_ms;
 
+// config\launcher_manifest.txt and .sig: the last manifest and signature that
+// verified on a server with an entry object, so an unchanged release costs
+// one small request per start.
+std::wstring KeptManifestPath();
+std::wstring KeptSignaturePath();
+
 // What whoever starts a run gives it.
 struct WorkerStart {
   WorkerReport report;                 // where the run's end is posted

@@ -25,15 +25,13 @@
 
 uint32_t manifest_phase_deadline_ms = kManifestPhaseDeadlineMs;
 
-namespace {
-
 // The last manifest and signature that verified, kept so that a start with
 // nothing new published fetches only entry.txt. They are checked again as
 // if just downloaded: a changed copy costs a download, nothing more.
-constexpr wchar_t kKeptManifestName[] = L"launcher_manifest.txt";
-constexpr wchar_t kKeptSignatureName[] = L"launcher_manifest.sig";
+std::wstring KeptManifestPath() { return PathJoin(ConfigDir(), L"launcher_manifest.txt"); }
+std::wstring KeptSignaturePath() { return PathJoin(ConfigDir(), L"launcher_manifest.sig"); }
 
-std::wstring KeptPath(const wchar_t* name) { return PathJoin(ConfigDir(), name); }
+namespace {
 
 bool MatchesName(const std::string& bytes, const ObjectName& name) {
   return bytes.size() == name.size && Sha256Hex(bytes) == name.hash;
@@ -42,10 +40,10 @@ bool MatchesName(const std::string& bytes, const ObjectName& name) {
 // The object's bytes, from the kept copy when it is the one named, else
 // downloaded. False when neither gives exactly the bytes named; *fetched
 // says whether they came from the server.
-bool GetObject(const WorkerContext& context, const ObjectName& name, const wchar_t* kept_name,
+bool GetObject(const WorkerContext& context, const ObjectName& name, const std::wstring& kept,
                std::string* bytes, bool* fetched) {
   *fetched = false;
-  if (ReadFileContent(KeptPath(kept_name), name.size, bytes) == FileReadResult::kRead &&
+  if (ReadFileContent(kept, name.size, bytes) == FileReadResult::kRead &&
       MatchesName(*bytes, name))
     return true;
   *fetched = true;
@@ -82,8 +80,8 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
     bool signature_fetched = false;
     // Bytes that are not what the entry names are a broken transfer or a
     // cache's bad copy, not a forgery (the signature decides that): offline.
-    if (!GetObject(context, entry.manifest, kKeptManifestName, &manifest_text, &manifest_fetched) ||
-        !GetObject(context, entry.signature, kKeptSignatureName, &signature_text,
+    if (!GetObject(context, entry.manifest, KeptManifestPath(), &manifest_text, &manifest_fetched) ||
+        !GetObject(context, entry.signature, KeptSignaturePath(), &signature_text,
                    &signature_fetched))
       return ConnectOutcome::kOffline;
     keep = manifest_fetched || signature_fetched;
@@ -110,8 +108,8 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
     // Each copy is checked against the entry on its own next time, so a
     // failed save only costs the next start a download.
     CreateFolderTree(ConfigDir());
-    if (ReplaceFileContent(KeptPath(kKeptManifestName), manifest_text))
-      ReplaceFileContent(KeptPath(kKeptSignatureName), signature_text);
+    if (ReplaceFileContent(KeptManifestPath(), manifest_text))
+      ReplaceFileContent(KeptSignaturePath(), signature_text);
   }
   return ConnectOutcome::kConnected;
 }

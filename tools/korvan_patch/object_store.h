@@ -36,3 +36,23 @@ void IndexPreviousRelease(const PatchManifest& manifest, PreviousRelease* previo
 bool LinkFromPrevious(PreviousRelease* previous, const std::string& expected_hex, uint64_t size,
                       int files_fd, const std::string& path, BlockBuffer* buffer,
                       FileDigest* digest);
+
+// What verify says about the layout for caches. A patch without entry.txt
+// is a plain one and has nothing to check. With it, entry.txt must name
+// exactly these manifest and signature bytes, and objects/<hash> must hold
+// the manifest, the signature and every listed file: the same file as its
+// plain name (a hard link), or else bytes with that digest (read in full).
+std::vector<std::string> ObjectLayoutProblems(int patch_fd, const PatchManifest& manifest,
+                                              const std::string& manifest_text,
+                                              const std::string& signature, BlockBuffer* buffer);
+
+// Before a switch from the release served now (served_real) to target_real:
+// every object the served release's entry.txt and manifest name, and that
+// the target lacks, is hard-linked into the target's objects/. A player whose
+// cache still hands out the old entry.txt then finds every object it names
+// at the origin, and ends on the old release instead of failing. Nothing to
+// do when either release has no entry.txt. *linked counts the links made;
+// false with *error when a link could not be made (the switch may still go
+// ahead: such players fail until their cached entry.txt expires).
+bool CarryServedObjects(const std::string& served_real, const std::string& target_real,
+                        size_t* linked, std::string* error);
