@@ -15,21 +15,25 @@ import os
 import shutil
 import subprocess
 import tempfile
+import urllib.error
 import urllib.request
 
 import nginx_host
 import patch_server
+import tls_server
 import worker_harness as w
 
 PUBLIC_KEY = "46380eeaf67b73d0a8d46ceb1319214543aec9b5590412e9b924834970da0190"  # tests/keys
 DEV = "--allow-development"
 
+# The operators' guide's block, without TLS: the proxies ignore its headers
+# anyway, as many CDNs do.
 ORIGIN = """
   server {{
     listen 127.0.0.1:{port};
     access_log {log} origin;
-    default_type application/octet-stream;
-    location /patch/ {{ root {www}; }}
+    root {www};
+{locations}
   }}
 """
 
@@ -135,7 +139,8 @@ class ProxiedOrigin:
         self.origin_urls = []
         for i, exceptions in enumerate(proxies):
             origin_port = patch_server.free_port()
-            servers.append(ORIGIN.format(port=origin_port, log=self.origin_log(i), www=releases.www))
+            servers.append(ORIGIN.format(port=origin_port, log=self.origin_log(i), www=releases.www,
+                                         locations=tls_server.LOCATIONS))
             self.origin_urls.append("http://127.0.0.1:%d/patch/" % origin_port)
             port = patch_server.free_port()
             ports.append(origin_port)
@@ -154,6 +159,14 @@ class ProxiedOrigin:
         """A plain GET, for the test's own look through a proxy."""
         with urllib.request.urlopen(url, timeout=30) as r:
             return r.read()
+
+    def cache_control(self, url):
+        """The Cache-Control header of a GET, or the status when it is no 200."""
+        try:
+            with urllib.request.urlopen(url, timeout=30) as r:
+                return r.headers.get("Cache-Control")
+        except urllib.error.HTTPError as e:
+            return e.code
 
     def origin_log(self, proxy):
         return os.path.join(self.root, "origin%d.log" % proxy)

@@ -95,6 +95,23 @@ class ReleasesBehindCaches(unittest.TestCase):
         procs = [self.start(proxy, game) for proxy, game in runs]
         return [self.finish(proc) for proc in procs]
 
+    def test_origin_sends_the_headers_of_the_guide(self):
+        origin = self.cdn.origin_urls[0]
+        some_object = "objects/" + w.sha256(COMMON)
+        cases = {
+            some_object: "public, max-age=31536000, immutable",
+            "entry.txt": "public, max-age=5",
+            "manifest.txt": "no-cache",
+            "manifest.sig": "no-cache",
+            "files/pack/common.pck": "no-cache",
+        }
+        for rel, want in cases.items():
+            with self.subTest(rel):
+                self.assertEqual(self.cdn.cache_control(origin + rel), want)
+        # Only the patch: not the switch record beside the served link.
+        self.assertTrue(os.path.exists(self.releases.link + ".previous"))
+        self.assertEqual(self.cdn.cache_control(origin.replace("/patch/", "/patch.previous")), 404)
+
     def test_switch_rollback_and_switch_behind_caches(self):
         on_previous = self.new_game()  # follows every release through proxy 0
         # Behind proxy 1, whose entry.txt never expires: it has kept the one

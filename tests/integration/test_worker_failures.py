@@ -103,7 +103,7 @@ class BadSignature(FailureCase):
                         patch.remove()
                 self.assertEqual((r.done, r.num("phase"), r["status"]), ([(2, 0)], 5, LOOKING))
                 self.assertNothingWritten()
-                self.assertEqual(self.server.paths_requested(), ["manifest.txt", "manifest.sig"])
+                self.assertEqual(self.server.paths_requested(), ["entry.txt", "manifest.txt", "manifest.sig"])
 
 
 class DownloadFailures(FailureCase):
@@ -259,7 +259,7 @@ class SecondDownloadFails(FailureCase):
         self.server.clear_faults()
         r = self.run_worker()
         self.assertEqual(r.done, [(0, 1)])
-        self.assertEqual(self.server.paths_requested()[2:], ["files/d2.bin"])
+        self.assertEqual(self.server.paths_requested()[3:], ["files/d2.bin"])
         self.assertEqual(w.read_tree(self.game.path), self.files)
 
 
