@@ -91,9 +91,12 @@ def seen(result, game, releases):
     return text + "; folder holds " + which_release(game, releases)
 
 
+GAME = os.urandom(300000)  # the game itself does not change between the two releases
+
+
 def client(version):
     return {
-        "Korvan.exe": b"MZ the game " + version.encode(),
+        "Korvan.exe": GAME,
         "launcher/news.txt": ("KORVAN-NEWS 1\n[card]\ntitle=%s\n" % version).encode(),
         "pack/common.pck": bytes(range(256)) * 4096,
         "pack/world.pck": os.urandom(2 * MIB),
