@@ -22,28 +22,11 @@ bool LinkObject(int from_fd, const std::string& from, int objects_fd, const std:
   return false;
 }
 
-bool WriteNew(int folder_fd, const char* name, const std::string& text, std::string* error) {
-  FdHolder file;
-  file.fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  size_t done = 0;
-  while (file.fd >= 0 && done < text.size()) {
-    const ssize_t n = write(file.fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (file.fd < 0 || done < text.size() || fsync(file.fd) != 0) {
-    *error = std::string("cannot write ") + name + ": " + ErrnoText(errno);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool WriteObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
-                       const std::string& manifest, const std::string& signature,
-                       std::string* error) {
+bool LinkObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
+                      const std::string& manifest, const std::string& signature,
+                      std::string* entry_text, std::string* error) {
   const std::string objects(kObjectsFolder);
   if (mkdirat(patch_fd, objects.c_str(), 0755) != 0) {
     *error = "cannot create folder objects: " + ErrnoText(errno);
@@ -70,7 +53,8 @@ bool WriteObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
     *error = "cannot flush folder objects to disk: " + ErrnoText(errno);
     return false;
   }
-  return WriteNew(patch_fd, std::string(kEntryFileName).c_str(), EntryObjectText(named), error);
+  *entry_text = EntryObjectText(named);
+  return true;
 }
 
 void IndexPreviousRelease(const PatchManifest& manifest, PreviousRelease* previous) {
@@ -108,6 +92,22 @@ bool LinkFromPrevious(PreviousRelease* previous, const std::string& expected_hex
 }
 
 namespace {
+
+enum class EntryFile { kMissing, kUnreadable, kNotAnEntry, kRead };
+
+EntryFile ReadEntryFile(int patch_fd, PatchEntry* entry) {
+  FdHolder fd;
+  fd.fd = openat(patch_fd, std::string(kEntryFileName).c_str(),
+                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd.fd < 0 && errno == ENOENT) return EntryFile::kMissing;
+  struct stat info;
+  if (fd.fd < 0 || fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return EntryFile::kUnreadable;
+  std::string text(kEntryCapBytes + 1, '\0');
+  const ssize_t got = read(fd.fd, text.data(), text.size());
+  if (got < 0) return EntryFile::kUnreadable;
+  text.resize(static_cast<size_t>(got));
+  return ParseEntryObject(text, entry) ? EntryFile::kRead : EntryFile::kNotAnEntry;
+}
 
 // One object against the plain file it stands for.
 void CheckObject(int patch_fd, const std::string& plain, const std::string& hash, uint64_t size,
@@ -147,25 +147,20 @@ std::vector<std::string> ObjectLayoutProblems(int patch_fd, const PatchManifest&
                                               const std::string& signature, BlockBuffer* buffer) {
   std::vector<std::string> problems;
   const std::string entry_name(kEntryFileName);
-  FdHolder entry_fd;
-  entry_fd.fd = openat(patch_fd, entry_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (entry_fd.fd < 0 && errno == ENOENT) return problems;  // a plain patch
-  struct stat info;
-  std::string text(kEntryCapBytes + 1, '\0');
-  ssize_t got = -1;
-  if (entry_fd.fd >= 0 && fstat(entry_fd.fd, &info) == 0 && S_ISREG(info.st_mode))
-    got = read(entry_fd.fd, text.data(), text.size());
   PatchEntry entry;
-  if (got < 0) {
-    problems.push_back(entry_name + " is not a regular file that can be read");
-    return problems;
-  }
-  text.resize(static_cast<size_t>(got));
-  if (!ParseEntryObject(text, &entry)) {
-    problems.push_back(entry_name + " is not an entry object (\"" + std::string(kEntryHeader) +
-                       "\", then the manifest and signature lines); launchers fall back to "
-                       "manifest.txt");
-    return problems;
+  switch (ReadEntryFile(patch_fd, &entry)) {
+    case EntryFile::kMissing:
+      return problems;  // a plain patch
+    case EntryFile::kUnreadable:
+      problems.push_back(entry_name + " is not a regular file that can be read");
+      return problems;
+    case EntryFile::kNotAnEntry:
+      problems.push_back(entry_name + " is not an entry object (\"" + std::string(kEntryHeader) +
+                         "\", then the manifest and signature lines); launchers fall back to "
+                         "manifest.txt");
+      return problems;
+    case EntryFile::kRead:
+      break;
   }
   if (entry.manifest.hash != Sha256Hex(manifest_text) || entry.manifest.size != manifest_text.size())
     problems.push_back(entry_name + " names another manifest than manifest.txt");
@@ -179,22 +174,6 @@ std::vector<std::string> ObjectLayoutProblems(int patch_fd, const PatchManifest&
   return problems;
 }
 
-namespace {
-
-bool ReadEntryFile(int patch_fd, PatchEntry* entry) {
-  FdHolder fd;
-  fd.fd = openat(patch_fd, std::string(kEntryFileName).c_str(),
-                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  struct stat info;
-  if (fd.fd < 0 || fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::string text(kEntryCapBytes + 1, '\0');
-  const ssize_t got = read(fd.fd, text.data(), text.size());
-  if (got < 0) return false;
-  text.resize(static_cast<size_t>(got));
-  return ParseEntryObject(text, entry);
-}
-
-}  // namespace
 
 bool CarryServedObjects(const std::string& served_real, const std::string& target_real,
                         size_t* linked, std::string* error) {
@@ -205,8 +184,8 @@ bool CarryServedObjects(const std::string& served_real, const std::string& targe
   target.fd = open(target_real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   PatchEntry served_entry;
   PatchEntry target_entry;
-  if (served.fd < 0 || target.fd < 0 || !ReadEntryFile(served.fd, &served_entry) ||
-      !ReadEntryFile(target.fd, &target_entry))
+  if (served.fd < 0 || target.fd < 0 || ReadEntryFile(served.fd, &served_entry) != EntryFile::kRead ||
+      ReadEntryFile(target.fd, &target_entry) != EntryFile::kRead)
     return true;
   PatchManifest manifest;
   std::string ignored;

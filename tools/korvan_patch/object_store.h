@@ -13,11 +13,12 @@
 #include "update/manifest.h"
 
 // objects/<hash> for every entry, linked to files/<path>, and for the
-// manifest and signature, linked to manifest.txt and manifest.sig, then
-// entry.txt. patch_fd is the patch folder holding those three and files/.
-bool WriteObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
-                       const std::string& manifest, const std::string& signature,
-                       std::string* error);
+// manifest and signature, linked to manifest.txt and manifest.sig; patch_fd
+// is the patch folder holding those two and files/. *entry_text gets the
+// entry.txt that names them, for the caller to write last.
+bool LinkObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
+                      const std::string& manifest, const std::string& signature,
+                      std::string* entry_text, std::string* error);
 
 // The release a publish is made against, for sharing what did not change.
 struct PreviousRelease {

@@ -44,6 +44,7 @@
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "tool_output.h"
+#include "update/entry_object.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
 #include "update/signature.h"
@@ -575,6 +576,7 @@ int RunPublish(int argc, char** argv) {
     return kExitFailed;
   }
   const std::string signature = SignatureFileText(manifest, key);
+  std::string entry_text;
   if (!LauncherAccepts(manifest, signature, public_hex, request.version, entries)) {
     ToolError("the launcher's own checks refuse the manifest just written; nothing was "
               "published (please report this)");
@@ -582,7 +584,8 @@ int RunPublish(int argc, char** argv) {
   }
   if (!WriteWholeFile(staging_dir.fd, "manifest.txt", manifest, &error) ||
       !WriteWholeFile(staging_dir.fd, "manifest.sig", signature, &error) ||
-      !WriteObjectLayout(staging_dir.fd, entries, manifest, signature, &error) ||
+      !LinkObjectLayout(staging_dir.fd, entries, manifest, signature, &entry_text, &error) ||
+      !WriteWholeFile(staging_dir.fd, std::string(kEntryFileName).c_str(), entry_text, &error) ||
       !FlushStaging(staging_dir.fd, staging.path + "/files", folders, &error)) {
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
