@@ -17,6 +17,11 @@ extern std::wstring patch_base_url;
 // this long has passed, however slowly the server answers, so the player can
 // play. Each request also has its own, longer bounds.
 inline constexpr uint32_t kManifestPhaseDeadlineMs = 30000;
+// Where entry.txt names a manifest that is not kept yet, the deadline grows
+// by the time its bytes take at this rate, so that a large manifest still
+// arrives over a slow link (4 MiB at 64 KiB/s is a minute more); a trickling
+// server stays bounded all the same.
+inline constexpr uint32_t kSlowLinkBytesPerSecond = 65536;
 // The deadline in force: kManifestPhaseDeadlineMs, lowered only by tests.
 extern uint32_t manifest_phase_deadline_ms;
 

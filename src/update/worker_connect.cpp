@@ -76,6 +76,7 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
                                        &entry_text, kEntryCapBytes, &status);
   if (got_entry && ParseEntryObject(entry_text, &entry)) {
     *layout = PatchLayout::kObjects;
+    context.deadline_ms += (entry.manifest.size + entry.signature.size) * 1000 / kSlowLinkBytesPerSecond;
     bool manifest_fetched = false;
     bool signature_fetched = false;
     // Bytes that are not what the entry names are a broken transfer or a
