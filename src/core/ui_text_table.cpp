@@ -58,7 +58,7 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"No connection: check your internet and try again.",
       L"Sin conexión: revisa internet e inténtalo de nuevo.",
       L"Pas de connexion : vérifie internet et réessaie.",
-      L"Keine Verbindung: Internet prüfen, dann wiederholen.",
+      L"Offline: Internet prüfen und wiederholen.",
       L"Bağlantı yok: interneti kontrol edip tekrar dene."}},
     // status strip action after an offline or failed run: a normal update run
     {{L"TENTAR DE NOVO", L"TRY AGAIN", L"REINTENTAR", L"RÉESSAYER", L"WIEDERHOLEN", L"TEKRAR DENE"}},
