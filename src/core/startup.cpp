@@ -56,8 +56,11 @@ bool ShowOtherLauncher() {
   if (!other) return false;
   if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   // Allowed: the player has just started this process, so it may hand the
-  // foreground on.
+  // foreground on. Activation raises it on Windows; the explicit raise keeps
+  // it on top where activation alone does not restack (Wine without a
+  // window manager).
   SetForegroundWindow(other);
+  BringWindowToTop(other);
   RunLog("launcher already open: its window brought to the front");
   return true;
 }

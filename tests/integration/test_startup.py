@@ -2,6 +2,7 @@
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -174,6 +175,11 @@ class SingleInstance(unittest.TestCase):
                 second = h.start(self.game.exe, cwd=self.game.path)
                 self.assertEqual(h.wait_exit(second, 30), 0)
                 self.assertEqual(self.foreground(), "title=%s class=%s" % (h.WINDOW_TITLE, h.WINDOW_CLASS))
+                # And on top of the other window on the screen itself: X lists
+                # the root's children top-most first.
+                tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+                names = [n for n in re.findall(r'"(Korvan[^"]*)"', tree) if n in (h.WINDOW_TITLE, "Korvan window host")]
+                self.assertEqual(names[0], h.WINDOW_TITLE, tree)
             # No message box was left behind.
             code, _ = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "500"])
             self.assertNotEqual(code, 0)
