@@ -12,7 +12,7 @@ import korvan_harness as h
 # What a run of the worker writes; without a server it ends offline at any
 # moment, also before the window is closed.
 WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|offline|http GET|patch version"
-                         r"|file failed|bad signature|bad manifest|disk full|free space)[: ]")
+                         r"|file failed|bad signature|bad manifest|disk full|free space|hash cache not saved)[: ]")
 START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) args: (.*)\r$")
 
 
