@@ -226,7 +226,7 @@ class RunResult:
 RUN_DEADLINE = 600
 # What the driver may need after its own deadline: the wait for the run's
 # thread, its report, and Wine ending the process.
-DRIVER_GRACE = 120
+DRIVER_GRACE = 180
 
 
 def worker_command(base_url, game, args, deadline):

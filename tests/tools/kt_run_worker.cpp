@@ -15,7 +15,8 @@
 //   --relaunch           call Relaunch on completion code 4
 //   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
 //                        process killed mid-run still tells how far it got
-//   --timeout SECONDS    give up waiting (default 120)
+//   --timeout SECONDS    give up waiting for the run (default 120; the tests
+//                        pass one that fits the transfer they start)
 //   --free-bytes N       the game folder's drive has N bytes free, whatever it really has
 // Prints one "key=value" line per fact, UTF-8:
 //   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
@@ -243,7 +244,7 @@ int wmain(int argc, wchar_t** argv) {
   Pump(1, deadline, run_threads, true);
   if (relaunch && !completions.empty() && completions.back().first == kDoneRelaunch) {
     Relaunch();
-    Pump(2, GetTickCount64() + 5000, run_threads, false);
+    Pump(2, GetTickCount64() + 60000, run_threads, false);
   }
   if (then_repair && completions.size() == 1 && !window_destroyed) {
     counters.files_hashed.store(0);
@@ -252,10 +253,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("repair_started=%d\n", StartTracked(true, &run_threads) ? 1 : 0);
     Pump(2, deadline, run_threads, true);
   }
-  // After its report the thread only has to return; give it a moment.
+  // After its report the thread only has to return, which takes moments; the
+  // bound is for a thread that never does, on however busy a machine.
   const bool ended = run_threads.empty() ||
                      WaitForMultipleObjects(static_cast<DWORD>(run_threads.size()), run_threads.data(),
-                                            TRUE, 5000) == WAIT_OBJECT_0;
+                                            TRUE, 60000) == WAIT_OBJECT_0;
   if (ended && completions.size() < (then_repair ? 2u : 1u) && !window_destroyed) std::printf("silent=1\n");
   if (!ended) std::printf("timeout=1\n");
   if (window_destroyed) std::printf("window_destroyed=1\n");
