@@ -306,7 +306,7 @@ class PatchServer:
 # picked now is bound later, so it is taken below the range the system hands
 # out for port 0 and for outgoing connections, and held by a lock file for as
 # long as this test process lives: no other test picks it meanwhile.
-_PORT_LOCKS = os.path.join(tempfile.gettempdir(), "korvan_test_ports")
+_PORT_LOCKS = os.path.join(tempfile.gettempdir(), "korvan_test_ports_%d" % os.getuid())
 _held_ports = {}
 
 
