@@ -91,8 +91,8 @@ class NginxBigFiles(unittest.TestCase):
         self.patch.publish_manifest(text.encode())
         self.nginx = nginx_host.Nginx([nginx_host.plain_server(self.port, self.patch.path)],
                                       [self.port], prefix="korvan_nginx_big_")
-        # At least 2 MB/s, a tenth of what a machine with every core busy
-        # still manages: only a transfer that stopped runs into it.
+        # A deadline for 2 MB/s where an idle machine here moves about
+        # 175 MB/s: only a transfer that has stopped runs into it.
         r = w.run_worker(self.base_url, self.game, "--lang", "en", deadline=600 + size // 2000000)
         self.assertEqual(r.done, [(0, 1)], r.text)
         self.assertEqual(os.path.getsize(self.game.file("big2.pck")), size)
