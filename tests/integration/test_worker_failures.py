@@ -348,7 +348,7 @@ class FileSizeLimit(FailureCase):
         r = subprocess.run(w.worker_command(self.server.base_url, self.game, ["--lang", "en"], w.RUN_DEADLINE),
                            cwd=self.game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=w.RUN_DEADLINE + w.DRIVER_GRACE, preexec_fn=limit_file_size)
-        r = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+        r = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), r.returncode, r.stderr)
         self.assertEqual(r.done, [(3, 0)])
         self.assertEqual(r["status"], "Could not write pack/x.pck (read-only folder?)")
         self.assertEqual(self.game.read("pack/x.pck"), OLD_PCK)

@@ -134,13 +134,14 @@ class PartialFiles(WorkerTestCase):
 
     def test_manifest_path_maps_to_a_local_path_through_its_partial_file(self):
         half = 1024 * 1024
-        # The server holds the second half back until the test has looked,
-        # well within the worker's 60 s receive wait.
+        # From the moment the worker has the first half, the server holds the
+        # second back until the test has looked (50 s at the most, within
+        # the worker's 60 s receive wait); the worker may take long to get there.
         self.server.set_fault("files/pack/x.pck", stall=50, stall_at=half)
         proc = w.start_worker(self.server.base_url, self.game)
         partial = self.game.file("pack/x.pck.korpart")
         try:
-            seen = w.wait_for(lambda: os.path.exists(partial) and os.path.getsize(partial) == half, 45)
+            seen = w.wait_for(lambda: os.path.exists(partial) and os.path.getsize(partial) == half)
             target_during = self.game.exists("pack/x.pck")
         finally:
             self.server.release_stalls()

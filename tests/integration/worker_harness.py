@@ -193,8 +193,10 @@ class Game:
 
 
 class RunResult:
-    def __init__(self, out):
+    def __init__(self, out, exit_code=None, errors=b""):
         self.text = out
+        self.exit_code = exit_code
+        self.errors = errors.decode("utf-8", "replace")
         self.done = []        # (code, files) per WM_WORKER_DONE
         self.runs = []        # {"done", "files", "hashed", "saves"} per WM_WORKER_DONE
         self.run_ms = []      # how long each of those runs took
@@ -213,10 +215,14 @@ class RunResult:
                 self.values[key] = value
 
     def __getitem__(self, key):
+        if key not in self.values:
+            # A driver that printed no facts at all did not get to its end.
+            raise AssertionError("the driver printed no %r (exit code %s); its output:\n%s\n%s"
+                                 % (key, self.exit_code, self.text, self.errors[-2000:]))
         return self.values[key]
 
     def num(self, key):
-        return int(self.values[key])
+        return int(self[key])
 
 
 # How long a worker run may take before it counts as hung. Runs here take
@@ -240,7 +246,7 @@ def run_worker(base_url, game, *args, deadline=RUN_DEADLINE):
     r = subprocess.run(worker_command(base_url, game, args, deadline), cwd=game.path,
                        env=h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
                        timeout=deadline + DRIVER_GRACE)
-    return RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+    return RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), r.returncode, r.stderr)
 
 
 def start_worker(base_url, game, *args, deadline=RUN_DEADLINE):
@@ -254,7 +260,7 @@ def start_worker(base_url, game, *args, deadline=RUN_DEADLINE):
 
 def finish_worker(proc):
     out, _ = proc.communicate(timeout=proc.deadline + DRIVER_GRACE)
-    return RunResult(out.decode("utf-8", "replace").replace("\r\n", "\n"))
+    return RunResult(out.decode("utf-8", "replace").replace("\r\n", "\n"), proc.returncode)
 
 
 def wait_for(predicate, timeout=120.0, step=0.02):
