@@ -27,6 +27,7 @@
 //   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run),
 //                              from the counters the driver gives each run
 //   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
+//   error=TEXT                 why no run could start (exit status 2 or 3)
 #include <sodium.h>
 #include <windows.h>
 // after windows.h, which they need
@@ -159,7 +160,10 @@ bool StagedFreeSpace(uint64_t* free_bytes) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (sodium_init() < 0) return 2;
+  if (sodium_init() < 0) {
+    std::printf("error=sodium_init failed\n");
+    return 2;
+  }
   std::wstring base, game, lang;
   bool repair = false, repair_during = false, then_repair = false, relaunch = false, trace = false;
   int cancel_phase = -1;
@@ -209,7 +213,10 @@ int wmain(int argc, wchar_t** argv) {
   RegisterClassW(&window_class);
   ui.main_window = CreateWindowExW(0, L"KtRunWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    window_class.hInstance, nullptr);
-  if (!ui.main_window) return 3;
+  if (!ui.main_window) {
+    std::printf("error=no message window (%lu)\n", GetLastError());
+    return 3;
+  }
 
   std::atomic<bool> watching{cancel_phase >= 0 || trace};
   std::thread watcher([&] {
