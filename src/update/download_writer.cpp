@@ -61,7 +61,9 @@ void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, u
 InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) {
   InstallResult result;
   result.manifest_path = job.manifest_path;
+  result.url = job.url;
   result.is_launcher = job.is_launcher;
+  result.transferred = job.transferred;
   result.hash = job.hash;
   const std::string digest = Sha256FinishHex(&writer->digest);
   const bool cancelled = writer->context.cancel->load();
@@ -84,7 +86,7 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
     result.write_error = error;
     return result;
   }
-  switch (InstallVerifiedFile(job.partial, job.target, job.is_launcher)) {
+  switch (InstallVerifiedFile(job.partial, job.target, job.is_launcher, &result.write_error)) {
     case InstallOutcome::kLauncherNotMoved:
       result.step = InstallStep::kLauncherNotMoved;
       return result;

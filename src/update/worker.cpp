@@ -14,7 +14,10 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/run_log.h"
+#include "update/disk_space.h"
+#include "update/disk_space_need.h"
 #include "update/hash_cache_file.h"
+#include "update/install_state.h"
 #include "update/manifest.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
@@ -84,6 +87,44 @@ uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
   return total;
 }
 
+// Files of the download list that a failed download phase still installed:
+// each installed file's cache entry now differs from the one saved after the
+// check (its digest is the manifest's, its stamp new).
+uint32_t InstalledCount(const HashCache& cache, const SavedHashCache& saved,
+                        const std::vector<const ManifestEntry*>& downloads) {
+  uint32_t installed = 0;
+  for (const ManifestEntry* entry : downloads) {
+    const auto now = cache.find(entry->path);
+    if (now == cache.end() || now->second.hash != entry->hash) continue;
+    const auto before = saved.map.find(entry->path);
+    if (!saved.known || before == saved.map.end() || !(before->second == now->second)) ++installed;
+  }
+  return installed;
+}
+
+// What one run did, for its summary line in the run log.
+struct RunRecord {
+  uint64_t started_ms = 0;  // GetTickCount64 when the run began
+  bool game_at_start = false;
+  uint32_t checked = 0;
+  uint32_t fetched = 0;
+};
+
+// Every report of a run goes through here: whether the game is installed is
+// stored before the final phase, so whoever sees the phase sees it too.
+void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int32_t final_phase,
+               int files) {
+  const uint64_t bytes = final_phase == kPhaseReady || final_phase == kPhaseFailed
+                             ? worker_status.bytes_done.load()
+                             : 0;
+  RunLog("run summary: files checked %u, fetched %u, bytes %llu, seconds %.1f", record.checked,
+         record.fetched, static_cast<unsigned long long>(bytes),
+         static_cast<double>(GetTickCount64() - record.started_ms) / 1000.0);
+  worker_status.game_missing.store(
+      GameMissingAfterRun(final_phase == kPhaseReady, record.game_at_start, GameExecutablePresent()));
+  FinishWorker(start.report, code, final_phase, files);
+}
+
 }  // namespace
 
 std::wstring GameFilePath(const std::string& manifest_path) {
@@ -95,6 +136,9 @@ std::wstring GameFilePath(const std::string& manifest_path) {
 
 void Worker(WorkerStart start) {
   const RunEndNotice notice;
+  RunRecord record;
+  record.started_ms = GetTickCount64();
+  record.game_at_start = GameExecutablePresent();
   const WorkerContext context{&worker_status.bytes_done, &worker_status.cancel_requested,
                               start.counters};
   worker_status.phase.store(kPhaseConnect);
@@ -108,14 +152,16 @@ void Worker(WorkerStart start) {
   PatchLayout layout = PatchLayout::kFiles;
   const ConnectOutcome connected = FetchManifest(context, &manifest, &layout);
   if (connected == ConnectOutcome::kOffline) {
-    FinishWorker(start.report, kDoneOffline, kPhaseOffline, 0);
+    FinishRun(start, record, kDoneOffline, kPhaseOffline, 0);
     return;
   }
   if (connected == ConnectOutcome::kBadSignature) {
-    FinishWorker(start.report, kDoneBadSignature, kPhaseBadSig, 0);
+    FinishRun(start, record, kDoneBadSignature, kPhaseBadSig, 0);
     return;
   }
   SetPatchVersion(Utf8ToWide(manifest.version));
+  RunLog("patch version %s: %llu files", LogText(Utf8ToWide(manifest.version)).c_str(),
+         static_cast<unsigned long long>(manifest.entries.size()));
 
   worker_status.phase.store(kPhaseCheck);
   SetStatusText(Localize(L"A verificar ficheiros"));
@@ -135,7 +181,16 @@ void Worker(WorkerStart start) {
   std::vector<const ManifestEntry*> downloads;
   if (!CheckGameFiles(context, manifest, &cache, &downloads))
     return;  // cancelled: no report, no save
+  record.checked = static_cast<uint32_t>(all.size());
   SaveHashCacheIfChanged(context, cache, &saved);
+  // Nothing is written when it cannot all fit: a full disk found half way
+  // leaves the player with half an update and a second wait.
+  uint64_t shortfall = 0;
+  if (!EnoughSpaceForDownloads(downloads, &shortfall)) {
+    SetStatusText(LocalizeFormat(L"O disco está cheio: faltam {} para esta atualização.", SpaceText(shortfall)));
+    FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);
+    return;
+  }
 
   worker_status.phase.store(kPhaseDownload);
   worker_status.bytes_total.store(TotalSize(downloads));
@@ -151,19 +206,22 @@ void Worker(WorkerStart start) {
     // The cache on disk stays as saved after the check; files installed
     // before this one are hashed again at the next start, not downloaded.
     if (outcome == DownloadOutcome::kFailed) {
-      FinishWorker(start.report, kDoneFailed, kPhaseFailed, 0);
+      record.fetched = InstalledCount(cache, saved, downloads);
+      FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);
       return;
     }
   }
   const DownloadOutcome outcome = FinishDownloads(&writer, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   if (outcome == DownloadOutcome::kFailed) {
-    FinishWorker(start.report, kDoneFailed, kPhaseFailed, 0);
+    record.fetched = InstalledCount(cache, saved, downloads);
+    FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);
     return;
   }
   SaveHashCacheIfChanged(context, cache, &saved);
-  FinishWorker(start.report, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
-               static_cast<int>(downloads.size()));
+  record.fetched = static_cast<uint32_t>(downloads.size());
+  FinishRun(start, record, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
+            static_cast<int>(downloads.size()));
 }
 
 bool StartWorker(const WorkerStart& start) {

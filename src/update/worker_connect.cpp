@@ -13,6 +13,7 @@
 #include "content/text_file.h"
 #include "core/file_content.h"
 #include "core/paths.h"
+#include "core/run_log.h"
 #include "update/content_hash.h"
 #include "update/entry_object.h"
 #include "update/http_client.h"
@@ -81,30 +82,53 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
     bool signature_fetched = false;
     // Bytes that are not what the entry names are a broken transfer or a
     // cache's bad copy, not a forgery (the signature decides that): offline.
-    if (!GetObject(context, entry.manifest, KeptManifestPath(), &manifest_text, &manifest_fetched) ||
-        !GetObject(context, entry.signature, KeptSignaturePath(), &signature_text,
-                   &signature_fetched))
+    const char* missing = nullptr;
+    if (!GetObject(context, entry.manifest, KeptManifestPath(), &manifest_text, &manifest_fetched))
+      missing = "the manifest named by entry.txt";
+    else if (!GetObject(context, entry.signature, KeptSignaturePath(), &signature_text,
+                        &signature_fetched))
+      missing = "the signature named by entry.txt";
+    if (missing) {
+      // An http line before this one says which error it was, unless the
+      // bytes came but were not the ones named.
+      RunLog("offline: %s could not be fetched whole from %s", missing,
+             LogText(patch_base_url).c_str());
       return ConnectOutcome::kOffline;
+    }
     keep = manifest_fetched || signature_fetched;
   } else if (got_entry || status == 404) {
     // No entry object, or one this launcher cannot read (a later format, a
     // host that answers every name with a page): the plain layout, which
     // every publish also writes.
     *layout = PatchLayout::kFiles;
-    if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text,
-                       kManifestCapBytes) ||
-        !HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text,
-                       kSignatureCapBytes))
+    const char* missing = nullptr;
+    if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text, kManifestCapBytes))
+      missing = "manifest.txt";
+    else if (!HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text,
+                            kSignatureCapBytes))
+      missing = "manifest.sig";
+    if (missing) {
+      // The http line just before this one says which error it was.
+      RunLog("offline: %s could not be fetched from %s", missing, LogText(patch_base_url).c_str());
       return ConnectOutcome::kOffline;
+    }
   } else {
     // No answer, a time-out, an error status, a cut or oversized body: the
     // server cannot be asked, whatever layout it has.
+    RunLog("offline: %s could not be fetched from %s", std::string(kEntryFileName).c_str(),
+           LogText(patch_base_url).c_str());
     return ConnectOutcome::kOffline;
   }
   // A signed manifest that does not parse is treated like an unsigned one.
-  if (!VerifyManifestSignature(manifest_text, signature_text) ||
-      !ParseManifest(manifest_text, manifest))
+  const bool signed_by_us = VerifyManifestSignature(manifest_text, signature_text);
+  if (!signed_by_us || !ParseManifest(manifest_text, manifest)) {
+    const unsigned long long bytes = manifest_text.size();
+    if (signed_by_us)
+      RunLog("bad manifest: signed but malformed (%llu bytes)", bytes);
+    else
+      RunLog("bad signature: manifest.sig does not verify the %llu-byte manifest.txt", bytes);
     return ConnectOutcome::kBadSignature;
+  }
   if (keep) {
     // Each copy is checked against the entry on its own next time, so a
     // failed save only costs the next start a download.

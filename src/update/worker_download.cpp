@@ -8,6 +8,7 @@
 #include "content/text_file.h"
 #include "core/languages.h"
 #include "core/paths.h"
+#include "core/run_log.h"
 #include "core/scoped_handle.h"
 #include "update/download_writer.h"
 #include "update/http_client.h"
@@ -41,6 +42,16 @@ std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
     return LocalizeFormat(L"{} é um ficheiro onde o jogo precisa de uma pasta: apaga-o ou muda-lhe o nome.",
                           Utf8ToWide(blocker));
   return WriteFailureText(error, Utf8ToWide(manifest_path));
+}
+
+// One line per file that fails, naming it, where it came from and why.
+void LogFileFailure(const std::string& manifest_path, const std::wstring& url, const std::string& cause) {
+  RunLog("file failed: %s from %s: %s", LogText(Utf8ToWide(manifest_path)).c_str(),
+         LogText(url).c_str(), cause.c_str());
+}
+
+std::string ErrorCause(const char* what, DWORD error) {
+  return std::string(what) + " (error " + std::to_string(error) + ")";
 }
 
 // The partial file, created or truncated. Its folder is made only when it is
@@ -79,12 +90,14 @@ bool IsLauncherTarget(const std::wstring& target) {
 }
 
 InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstring& target,
-                                   bool is_launcher) {
+                                   bool is_launcher, DWORD* error) {
   if (is_launcher && !MoveLauncherAside()) {
+    if (error) *error = GetLastError();
     DeleteFileW(partial.c_str());
     return InstallOutcome::kLauncherNotMoved;
   }
   if (!MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (error) *error = GetLastError();
     DeleteFileW(partial.c_str());
     // Without this the launcher would exist only under its backup name.
     if (is_launcher) RestoreLauncherBackup();
@@ -116,17 +129,24 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
     switch (result.step) {
       case InstallStep::kWriteFailed:
         // A file that could not be written is no bad download: say what failed.
-        SetStatusText(WriteFailureText(result.write_error, shown_path));
+        LogFileFailure(result.manifest_path, result.url, ErrorCause("disk write failed", result.write_error));
+        SetStatusText(WriteFailureText(result.write_error, shown_path), shown_path);
         break;
       case InstallStep::kLauncherNotMoved:
+        LogFileFailure(result.manifest_path, result.url,
+                       ErrorCause("running launcher not moved aside", result.write_error));
         SetStatusText(Localize(L"Não consegui atualizar o launcher."));
         break;
       case InstallStep::kNotReplaced:
+        LogFileFailure(result.manifest_path, result.url, ErrorCause("not moved into place", result.write_error));
         SetStatusText(LocalizeFormat(
-            L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path));
+            L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path), shown_path);
         break;
       default:
-        SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
+        // A transfer that ended short was logged with its cause as it ended.
+        if (result.transferred) LogFileFailure(result.manifest_path, result.url, "digest mismatch");
+        SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path),
+                      shown_path);
         break;
     }
     return DownloadOutcome::kFailed;
@@ -140,6 +160,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layou
                                    bool* self_updated, DownloadWriter* writer) {
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
+  const std::wstring url = PatchFileUrl(layout, entry);
   SetStatusText(BareFileName(entry.path));
 
   const HANDLE file = CreatePartial(partial, target);
@@ -148,24 +169,37 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layou
     // A file before this one may still fail its install; that comes first.
     const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
     if (before != DownloadOutcome::kInstalled) return before;
+    LogFileFailure(entry.path, url, ErrorCause("partial file not created", error));
+    // The text names the file in the way, or the entry: the fitting finds whichever path it holds.
     SetStatusText(CreateFailureText(error, entry.path));
     return DownloadOutcome::kFailed;
   }
   StartDownloadFile(writer, file);
   uint64_t received = 0;
+  bool too_long = false;
   const bool transferred =
-      HttpGetPieces(writer->context, PatchFileUrl(layout, entry), entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
-                      if (count > entry.size - received)
-                        return false;  // longer than the manifest says
+      HttpGetPieces(writer->context, url, entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
+                      if (count > entry.size - received) {
+                        too_long = true;  // longer than the manifest says
+                        return false;
+                      }
                       if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
                       received += count;
                       return true;
                     });
+  // A stop because an earlier file failed, or a cancel, is not this file's fault.
+  if ((!transferred || received != entry.size) && !writer->failed.load() && !writer->context.cancel->load()) {
+    const std::string sizes = std::to_string(received) + " of " + std::to_string(entry.size) + " bytes";
+    if (too_long) LogFileFailure(entry.path, url, "size mismatch: longer than the manifest's " + std::to_string(entry.size) + " bytes");
+    else if (transferred) LogFileFailure(entry.path, url, "size mismatch: " + sizes);
+    else LogFileFailure(entry.path, url, "transfer failed after " + sizes + " (the http line says why)");
+  }
   std::unique_ptr<InstallJob> job(new InstallJob);
   job->file = file;
   job->partial = partial;
   job->target = target;
   job->manifest_path = entry.path;
+  job->url = url;
   job->hash = entry.hash;
   job->size = entry.size;
   job->transferred = transferred && received == entry.size;

@@ -1,6 +1,8 @@
 #pragma once
 // The two long phases of a run, kept apart from the run's outline in
 // worker.cpp. Only the worker thread calls these.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,7 @@ enum class InstallOutcome {
 // Moves a verified partial file onto its target with write-through. For the
 // launcher's own file the running executable is moved aside first, and moved
 // back if the new file then cannot take its place, so the launcher file is
-// never left missing. The partial file is deleted on failure.
+// never left missing. The partial file is deleted on failure; *error, when
+// given, gets the system's code of the move that failed.
 InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstring& target,
-                                   bool is_launcher);
+                                   bool is_launcher, DWORD* error = nullptr);

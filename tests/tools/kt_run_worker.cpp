@@ -16,16 +16,19 @@
 //   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
 //                        process killed mid-run still tells how far it got
 //   --manifest-deadline MS  lower the connect phase's overall deadline
-//   --timeout SECONDS    give up waiting (default 120)
+//   --timeout SECONDS    give up waiting for the run (default 120; the tests
+//                        pass one that fits the transfer they start)
+//   --free-bytes N       the game folder's drive has N bytes free, whatever it really has
 // Prints one "key=value" line per fact, UTF-8:
 //   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
 //                              with the files hashed, cache saves and duration of that run
 //   silent=1                   the run's thread ended without a message
 //   window_destroyed=1         the window went away (Relaunch)
-//   phase= running= current= count= done_bytes= total= status= version=
+//   phase= running= current= count= done_bytes= total= status= version= game_missing=
 //   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run),
 //                              from the counters the driver gives each run
 //   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
+//   error=TEXT                 why no run could start (exit status 2 or 3)
 #include <sodium.h>
 #include <windows.h>
 // after windows.h, which they need
@@ -42,6 +45,7 @@
 
 #include "core/languages.h"
 #include "core/paths.h"
+#include "update/disk_space.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -148,10 +152,19 @@ void Pump(size_t want, ULONGLONG deadline, const std::vector<HANDLE>& run_thread
   }
 }
 
+unsigned long long staged_free_bytes = 0;
+bool StagedFreeSpace(uint64_t* free_bytes) {
+  *free_bytes = staged_free_bytes;
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (sodium_init() < 0) return 2;
+  if (sodium_init() < 0) {
+    std::printf("error=sodium_init failed\n");
+    return 2;
+  }
   std::wstring base, game, lang;
   bool repair = false, repair_during = false, then_repair = false, relaunch = false, trace = false;
   int cancel_phase = -1;
@@ -174,7 +187,10 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--then-repair") then_repair = true;
     else if (flag == L"--relaunch") relaunch = true;
     else if (flag == L"--trace-phases") trace = true;
-    else return 2;
+    else if (flag == L"--free-bytes" && has_value) {
+      staged_free_bytes = _wcstoui64(argv[++i], nullptr, 10);
+      free_space_probe = StagedFreeSpace;
+    } else return 2;
   }
   if (base.empty()) return 2;
 
@@ -200,7 +216,10 @@ int wmain(int argc, wchar_t** argv) {
   RegisterClassW(&window_class);
   ui.main_window = CreateWindowExW(0, L"KtRunWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    window_class.hInstance, nullptr);
-  if (!ui.main_window) return 3;
+  if (!ui.main_window) {
+    std::printf("error=no message window (%lu)\n", GetLastError());
+    return 3;
+  }
 
   std::atomic<bool> watching{cancel_phase >= 0 || trace};
   std::thread watcher([&] {
@@ -235,7 +254,7 @@ int wmain(int argc, wchar_t** argv) {
   Pump(1, deadline, run_threads, true);
   if (relaunch && !completions.empty() && completions.back().first == kDoneRelaunch) {
     Relaunch();
-    Pump(2, GetTickCount64() + 5000, run_threads, false);
+    Pump(2, GetTickCount64() + 60000, run_threads, false);
   }
   if (then_repair && completions.size() == 1 && !window_destroyed) {
     counters.files_hashed.store(0);
@@ -244,10 +263,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("repair_started=%d\n", StartTracked(true, &run_threads) ? 1 : 0);
     Pump(2, deadline, run_threads, true);
   }
-  // After its report the thread only has to return; give it a moment.
+  // After its report the thread only has to return, which takes moments; the
+  // bound is for a thread that never does, on however busy a machine.
   const bool ended = run_threads.empty() ||
                      WaitForMultipleObjects(static_cast<DWORD>(run_threads.size()), run_threads.data(),
-                                            TRUE, 5000) == WAIT_OBJECT_0;
+                                            TRUE, 60000) == WAIT_OBJECT_0;
   if (ended && completions.size() < (then_repair ? 2u : 1u) && !window_destroyed) std::printf("silent=1\n");
   if (!ended) std::printf("timeout=1\n");
   if (window_destroyed) std::printf("window_destroyed=1\n");
@@ -261,6 +281,7 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(worker_status.bytes_done.load()),
               static_cast<unsigned long long>(worker_status.bytes_total.load()));
   std::printf("status=%s\nversion=%s\n", Utf8(GetStatusText()).c_str(), Utf8(GetPatchVersion()).c_str());
+  std::printf("game_missing=%d\n", worker_status.game_missing.load() ? 1 : 0);
   std::printf("hashed=%u\ncache_saves=%u\n", counters.files_hashed.load(),
               counters.cache_saves.load());
   PROCESS_MEMORY_COUNTERS memory = {};
