@@ -411,7 +411,10 @@ bool GetAndLog(const WorkerContext& context, const std::wstring& url, uint64_t s
   const bool ok = GetPieces(context, url, size, piece_bytes, watched, &failure);
   if (status_out) *status_out = ok ? 200 : static_cast<uint32_t>(failure.status);
   if (ok) return true;
-  LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
+  // A caller that asks for the status decides what "not here" means (a
+  // server without entry.txt is no fault); everything else is logged.
+  const bool not_here = status_out && failure.status == 404 && failure.error == 0 && !refused;
+  if (!not_here) LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
   return false;
 }
 

@@ -72,7 +72,7 @@ class ReleasesBehindCaches(unittest.TestCase):
             self.assertOnRelease(result, game, name)
 
     def start(self, proxy, game):
-        return w.start_worker(self.cdn.proxy_urls[proxy], game, "--trace-phases", "--timeout", "300")
+        return w.start_worker(self.cdn.proxy_urls[proxy], game, "--trace-phases")
 
     def start_in_download(self, proxy, game):
         proc = self.start(proxy, game)
@@ -88,7 +88,7 @@ class ReleasesBehindCaches(unittest.TestCase):
         return proc
 
     def finish(self, proc):
-        return w.finish_worker(proc, timeout=300)
+        return w.finish_worker(proc)
 
     def run_all(self, runs):
         """runs: [(proxy, game)], all at once; their results in that order."""

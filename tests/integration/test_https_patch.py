@@ -81,7 +81,7 @@ class HttpsEndToEnd(unittest.TestCase):
                 self.assertEqual(r.done, [(1, 0)], r.text)
                 # The run log says it was the certificate, for support.
                 self.assertRegex(self.game.log()[log_before:],
-                                 r"\] http GET %smanifest\.txt failed: certificate refused \(WinHTTP error \d+, "
+                                 r"\] http GET %sentry\.txt failed: certificate refused \(WinHTTP error \d+, "
                                  r"flags 0x[0-9a-f]+\)\r\n" % re.escape(self.nginx.url(index)))
                 self.assertEqual(r.num("phase"), 4, r.text)  # offline
                 # Only the run log may have changed: no game file, no partial

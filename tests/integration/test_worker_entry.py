@@ -161,7 +161,7 @@ class ConnectDeadline(EntryCase):
                 if plain:
                     self.server.set_fault("entry.txt", status=404)
                 self.server.set_fault(path, trickle=0.05)
-                r = self.run_worker("--manifest-deadline", "3000", "--timeout", "90")
+                r = self.run_worker("--manifest-deadline", "3000")
                 self.assertEqual(r.done, [(1, 0)], r.text)
                 self.assertEqual((r.num("phase"), r["status"]), (4, LOOKING))
                 self.assertNothingWritten()
