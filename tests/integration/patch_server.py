@@ -185,6 +185,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         try:
             while sent < limit:
                 if stall and sent >= stall_at:
+                    owner.stall_reached.set()
                     owner._release.wait(stall)
                     stall = 0
                 want = min(piece, limit - sent)
@@ -201,6 +202,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 if trickle:  # stop() ends the wait, as it ends a stall
                     owner._release.wait(len(data) / float(trickle))
             if stall and sent >= stall_at:
+                owner.stall_reached.set()
                 owner._release.wait(stall)
         except OSError:
             return
@@ -228,6 +230,9 @@ class PatchServer:
         self._lock = threading.Lock()
         self._faults = {}
         self._release = threading.Event()
+        # Set once a transfer has reached its stall point: a test can wait for
+        # that, however long the client takes to get there.
+        self.stall_reached = threading.Event()
         self.requests = []
         self.tls_hellos = 0
         self._httpd = _Server(("127.0.0.1", port), _Handler)
