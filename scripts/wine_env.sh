@@ -86,7 +86,19 @@ korvan_wine_start_copy() {
     echo "wine_env: no prepared prefix in $build_dir (run korvan_wine_start $build_dir first)" >&2
     return 1
   fi
-  cp -a "$build_dir/wineprefix" "$dir/wineprefix"
+  # Unit tests run in the build tree's prefix meanwhile and make and remove
+  # temporary files in it: one removed while it is being copied fails the
+  # copy, which is then made again.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    rm -rf "$dir/wineprefix"
+    cp -a "$build_dir/wineprefix" "$dir/wineprefix" 2>/dev/null && break
+    if [ "$attempt" -eq 5 ]; then
+      echo "wine_env: the prefix of $build_dir could not be copied" >&2
+      return 1
+    fi
+    sleep 1
+  done
   export WINEPREFIX="$dir/wineprefix"
   unset DISPLAY
   _korvan_wine_common || return 1
