@@ -215,32 +215,66 @@ bool SendGet(const WorkerContext& context, const Connection& connection,
                              WINHTTP_NO_HEADER_INDEX) != FALSE;
 }
 
-// The body, block by block until the server has no more. Each read asks
-// only for what has arrived: a read for more may wait until it has come, and
-// bytes already received would then wait with it during a pause.
+// How long a read of more than has arrived may take before the reads go
+// back to taking only what has arrived; one that came within half of it
+// lets the next ask for twice as much.
+constexpr ULONGLONG kReadPaceMs = 100;
+// The first read of more than has arrived, once that much has come at once.
+constexpr DWORD kFirstReadBytes = 8192;
+
+// One read into the request's buffer; false when it failed or a cancel came.
+bool ReadInto(const WorkerContext& context, const Request& request, DWORD ask, DWORD* got) {
+  return WinHttpReadData(request.handle.handle, request.state->buffer.get(), ask, nullptr) &&
+         AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, got);
+}
+
+// The body, block by block until the server has no more. Each round takes
+// what has arrived, and then, while the link keeps up, asks for more: some
+// stacks complete such a read only once it is full, so its size follows the
+// link's pace (it doubles after a read that came quickly and stops after one
+// that did not), and it is asked for only once what had arrived was taken,
+// so it is a wait a cancel can end rather than a blocking call. No read
+// crosses a multiple of kHttpReadBlockBytes of the body: a caller that
+// gathers blocks of that size (the download writer) then holds a whole one
+// after such a read, not half of one waiting for the next. When the server
+// pauses, a read in flight keeps what it has until the pause ends.
 // A body longer than limit fails before the block that would pass it is
 // handed on; *received counts what was.
 bool ReadBody(const WorkerContext& context, const Request& request, uint64_t limit,
               const HttpBodyCallback& on_block, uint64_t* received) {
   const HINTERNET handle = request.handle.handle;
+  DWORD pace = 0;  // what a read may ask for beyond what has arrived; 0: nothing
+  const auto deliver = [&](DWORD got) {
+    if (got > limit - *received) return false;
+    *received += got;
+    return on_block(request.state->buffer.get(), static_cast<uint32_t>(got));
+  };
+  const auto to_boundary = [&] {
+    return kHttpReadBlockBytes - static_cast<DWORD>(*received % kHttpReadBlockBytes);
+  };
   for (;;) {
     if (context.cancel->load()) return false;
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(handle, nullptr) ||
-        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0,
-                         &available))
+        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0, &available))
       return false;
     if (available == 0) return true;
+    const DWORD ask = available < to_boundary() ? available : to_boundary();
     DWORD got = 0;
-    if (!WinHttpReadData(handle, request.state->buffer.get(),
-                         available < kHttpReadBlockBytes ? available : kHttpReadBlockBytes,
-                         nullptr) ||
-        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, &got))
-      return false;
+    if (!ReadInto(context, request, ask, &got)) return false;
     if (got == 0) return true;
-    if (got > limit - *received) return false;
-    *received += got;
-    if (!on_block(request.state->buffer.get(), static_cast<uint32_t>(got))) return false;
+    if (!deliver(got)) return false;
+    // A full buffer's worth at once says the data comes faster than it is taken.
+    if (pace == 0 && available >= kFirstReadBytes / 2) pace = kFirstReadBytes;
+    if (pace == 0 || got < available) continue;  // something is still waiting to be taken
+    const DWORD more = pace < to_boundary() ? pace : to_boundary();
+    const ULONGLONG started = GetTickCount64();
+    if (!ReadInto(context, request, more, &got)) return false;
+    if (got == 0) return true;
+    const ULONGLONG took = GetTickCount64() - started;
+    if (!deliver(got)) return false;
+    if (got < more || took > kReadPaceMs) pace = 0;  // the body may be ending, or the link slowed down
+    else if (more == pace && took <= kReadPaceMs / 2) pace = pace * 2 < kHttpReadBlockBytes ? pace * 2 : kHttpReadBlockBytes;
   }
 }
 
