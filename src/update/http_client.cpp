@@ -144,7 +144,13 @@ struct Connection {
   wchar_t path[kUrlPathChars] = {};
 };
 
-bool OpenConnection(const std::wstring& url, Connection* out) {
+HINTERNET OpenSessionHandle() {
+  return WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+}
+
+// Connects on the kept session when there is one, else on a session of its own.
+bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection* out) {
   wchar_t host[kHostNameChars] = {};
   URL_COMPONENTS parts = {};
   parts.dwStructSize = sizeof parts;
@@ -153,10 +159,13 @@ bool OpenConnection(const std::wstring& url, Connection* out) {
   parts.lpszUrlPath = out->path;
   parts.dwUrlPathLength = kUrlPathChars;
   if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return false;
-  out->session.handle = WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-  if (!out->session.handle) return false;
-  out->connection.handle = WinHttpConnect(out->session.handle, host, parts.nPort, 0);
+  HINTERNET session = kept_session;
+  if (!session) {
+    out->session.handle = OpenSessionHandle();
+    if (!out->session.handle) return false;
+    session = out->session.handle;
+  }
+  out->connection.handle = WinHttpConnect(session, host, parts.nPort, 0);
   if (!out->connection.handle) return false;
   out->request_flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
   return true;
@@ -297,18 +306,10 @@ std::wstring ContentRange(HINTERNET request) {
   return std::wstring(text, size / sizeof text[0]);
 }
 
-}  // namespace
-
-bool HttpGet(const WorkerContext& context, const std::wstring& url,
-             const HttpBodyCallback& on_block) {
+bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+               uint64_t piece_bytes, const HttpBodyCallback& on_block) {
   Connection connection;
-  return OpenConnection(url, &connection) && GetWhole(context, connection, on_block);
-}
-
-bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
-                   uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  Connection connection;
-  if (!OpenConnection(url, &connection)) return false;
+  if (!OpenConnection(url, kept_session, &connection)) return false;
   if (piece_bytes == 0 || size <= piece_bytes) return GetWhole(context, connection, on_block);
   for (uint64_t first = 0; first < size; first += piece_bytes) {
     const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
@@ -326,6 +327,39 @@ bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64
       return false;
   }
   return true;
+}
+
+}  // namespace
+
+struct HttpSession {
+  HINTERNET handle = nullptr;
+};
+
+HttpSession* OpenHttpSession() {
+  const HINTERNET handle = OpenSessionHandle();
+  return handle ? new HttpSession{handle} : nullptr;
+}
+
+void CloseHttpSession(HttpSession* session) {
+  if (!session) return;
+  WinHttpCloseHandle(session->handle);
+  delete session;
+}
+
+bool HttpGet(const WorkerContext& context, const std::wstring& url,
+             const HttpBodyCallback& on_block) {
+  Connection connection;
+  return OpenConnection(url, nullptr, &connection) && GetWhole(context, connection, on_block);
+}
+
+bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
+                   uint64_t piece_bytes, const HttpBodyCallback& on_block) {
+  return GetPieces(nullptr, context, url, size, piece_bytes, on_block);
+}
+
+bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
+                     uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
+  return GetPieces(session ? session->handle : nullptr, context, url, size, piece_bytes, on_block);
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,

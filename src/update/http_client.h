@@ -44,6 +44,17 @@ bool HttpGet(const WorkerContext& context, const std::wstring& url,
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block);
 
+// A WinHTTP session kept for a whole run, so that its requests reuse the
+// connections it already has; shared by threads that transfer at once.
+// Every call without one opens and closes a session of its own.
+struct HttpSession;
+HttpSession* OpenHttpSession();        // null when none could be opened
+void CloseHttpSession(HttpSession* session);
+
+// HttpGetPieces over a kept session.
+bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
+                     uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block);
+
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,

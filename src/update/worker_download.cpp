@@ -17,12 +17,14 @@
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 
-namespace {
-
 std::wstring BareFileName(const std::string& manifest_path) {
   const size_t cut = manifest_path.rfind('/');
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
 }
+
+std::wstring FileUrl(const ManifestEntry& entry) { return patch_base_url + L"files/" + Utf8ToWide(entry.path); }
+
+namespace {
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
@@ -33,8 +35,8 @@ std::wstring WriteFailureText(DWORD error, const std::wstring& shown_path) {
   return LocalizeFormat(L"Não consegui escrever {} (pasta só de leitura?)", shown_path);
 }
 
-// The failure text for a partial file that could not be created: a file in
-// the way of its folder is named, so the player knows what to move.
+}  // namespace
+
 std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
   const std::string blocker = IsDiskFull(error) ? std::string() : FileInTheWayOf(manifest_path);
   if (!blocker.empty())
@@ -43,8 +45,6 @@ std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
   return WriteFailureText(error, Utf8ToWide(manifest_path));
 }
 
-// The partial file, created or truncated. Its folder is made only when it is
-// missing, so the common case costs one call.
 HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
   const auto create = [&partial] {
     return CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -57,8 +57,6 @@ HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
   CreateFolderTree(target.substr(0, cut));  // a real problem shows in the next call
   return create();
 }
-
-}  // namespace
 
 std::string FileInTheWayOf(const std::string& relative_path) {
   for (size_t slash = relative_path.find('/'); slash != std::string::npos;
@@ -93,6 +91,26 @@ InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstri
   return InstallOutcome::kInstalled;
 }
 
+void SetInstallFailureText(const InstallResult& result) {
+  const std::wstring shown_path = Utf8ToWide(result.manifest_path);
+  switch (result.step) {
+    case InstallStep::kWriteFailed:
+      // A file that could not be written is no bad download: say what failed.
+      SetStatusText(WriteFailureText(result.write_error, shown_path));
+      break;
+    case InstallStep::kLauncherNotMoved:
+      SetStatusText(Localize(L"Não consegui atualizar o launcher."));
+      break;
+    case InstallStep::kNotReplaced:
+      SetStatusText(LocalizeFormat(
+          L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path));
+      break;
+    default:
+      SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
+      break;
+  }
+}
+
 namespace {
 
 // Applies the results of installs in file order: each installed file goes
@@ -112,23 +130,7 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
     TakeInstallResults(writer, true);
     if (result.step == InstallStep::kCancelled || writer->context.cancel->load())
       return DownloadOutcome::kCancelled;
-    const std::wstring shown_path = Utf8ToWide(result.manifest_path);
-    switch (result.step) {
-      case InstallStep::kWriteFailed:
-        // A file that could not be written is no bad download: say what failed.
-        SetStatusText(WriteFailureText(result.write_error, shown_path));
-        break;
-      case InstallStep::kLauncherNotMoved:
-        SetStatusText(Localize(L"Não consegui atualizar o launcher."));
-        break;
-      case InstallStep::kNotReplaced:
-        SetStatusText(LocalizeFormat(
-            L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path));
-        break;
-      default:
-        SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
-        break;
-    }
+    SetInstallFailureText(result);
     return DownloadOutcome::kFailed;
   }
   return DownloadOutcome::kInstalled;
@@ -154,7 +156,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   StartDownloadFile(writer, file);
   uint64_t received = 0;
   const bool transferred =
-      HttpGetPieces(writer->context, patch_base_url + L"files/" + Utf8ToWide(entry.path),
+      HttpGetPieces(writer->context, FileUrl(entry),
                     entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
                       if (count > entry.size - received)
                         return false;  // longer than the manifest says

@@ -20,6 +20,16 @@ SECRET_KEY = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_patch_key.secret"
 PATCH_TOOL = os.path.join(h.HOST_BUILD_DIR, "korvan-patch")
 SIGN_TOOL = os.path.join(h.HOST_BUILD_DIR, "kt_sign_manifest")
 DRIVER = h.tool("kt_run_worker")
+# Files the driver fetches at once, when a run of the tests asks for another
+# number than the build's setting (KORVAN_TEST_TRANSFERS=8).
+TRANSFERS = os.environ.get("KORVAN_TEST_TRANSFERS", "")
+
+
+def driver_command(base_url, game, args):
+    if game.as_launcher:
+        return ["wine", game.exe, "--base", base_url, *args]
+    extra = ["--transfers", TRANSFERS] if TRANSFERS else []
+    return ["wine", DRIVER, "--base", base_url, "--game", win_path(game.path), *extra, *args]
 
 
 def win_path(path):
@@ -184,22 +194,14 @@ class RunResult:
 
 def run_worker(base_url, game, *args, timeout=180):
     """Runs one worker driver to its end and returns its RunResult."""
-    if game.as_launcher:
-        cmd = ["wine", game.exe, "--base", base_url, *args]
-    else:
-        cmd = ["wine", DRIVER, "--base", base_url, "--game", win_path(game.path), *args]
-    r = subprocess.run(cmd, cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
+    r = subprocess.run(driver_command(base_url, game, args), cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=timeout)
     return RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
 
 
 def start_worker(base_url, game, *args):
     """The same, started in the background; finish with finish_worker."""
-    if game.as_launcher:
-        cmd = ["wine", game.exe, "--base", base_url, *args]
-    else:
-        cmd = ["wine", DRIVER, "--base", base_url, "--game", win_path(game.path), *args]
-    return subprocess.Popen(cmd, cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
+    return subprocess.Popen(driver_command(base_url, game, args), cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 

@@ -16,6 +16,7 @@
 //   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
 //                        process killed mid-run still tells how far it got
 //   --timeout SECONDS    give up waiting (default 120)
+//   --transfers N        files fetched at once instead of the build's setting
 // Prints one "key=value" line per fact, UTF-8:
 //   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
 //                              with the files hashed, cache saves and duration of that run
@@ -164,6 +165,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--game" && has_value) game = argv[++i];
     else if (flag == L"--lang" && has_value) lang = argv[++i];
     else if (flag == L"--timeout" && has_value) timeout = _wtof(argv[++i]);
+    else if (flag == L"--transfers" && has_value) worker_transfers = static_cast<size_t>(_wtoi(argv[++i]));
     else if (flag == L"--cancel-at" && has_value) {
       if (swscanf(argv[++i], L"%d:%u:%llu", &cancel_phase, &cancel_file, &cancel_bytes) != 3) return 2;
     } else if (flag == L"--repair") repair = true;
