@@ -297,6 +297,21 @@ bool GetWhole(const WorkerContext& context, const Connection& connection,
   return ReadBody(context, request, UINT64_MAX, on_block, &received);
 }
 
+// The response's validator for a later If-Range: a strong ETag (a weak one
+// may not be used for ranges), else its Last-Modified date; empty for none.
+std::wstring Validator(HINTERNET request) {
+  for (const DWORD query : {static_cast<DWORD>(WINHTTP_QUERY_ETAG), static_cast<DWORD>(WINHTTP_QUERY_LAST_MODIFIED)}) {
+    wchar_t text[256] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text, &size, WINHTTP_NO_HEADER_INDEX))
+      continue;
+    const std::wstring value(text, size / sizeof text[0]);
+    if (query == WINHTTP_QUERY_ETAG && (value.empty() || value.compare(0, 2, L"W/") == 0)) continue;
+    if (!value.empty()) return value;
+  }
+  return std::wstring();
+}
+
 std::wstring ContentRange(HINTERNET request) {
   wchar_t text[128] = {};
   DWORD size = sizeof text - sizeof text[0];
@@ -306,25 +321,37 @@ std::wstring ContentRange(HINTERNET request) {
   return std::wstring(text, size / sizeof text[0]);
 }
 
+// The body from resume.from on: one plain GET when that is the whole of a
+// body of at most piece_bytes, otherwise Range requests of at most
+// piece_bytes (with If-Range when continuing), each answered by exactly
+// that range. Only the first answer may be the whole body (status 200).
 bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
-               uint64_t piece_bytes, const HttpBodyCallback& on_block) {
+               uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
+               const HttpBodyCallback& on_block) {
   Connection connection;
   if (!OpenConnection(url, kept_session, &connection)) return false;
-  if (piece_bytes == 0 || size <= piece_bytes) return GetWhole(context, connection, on_block);
-  for (uint64_t first = 0; first < size; first += piece_bytes) {
+  const bool plain = resume.from == 0 && (piece_bytes == 0 || size <= piece_bytes);
+  if (piece_bytes == 0) piece_bytes = size;
+  for (uint64_t first = resume.from; plain || first < size;) {
     const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
     const std::wstring range = std::to_wstring(first) + L"-" + std::to_wstring(first + length - 1);
+    std::wstring header;
+    if (!plain) header = L"Range: bytes=" + range;
+    if (!plain && resume.from != 0 && !resume.validator.empty()) header += L"\r\nIf-Range: " + resume.validator;
     Request request;
     DWORD status = 0;
-    if (!SendGet(context, connection, L"Range: bytes=" + range, &request, &status)) return false;
+    if (!SendGet(context, connection, header, &request, &status)) return false;
+    const bool first_answer = first == resume.from;
+    if (first_answer && validator) *validator = Validator(request.handle.handle);
     uint64_t received = 0;
-    // Only the first answer may be the whole file; later ones must be pieces.
-    if (status == 200 && first == 0)
+    if (status == 200 && first_answer) {
+      if (whole) *whole = true;
       return ReadBody(context, request, UINT64_MAX, on_block, &received);
-    if (status != 206) return false;
+    }
+    if (plain || status != 206) return false;
     if (ContentRange(request.handle.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) return false;
-    if (!ReadBody(context, request, length, on_block, &received) || received != length)
-      return false;
+    if (!ReadBody(context, request, length, on_block, &received) || received != length) return false;
+    first += length;
   }
   return true;
 }
@@ -354,12 +381,20 @@ bool HttpGet(const WorkerContext& context, const std::wstring& url,
 
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetPieces(nullptr, context, url, size, piece_bytes, on_block);
+  return GetPieces(nullptr, context, url, size, piece_bytes, HttpResume(), nullptr, nullptr, on_block);
 }
 
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetPieces(session ? session->handle : nullptr, context, url, size, piece_bytes, on_block);
+  return GetPieces(session ? session->handle : nullptr, context, url, size, piece_bytes, HttpResume(), nullptr,
+                   nullptr, on_block);
+}
+
+bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+                   uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
+                   const HttpBodyCallback& on_block) {
+  return GetPieces(session ? session->handle : nullptr, context, url, size, piece_bytes, resume, whole, validator,
+                   on_block);
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,

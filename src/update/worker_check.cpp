@@ -45,6 +45,7 @@ std::string ListedNameOfPartial(const std::wstring& name) {
 
 // What one listing of a folder said about a name the manifest lists in it.
 struct ListedFile {
+  const ManifestEntry* entry = nullptr;
   bool found = false;
   FileStamp stamp;
 };
@@ -55,6 +56,27 @@ struct ManifestFolder {
   std::string spelled;
   std::unordered_map<std::string, ListedFile> files;
 };
+
+// Deletes a listed file's partial file unless it is kept to be continued,
+// and the record beside a partial file that is not.
+void RemoveStalePartial(const std::wstring& local, const std::wstring& name, const ManifestFolder& folder) {
+  const std::wstring path = PathJoin(local, name);
+  const auto partial_of = folder.files.find(ListedNameOfPartial(name));
+  if (partial_of != folder.files.end()) {
+    if (!IsResumablePartial(*partial_of->second.entry, path, nullptr)) {
+      DeleteFileW(path.c_str());
+      DeleteFileW((path + kResumeRecordSuffix).c_str());
+    }
+    return;
+  }
+  const size_t record = sizeof(kResumeRecordSuffix) / sizeof(wchar_t) - 1;
+  if (name.size() <= record || _wcsicmp(name.c_str() + name.size() - record, kResumeRecordSuffix) != 0) return;
+  const std::wstring partial_name = name.substr(0, name.size() - record);
+  const auto record_of = folder.files.find(ListedNameOfPartial(partial_name));
+  if (record_of == folder.files.end()) return;
+  const std::wstring partial = PathJoin(local, partial_name);
+  if (GetFileAttributesW(partial.c_str()) == INVALID_FILE_ATTRIBUTES) DeleteFileW(path.c_str());
+}
 
 // One listing per folder of the manifest gives the stamps of its files and
 // finds its stale partial files in the same pass: a big manifest lists far
@@ -72,7 +94,9 @@ std::vector<const ListedFile*> ListManifestFolders(const PatchManifest& manifest
     const std::string folder = cut == std::string::npos ? std::string() : entry.path.substr(0, cut);
     ManifestFolder& known = (*folders)[LowerAscii(folder)];
     if (known.files.empty()) known.spelled = folder;
-    listed.push_back(&known.files[LowerAscii(entry.path.substr(cut == std::string::npos ? 0 : cut + 1))]);
+    ListedFile& file = known.files[LowerAscii(entry.path.substr(cut == std::string::npos ? 0 : cut + 1))];
+    file.entry = &entry;
+    listed.push_back(&file);
   }
   for (auto& folder : *folders) {
     const std::wstring local =
@@ -91,8 +115,8 @@ std::vector<const ListedFile*> ListManifestFolders(const PatchManifest& manifest
         file->second.stamp.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         file->second.stamp.mtime = (static_cast<uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
                                    found.ftLastWriteTime.dwLowDateTime;
-      } else if (!is_folder && folder.second.files.count(ListedNameOfPartial(found.cFileName))) {
-        DeleteFileW(PathJoin(local, found.cFileName).c_str());
+      } else if (!is_folder) {
+        RemoveStalePartial(local, found.cFileName, folder.second);
       }
     } while (FindNextFileW(find, &found));
     FindClose(find);

@@ -51,6 +51,15 @@ std::string FileInTheWayOf(const std::string& relative_path);
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
                                   size_t transfers, HashCache* cache, bool* self_updated);
 
+// Beside a partial file kept to be continued: "DIGEST VALIDATOR".
+inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";
+
+// Whether the partial file of an entry may be continued: only when several
+// files are fetched at once, the file is large, and the record beside the
+// partial file names the entry's digest. *validator (when given) gets the
+// validator it records.
+bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial, std::wstring* validator);
+
 // The URL of an entry's file on the patch server.
 std::wstring FileUrl(const ManifestEntry& entry);
 

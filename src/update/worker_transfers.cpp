@@ -5,9 +5,17 @@
 // partial file, hashing as it goes, over the run's one HTTP session (whose
 // connections are reused); the worker thread installs the verified files
 // strictly in list order. Memory is one read buffer per transfer thread.
+//
+// In this mode the partial file of a large file whose transfer failed or was
+// cancelled is kept, beside a record "DIGEST VALIDATOR" (the manifest's
+// digest it was for, the server's validator of its bytes), and the next run
+// continues it with a Range request and If-Range on that validator, but only
+// while the manifest's digest is the same. Every other partial file goes as
+// in the default mode, and the whole file is still checked against the digest.
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,7 +33,88 @@
 
 namespace {
 
-constexpr DWORD kCancelLookMs = 50;  // how often the worker thread looks at the cancel flag while it waits
+constexpr uint64_t kResumeMinBytes = uint64_t{8} << 20;  // smaller files are fetched again whole
+constexpr uint32_t kRecordMaxBytes = 512;
+constexpr DWORD kCancelLookMs = 50;
+
+std::wstring RecordPath(const std::wstring& partial) { return partial + kResumeRecordSuffix; }
+
+// The record beside a kept partial file: false when it is missing or unreadable.
+bool ReadRecord(const std::wstring& partial, std::string* digest, std::wstring* validator) {
+  const HANDLE file = CreateFileW(RecordPath(partial).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char text[kRecordMaxBytes] = {};
+  DWORD got = 0;
+  const bool read = ReadFile(file, text, sizeof text - 1, &got, nullptr) != FALSE;
+  CloseHandle(file);
+  if (!read) return false;
+  const std::string line(text, got);
+  const size_t space = line.find(' ');
+  if (space == std::string::npos || space + 1 >= line.size()) return false;
+  *digest = line.substr(0, space);
+  validator->assign(line.begin() + static_cast<std::ptrdiff_t>(space + 1), line.end());
+  return true;
+}
+
+// Writes the record for a partial file just flushed and closed; without one
+// (a validator that is not plain ASCII, a write that fails) the partial file goes.
+void KeepPartial(const std::wstring& partial, const std::string& digest, const std::wstring& validator) {
+  std::string line = digest + " ";
+  for (const wchar_t c : validator) {
+    if (c < 0x21 || c > 0x7E) {
+      DeleteFileW(partial.c_str());
+      return;
+    }
+    line += static_cast<char>(c);
+  }
+  const HANDLE file = CreateFileW(RecordPath(partial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool ok = file != INVALID_HANDLE_VALUE &&
+                  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+                  written == line.size() && FlushFileBuffers(file);
+  if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) DeleteFileW(RecordPath(partial).c_str());
+  if (!ok) {
+    DeleteFileW(RecordPath(partial).c_str());
+    DeleteFileW(partial.c_str());
+  }
+}
+
+// Feeds the first `bytes` of an open partial file to the digest.
+bool HashHeld(HANDLE file, uint64_t bytes, Sha256Stream* digest) {
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kHttpReadBlockBytes]);
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  while (bytes > 0) {
+    const DWORD ask = bytes < kHttpReadBlockBytes ? static_cast<DWORD>(bytes) : kHttpReadBlockBytes;
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.get(), ask, &got, nullptr) || got != ask) return false;
+    Sha256Add(digest, buffer.get(), got);
+    bytes -= got;
+  }
+  return true;
+}
+
+// Opens the kept partial file of `entry` for continuing, its held bytes
+// already in the digest; INVALID_HANDLE_VALUE when there is none to continue.
+HANDLE OpenKeptPartial(const std::wstring& partial, const ManifestEntry& entry, Sha256Stream* digest,
+                       HttpResume* resume) {
+  if (!IsResumablePartial(entry, partial, &resume->validator)) return INVALID_HANDLE_VALUE;
+  const HANDLE file = CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  LARGE_INTEGER size = {};
+  const bool usable = GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+                      static_cast<uint64_t>(size.QuadPart) < entry.size &&
+                      HashHeld(file, static_cast<uint64_t>(size.QuadPart), digest);
+  if (!usable) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  resume->from = static_cast<uint64_t>(size.QuadPart);
+  return file;  // its file pointer is at the end, after the held bytes
+}  // how often the worker thread looks at the cancel flag while it waits
 
 // One listed file. Its transfer thread writes the fields below `done`, then
 // sets `done` under the run's lock; the worker thread reads them after that.
@@ -54,7 +143,19 @@ struct TransferRun {
 // not verified leaves no partial file behind.
 void Fetch(TransferRun* run, Transfer* transfer) {
   const ManifestEntry& entry = *transfer->entry;
-  const HANDLE file = CreatePartial(transfer->partial, transfer->target);
+  const bool resumable = entry.size >= kResumeMinBytes;
+  Sha256Stream digest;
+  Sha256Begin(&digest);
+  HttpResume resume;
+  HANDLE file = resumable ? OpenKeptPartial(transfer->partial, entry, &digest, &resume) : INVALID_HANDLE_VALUE;
+  // A record stands only for bytes nobody has touched since: a run killed
+  // while it continues leaves a partial file without one, which goes.
+  DeleteFileW(RecordPath(transfer->partial).c_str());
+  if (file == INVALID_HANDLE_VALUE) {
+    Sha256Begin(&digest);
+    resume = HttpResume();
+    file = CreatePartial(transfer->partial, transfer->target);
+  }
   if (file == INVALID_HANDLE_VALUE) {
     transfer->step = InstallStep::kWriteFailed;
     transfer->write_error = GetLastError();
@@ -62,23 +163,38 @@ void Fetch(TransferRun* run, Transfer* transfer) {
     return;
   }
   const WorkerContext context{run->progress, &transfer->stop, nullptr};
-  Sha256Stream digest;
-  Sha256Begin(&digest);
-  uint64_t received = 0;
+  uint64_t received = resume.from;
+  run->progress->fetch_add(resume.from);
+  bool whole = false;     // the server sent the whole file after all
+  bool restarted = false;
+  std::wstring validator;
   DWORD error = 0;
   const bool transferred =
-      HttpGetPiecesOn(run->session, context, FileUrl(entry), entry.size, kHttpPieceBytes,
-                      [&](const unsigned char* data, uint32_t count) {
-                        if (count > entry.size - received) return false;  // longer than the manifest says
-                        if (!WriteAll(file, data, count, &error)) return false;
-                        Sha256Add(&digest, data, count);
-                        received += count;
-                        run->progress->fetch_add(count);
-                        return true;
-                      });
+      HttpGetRestOn(run->session, context, FileUrl(entry), entry.size, kHttpPieceBytes, resume, &whole, &validator,
+                    [&](const unsigned char* data, uint32_t count) {
+                      if (whole && resume.from > 0 && !restarted) {  // changed on the server: start from nothing
+                        restarted = true;
+                        LARGE_INTEGER start = {};
+                        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+                          error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+                          return false;
+                        }
+                        Sha256Begin(&digest);
+                        run->progress->fetch_sub(received);
+                        received = 0;
+                      }
+                      if (count > entry.size - received) return false;  // longer than the manifest says
+                      if (!WriteAll(file, data, count, &error)) return false;
+                      Sha256Add(&digest, data, count);
+                      received += count;
+                      run->progress->fetch_add(count);
+                      return true;
+                    });
   bool good = transferred && received == entry.size && Sha256FinishHex(&digest) == entry.hash;
-  // Its data must be on disk before the move puts it under its final name.
-  if (good && !FlushFileBuffers(file)) {
+  // Its data must be on disk before the move puts it under its final name,
+  // and before a record vouches for it.
+  const bool keep = !good && resumable && !transferred && error == 0 && received > 0 && !validator.empty();
+  if ((good || keep) && !FlushFileBuffers(file)) {
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
@@ -86,7 +202,8 @@ void Fetch(TransferRun* run, Transfer* transfer) {
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
-  if (!good) DeleteFileW(transfer->partial.c_str());
+  if (!good && keep && error == 0) KeepPartial(transfer->partial, entry.hash, validator);
+  else if (!good) DeleteFileW(transfer->partial.c_str());
   transfer->verified = good;
   transfer->write_error = error;
   transfer->step = good ? InstallStep::kInstalled : error != 0 ? InstallStep::kWriteFailed : InstallStep::kBadDownload;
@@ -142,6 +259,16 @@ void StopAfter(TransferRun* run, size_t first, std::vector<std::thread>* threads
 }
 
 }  // namespace
+
+bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial, std::wstring* validator) {
+  std::string digest;
+  std::wstring kept_validator;
+  if (worker_transfers <= 1 || entry.size < kResumeMinBytes || !ReadRecord(partial, &digest, &kept_validator) ||
+      digest != entry.hash)
+    return false;
+  if (validator) *validator = kept_validator;
+  return true;
+}
 
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
                                   size_t transfers, HashCache* cache, bool* self_updated) {
