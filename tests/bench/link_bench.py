@@ -147,19 +147,16 @@ def base_url():
     return "https://%s:%d/patch/" % (HOST, PORT)
 
 
-def worker_run(transfers, *extra):
-    """One worker run into an empty game folder, in the client namespace: seconds and the result."""
-    game = w.Game()
-    try:
-        cmd = in_ns(CLIENT_NS, "wine", w.DRIVER, "--base", base_url(), "--game", w.win_path(game.path),
-                    "--transfers", str(transfers), "--timeout", "1800", *extra)
-        r = subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
-                           timeout=1900)
-        result = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
-        return (result.run_ms[0] / 1000.0 if result.runs else float("nan")), result, game
-    except Exception:
-        game.remove()
-        raise
+def worker_run(transfers, *extra, game=None):
+    """One worker run in the client namespace, into `game` or an empty game
+    folder: seconds, the result and the folder (the caller removes it)."""
+    game = game or w.Game()
+    cmd = in_ns(CLIENT_NS, "wine", w.DRIVER, "--base", base_url(), "--game", w.win_path(game.path),
+                "--transfers", str(transfers), "--timeout", "1800", *extra)
+    r = subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=1900)
+    result = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+    return (result.run_ms[0] / 1000.0 if result.runs else float("nan")), result, game
 
 
 def curl_seconds(ca, names, parallel):
@@ -179,7 +176,9 @@ def curl_seconds(ca, names, parallel):
     return took
 
 
-def compare(work, tree, names, label):
+def publish_for_tls(work, tree):
+    """The tree published below work/www/patch, and a certificate for HOST
+    from an authority that the Wine prefix trusts until distrusted."""
     patch = publish_dir(work, tree)
     shutil.rmtree(tree)
     www = os.path.join(work, "www")
@@ -189,6 +188,11 @@ def compare(work, tree, names, label):
     authority = tls_server.Authority(work, "link_ca")
     cert, key = authority.issue("link_server", HOST)
     authority.trust_in_prefix()
+    return www, authority, cert, key
+
+
+def compare(work, tree, names, label):
+    www, authority, cert, key = publish_for_tls(work, tree)
     try:
         for keepalive in (True, False):
             server = Server(work, www, cert, key, keepalive)
@@ -243,25 +247,13 @@ def bench_restart(work, size=GIB):
     tree = os.path.join(work, "tree")
     os.makedirs(tree)
     worker_bench.write_big(os.path.join(tree, "big.pck"), size)
-    patch = publish_dir(work, tree)
-    shutil.rmtree(tree)
-    www = os.path.join(work, "www")
-    os.makedirs(www)
-    os.rename(patch, os.path.join(www, "patch"))
-    os.chmod(www, 0o755)
-    authority = tls_server.Authority(work, "link_ca")
-    cert, key = authority.issue("link_server", HOST)
-    authority.trust_in_prefix()
+    www, authority, cert, key = publish_for_tls(work, tree)
     server = Server(work, www, cert, key, True)
     try:
         for n in (1, 8):
             _, first, game = worker_run(n, "--cancel-at", "2:1:%d" % int(size * 0.6))
             try:
-                cmd = in_ns(CLIENT_NS, "wine", w.DRIVER, "--base", base_url(), "--game", w.win_path(game.path),
-                            "--transfers", str(n), "--timeout", "1800")
-                r = subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL,
-                                   capture_output=True, timeout=1900)
-                second = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+                _, second, _ = worker_run(n, game=game)
                 ok = second.done == [(0, 1)] and os.path.getsize(game.file("big.pck")) == size
             finally:
                 game.remove()

@@ -16,6 +16,7 @@
 
 #include "core/paths.h"
 #include "core/scoped_handle.h"
+#include "support/bench_seconds.h"
 #include "support/standalone_context.h"
 #include "update/local_file_check.h"
 #include "update/manifest.h"
@@ -25,17 +26,6 @@
 namespace {
 
 constexpr int kRounds = 9;
-
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 template <typename Pass>
 double MedianSeconds(Pass pass) {
