@@ -9,6 +9,7 @@ set(KORVAN_PURE_SOURCES
   src/core/ascii_text.cpp
   src/core/build_record.cpp
   src/core/extended_path.cpp
+  src/core/run_log_trim.cpp
   src/core/ui_text_table.cpp
   src/game/game_config_format.cpp
   src/game/pe_machine.cpp
@@ -19,6 +20,7 @@ set(KORVAN_PURE_SOURCES
   src/render/status_panel_model.cpp
   src/render/text_fit.cpp
   src/update/content_hash.cpp
+  src/update/disk_space_need.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/signature.cpp

@@ -13,6 +13,12 @@ void ParseShotArguments(const std::vector<std::wstring>& args, ScreenshotRequest
   }
 }
 
+bool HasArgument(const std::vector<std::wstring>& args, const wchar_t* argument) {
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == argument) return true;
+  return false;
+}
+
 std::vector<std::wstring> ProcessArguments() {
   std::vector<std::wstring> args;
   int count = 0;

@@ -16,5 +16,13 @@ extern ScreenshotRequest screenshot_request;
 // A later "--shot" overrides only the values it has arguments for.
 void ParseShotArguments(const std::vector<std::wstring>& args, ScreenshotRequest& request);
 
+// What a launcher that replaced itself passes to the new one it starts: this
+// start is the hand-over, so the new one waits for the old one to end instead
+// of taking it for a second start.
+inline constexpr wchar_t kHandOverArgument[] = L"--after-self-update";
+
+// Whether any argument after the program's name is exactly `argument`.
+bool HasArgument(const std::vector<std::wstring>& args, const wchar_t* argument);
+
 // Splits the process's command line with the system's own rules.
 std::vector<std::wstring> ProcessArguments();

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/product_names.h"
 #include "core/run_log.h"
+#include "core/run_log_trim.h"
 #include "game/game_config.h"
 #include "update/hash_cache_file.h"
 #include "update/self_update.h"
@@ -19,6 +20,13 @@ void TrimRunLog() {
     const long long size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size <= kRunLogLimit) return;
   }
+  // The last runs are what support asks for: they stay whole, and half the
+  // limit is left free so the next trim is many runs away. A log that cannot
+  // be read or rewritten goes whole, as before.
+  std::string content;
+  if (ReadFileContent(log, kRunLogReadLimit, &content) == FileReadResult::kRead &&
+      ReplaceFileContent(log, KeepLastRuns(content, kRunLogLimit / 2)))
+    return;
   DeleteFileW(log.c_str());
 }
 
@@ -26,7 +34,8 @@ void RemoveSaveLeftovers() {
   // Only the launcher's own names: the game may keep temporary files of its
   // own in config.
   const std::wstring replaced[] = {HashCacheFilePath(), LanguageFilePath(), GameConfigPath(),
-                                   PathJoin(ConfigDir(), L"locale.cfg")};
+                                   PathJoin(ConfigDir(), L"locale.cfg"),
+                                   PathJoin(ConfigDir(), L"launcher_log.txt")};
   for (const std::wstring& path : replaced) DeleteFileW(ExtendedPath(ReplacementTempPath(path)).c_str());
 }
 
@@ -40,21 +49,44 @@ void ApplyScreenshotLanguage() {
   screenshot_request.simulate = !screenshot_request.output_path.empty();
 }
 
-// Returns the mutex handle to keep, or nullptr with *other_running set when
-// another launcher holds it past the wait.
-HANDLE TakeSingleInstance(bool* other_running) {
-  *other_running = false;
-  HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return mutex;
+// The running launcher's window, brought in front of the others. False when
+// it has none (it is still starting, or already closing).
+bool ShowOtherLauncher() {
+  const HWND other = FindWindowW(kWindowClassName, kWindowTitle);
+  if (!other) return false;
+  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+  // Allowed: the player has just started this process, so it may hand the
+  // foreground on. Activation raises it on Windows; the explicit raise keeps
+  // it on top where activation alone does not restack (Wine without a
+  // window manager).
+  SetForegroundWindow(other);
+  BringWindowToTop(other);
+  RunLog("launcher already open: its window brought to the front");
+  return true;
+}
+
+enum class InstanceOutcome {
+  kOurs,          // go on with the interface
+  kShownOther,    // the other launcher's window was brought forward: end quietly
+  kOtherRunning,  // another launcher holds on without a window: tell the player
+};
+
+// Takes the single-instance mutex. A second start finds the running
+// launcher's window and ends; only a hand-over from a launcher that
+// replaced itself (or a holder without a window, which may be closing)
+// waits for the mutex to come free. *mutex is the handle to keep or close.
+InstanceOutcome TakeSingleInstance(bool hand_over, HANDLE* mutex) {
+  *mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return InstanceOutcome::kOurs;
+  if (!hand_over && ShowOtherLauncher()) return InstanceOutcome::kShownOther;
   RunLog("mutex held by another launcher: waiting");
   DWORD result = WAIT_FAILED;
-  if (mutex) result = WaitForSingleObject(mutex, 6000);
+  if (*mutex) result = WaitForSingleObject(*mutex, 6000);
   RunLog("mutex wait result %lu", static_cast<unsigned long>(result));
   // An abandoned mutex means the previous launcher ended (the way a
   // self-update hands over), so it counts as ours.
-  if (mutex && (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)) return mutex;
-  *other_running = true;
-  return mutex;
+  if (*mutex && (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)) return InstanceOutcome::kOurs;
+  return ShowOtherLauncher() ? InstanceOutcome::kShownOther : InstanceOutcome::kOtherRunning;
 }
 
 }  // namespace
@@ -62,8 +94,13 @@ HANDLE TakeSingleInstance(bool* other_running) {
 int RunLauncher(HINSTANCE instance, int show_command) {
   if (sodium_init() < 0) return 1;
   InitLauncherPaths();
+  // Launchers that replaced themselves before the hand-over argument existed
+  // start the new one without it; their moved-aside file says the same.
+  const bool backup_left = LauncherBackupPresent();
   RemoveLauncherBackup();
-  ParseShotArguments(ProcessArguments(), screenshot_request);
+  const std::vector<std::wstring> args = ProcessArguments();
+  const bool hand_over = backup_left || HasArgument(args, kHandOverArgument);
+  ParseShotArguments(args, screenshot_request);
   CreateFolderTree(ConfigDir());
   TrimRunLog();
   RunLog("start %s (v2) args: %s", LogText(FileNamePart(launcher_paths.exe_path)).c_str(),
@@ -71,10 +108,11 @@ int RunLauncher(HINSTANCE instance, int show_command) {
   LoadLanguage();
   ApplyScreenshotLanguage();
 
-  bool other_running = false;
-  HANDLE mutex = TakeSingleInstance(&other_running);
-  if (other_running) {
-    MessageBoxW(nullptr, Localize(L"O launcher já está aberto."), kWindowTitle, MB_OK | MB_ICONINFORMATION);
+  HANDLE mutex = nullptr;
+  const InstanceOutcome outcome = TakeSingleInstance(hand_over, &mutex);
+  if (outcome != InstanceOutcome::kOurs) {
+    if (outcome == InstanceOutcome::kOtherRunning)
+      MessageBoxW(nullptr, Localize(L"O launcher já está aberto."), kWindowTitle, MB_OK | MB_ICONINFORMATION);
     if (mutex) CloseHandle(mutex);
     return 0;
   }

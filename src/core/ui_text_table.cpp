@@ -50,6 +50,18 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"Update zur Sicherheit übersprungen.", L"Güncelleme güvenlik nedeniyle atlandı."}},
     // status strip headline: failed
     {{L"ERRO", L"ERROR", L"ERROR", L"ERREUR", L"FEHLER", L"HATA"}},
+    // status strip headline: offline or failed before a first install finished
+    {{L"NÃO INSTALADO", L"NOT INSTALLED", L"NO INSTALADO", L"NON INSTALLÉ", L"NICHT INSTALLIERT",
+      L"KURULU DEĞİL"}},
+    // status strip detail: offline before a first install finished
+    {{L"Sem ligação: verifica a internet e tenta de novo.",
+      L"No connection: check your internet and try again.",
+      L"Sin conexión: revisa internet e inténtalo de nuevo.",
+      L"Pas de connexion : vérifie internet et réessaie.",
+      L"Offline: Internet prüfen und wiederholen.",
+      L"Bağlantı yok: interneti kontrol edip tekrar dene."}},
+    // status strip action after an offline or failed run: a normal update run
+    {{L"TENTAR DE NOVO", L"TRY AGAIN", L"REINTENTAR", L"RÉESSAYER", L"WIEDERHOLEN", L"TEKRAR DENE"}},
     // play button
     {{L"JOGAR", L"PLAY", L"JUGAR", L"JOUER", L"SPIELEN", L"OYNA"}},
     // shadow level 0
@@ -152,6 +164,13 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"{} est un fichier là où le jeu a besoin d'un dossier : supprime-le ou renomme-le.",
       L"{} ist eine Datei, wo das Spiel einen Ordner braucht: Lösche sie oder benenne sie um.",
       L"{} bir dosya, ama oyunun orada bir klasöre ihtiyacı var: sil ya da adını değiştir."}},
+    // worker failure: not enough free space for the run's downloads
+    {{L"O disco está cheio: faltam {} para esta atualização.",
+      L"The disk is full: this update needs {} more.",
+      L"El disco está lleno: faltan {} para esta actualización.",
+      L"Le disque est plein : il manque {} pour cette mise à jour.",
+      L"Der Datenträger ist voll: für dieses Update fehlen {}.",
+      L"Disk dolu: bu güncelleme için {} daha gerekiyor."}},
     // game launch message box: DirectX 9 missing
     {{L"Falta o DirectX 9 neste computador e o jogo não abre sem ele.\n\n"
       L"É gratuito e instala-se uma vez. Queres abrir a página da Microsoft?\n"

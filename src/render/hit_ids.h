@@ -31,6 +31,8 @@ inline constexpr int32_t kHitRepair = 50;
 inline constexpr int32_t kHitLanguage = 51;
 inline constexpr int32_t kHitOptions = 52;
 inline constexpr int32_t kHitPlay = 53;
+// The status line's "try again" after an offline or failed run.
+inline constexpr int32_t kHitTryAgain = 54;
 
 // Language menu: entry i is kHitLanguageFirst + i, i the language's index.
 inline constexpr int32_t kHitLanguageFirst = 60;

@@ -38,7 +38,10 @@ struct StatusTextLine {
   std::wstring percent;
   std::wstring headline;
   std::wstring detail;
+  std::wstring detail_path;  // the file path the detail names; the fitting keeps its name
   std::wstring speed;  // download only; empty: no speed line
+  std::wstring action;  // "try again" at the line's end, region kHitTryAgain; empty: none
+  bool action_hovered = false;
   bool operator==(const StatusTextLine&) const = default;
 };
 

@@ -7,6 +7,8 @@
 #include "core/languages.h"
 #include "render/fonts.h"
 #include "render/frame_snapshots.h"
+#include "render/hit_ids.h"
+#include "render/hit_regions.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/status_panel_model.h"
@@ -44,17 +46,27 @@ std::wstring Counts(uint32_t current, uint32_t count) {
   return L" (" + std::to_wstring(current) + L"/" + std::to_wstring(count) + L")";
 }
 
-std::wstring DetailText(int32_t phase, uint32_t current, uint32_t count) {
+std::wstring DetailText(int32_t phase, uint32_t current, uint32_t count, bool game_missing,
+                        std::wstring* named_path) {
   switch (phase) {
     case kPhaseCheck:
       return Localize(L"A verificar ficheiros") + Counts(current, count);
     case kPhaseDownload:
       return GetStatusText() + Counts(current, count);
     case kPhaseFailed:
-      return GetStatusText();  // already in the language it was made in
+      return GetStatusText(named_path);  // already in the language it was made in
+    case kPhaseOffline:
+      // Without a game there are no current files to play with.
+      if (game_missing) return Localize(L"Sem ligação: verifica a internet e tenta de novo.");
+      return Localize(LookOf(phase).detail);
     default:
       return Localize(LookOf(phase).detail);
   }
+}
+
+// A run that ended offline or failed can be tried again from the line itself.
+bool OffersTryAgain(int32_t phase, bool running) {
+  return !running && (phase == kPhaseOffline || phase == kPhaseFailed);
 }
 
 // Where the bar is heading: the counters while they count, full when ready,
@@ -77,14 +89,20 @@ double ProgressTarget(int32_t phase, uint64_t done, uint64_t total) {
 
 // The texts of the line, made before it is drawn: they are also the record
 // its kept picture is looked up by.
-StatusTextLine MakeTextLine(float shown, int32_t phase, uint32_t current, uint32_t count,
+StatusTextLine MakeTextLine(float shown, int32_t phase, bool running, uint32_t current, uint32_t count,
                             uint64_t done, uint64_t total) {
+  const bool game_missing = worker_status.game_missing.load();
   StatusTextLine line;
   line.phase = phase;
   line.percent = PercentText(shown);
-  line.headline = Localize(LookOf(phase).headline);
-  line.detail = DetailText(phase, current, count);
+  const bool not_installed = game_missing && (phase == kPhaseOffline || phase == kPhaseFailed);
+  line.headline = Localize(not_installed ? L"NÃO INSTALADO" : LookOf(phase).headline);
+  line.detail = DetailText(phase, current, count, game_missing, &line.detail_path);
   if (phase == kPhaseDownload) line.speed = SpeedLineText(ui.speed_bytes_per_sec, done, total);
+  if (OffersTryAgain(phase, running)) {
+    line.action = Localize(L"TENTAR DE NOVO");
+    line.action_hovered = ui.hover_id == kHitTryAgain;
+  }
   return line;
 }
 
@@ -103,9 +121,12 @@ bool TrackMoves(int32_t phase) {
   return phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload;
 }
 
-bool PlayEnabled() {
-  return !worker_status.running.load() && worker_status.phase.load() != kPhaseConnect;
-}
+bool PlayEnabled() { return PlayAllowedNow(); }
+
+// Gap between the detail and the action, and the action's reach around its
+// text for the mouse.
+constexpr float kActionGap = 12;
+constexpr float kActionMargin = 4;
 
 void PaintTextLine(Graphics& g, const StatusTextLine& line) {
   const int32_t phase = line.phase;
@@ -124,11 +145,22 @@ void PaintTextLine(Graphics& g, const StatusTextLine& line) {
   // The download keeps 90 pixels free for the speed line, shown or not.
   float detail_width = 470 - detail_x;
   if (phase == kPhaseDownload) detail_width -= 90;
-  // A failure names the file and then the cause; the cause is what the
-  // player needs, so a long path gives way before the end of the sentence.
-  const auto draw_detail = phase == kPhaseFailed ? DrawLabelShorteningPath : DrawLabel;
-  draw_detail(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, detail_x, 488,
-              kAlignLeft, detail_width);
+  if (!line.action.empty()) {
+    // The action ends where the speed line would; the detail gives way to it.
+    const Font* font = GetFont(false, 9, kFontBold);
+    const float w = DrawLabel(g, line.action, font, line.action_hovered ? Palette::GoldLight : Palette::Gold,
+                              470, 488, kAlignRight, 0);
+    AddHitRegion(470 - w - kActionMargin, 478, w + 2 * kActionMargin, 20, kHitTryAgain);
+    detail_width -= w + kActionGap;
+  }
+  // A failure names a file: the player needs its name above the rest, so the
+  // sentence is fitted around it.
+  const Font* detail_font = GetFont(false, 9, kFontRegular);
+  if (phase == kPhaseFailed)
+    DrawLabelAroundPath(g, line.detail, line.detail_path, detail_font, Palette::TextMuted, detail_x, 488,
+                        kAlignLeft, detail_width);
+  else
+    DrawLabel(g, line.detail, detail_font, Palette::TextMuted, detail_x, 488, kAlignLeft, detail_width);
 
   if (!line.speed.empty())
     DrawLabel(g, line.speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, kAlignRight, 0);
@@ -151,7 +183,7 @@ void PaintStatusPanel(Graphics& g, double now) {
   const float shown = ui.shown_progress;
   SampleSpeed({ui.speed_sample_bytes, ui.speed_sample_time, ui.speed_bytes_per_sec}, done, now);
 
-  PaintThroughSnapshot(g, text_line_snapshot, MakeTextLine(shown, phase, current, count, done, total),
+  PaintThroughSnapshot(g, text_line_snapshot, MakeTextLine(shown, phase, running, current, count, done, total),
                        PaintTextLine);
   if (TrackMoves(phase)) {
     PaintProgressTrack(g, shown, phase, elapsed);
@@ -189,7 +221,7 @@ std::optional<StatusPanelInput> StatusPanelInputNow() {
   // The step the next frame would take; a bar still on its way moves.
   const float shown = EaseTowards(ui.shown_progress, ProgressTarget(phase, done, total));
   if (shown != ui.shown_progress) return std::nullopt;
-  return StatusPanelInput{MakeTextLine(shown, phase, current, count, done, total),
+  return StatusPanelInput{MakeTextLine(shown, phase, running, current, count, done, total),
                           std::bit_cast<uint32_t>(FillWidth(shown)), StripControlsInputNow(running)};
 }
 

@@ -1,5 +1,6 @@
 #include "render/text.h"
 
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -64,10 +65,10 @@ TextWidthFn WidthIn(Graphics& g, const Font* font) {
   return [&g, font](const std::wstring& text) { return LineWidth(g, font, text); };
 }
 
-using LineFitter = std::wstring (*)(const std::wstring&, float, const TextWidthFn&);
+using LineFitter = std::function<std::wstring(const std::wstring&, float, const TextWidthFn&)>;
 
 float DrawFittedLabel(Graphics& g, const std::wstring& text, const Font* font, Argb colour, float x,
-                      float y, int align, float max_width, LineFitter fit) {
+                      float y, int align, float max_width, const LineFitter& fit) {
   if (text.empty()) return 0;
   const float width = max_width > 0 ? max_width : kDefaultLabelWidth;
   float left = x - width;
@@ -96,9 +97,12 @@ float DrawLabel(Graphics& g, const std::wstring& text, const Font* font, Argb co
   return DrawFittedLabel(g, text, font, colour, x, y, align, max_width, FitTextLine);
 }
 
-float DrawLabelShorteningPath(Graphics& g, const std::wstring& text, const Font* font, Argb colour,
-                              float x, float y, int align, float max_width) {
-  return DrawFittedLabel(g, text, font, colour, x, y, align, max_width, FitTextLineShorteningPath);
+float DrawLabelAroundPath(Graphics& g, const std::wstring& text, const std::wstring& path, const Font* font,
+                          Argb colour, float x, float y, int align, float max_width) {
+  return DrawFittedLabel(g, text, font, colour, x, y, align, max_width,
+                         [&path](const std::wstring& whole, float width, const TextWidthFn& width_of) {
+                           return FitTextLineAroundPath(whole, path, width, width_of);
+                         });
 }
 
 float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {

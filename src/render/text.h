@@ -19,10 +19,12 @@ enum TextAlign : int { kAlignLeft = 0, kAlignCenter = 1, kAlignRight = 2 };
 float DrawLabel(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font, Argb colour,
                 float x, float y, int align, float max_width);
 
-// As DrawLabel, for a sentence that names a file: a path in it is shortened
-// in the middle before the end of the sentence is cut.
-float DrawLabelShorteningPath(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font,
-                              Argb colour, float x, float y, int align, float max_width);
+// As DrawLabel, for a sentence that names the file at `path` (empty: the
+// word with a separator): the sentence is fitted around the file name,
+// which stays (FitTextLineAroundPath).
+float DrawLabelAroundPath(Gdiplus::Graphics& g, const std::wstring& text, const std::wstring& path,
+                          const Gdiplus::Font* font, Argb colour, float x, float y, int align,
+                          float max_width);
 
 // Width of the text's bounding box; trailing spaces not counted.
 float MeasureLabel(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font);

@@ -153,37 +153,57 @@ std::wstring FitTextLine(const std::wstring& text, float width, const TextWidthF
   return CutWithEllipsis(text, width, width_of);
 }
 
-std::wstring FitTextLineShorteningPath(const std::wstring& text, float width,
-                                       const TextWidthFn& width_of) {
+std::wstring FitTextLineAroundPath(const std::wstring& text, const std::wstring& path, float width,
+                                   const TextWidthFn& width_of) {
   if (text.empty() || width_of(text) <= width) return text;
-  PathToken path;
-  if (!FindLongestPath(text, &path)) return CutWithEllipsis(text, width, width_of);
-  const std::wstring before = text.substr(0, path.start);
-  const std::wstring token = text.substr(path.start, path.length);
-  const std::wstring after = text.substr(path.start + path.length);
-  auto with = [&](const std::wstring& shortened) { return before + shortened + after; };
-
-  const size_t first_separator = token.find_first_of(L"/\\");
-  const size_t last_separator = token.find_last_of(L"/\\");
-  // The folders between the first and the last part go first.
-  if (first_separator != last_separator) {
-    const std::wstring shortened = token.substr(0, first_separator + 1) + kEllipsis +
-                                   token.substr(last_separator);
-    if (width_of(with(shortened)) <= width) return with(shortened);
+  PathToken token;
+  const size_t at = path.empty() ? std::wstring::npos : text.find(path);
+  if (at != std::wstring::npos) {
+    token = PathToken{at, path.size()};
+  } else if (!FindLongestPath(text, &token)) {
+    return CutWithEllipsis(text, width, width_of);
   }
-  // Then the start of the file name: the first part stays, and as much of the
-  // name's end as fits ("pack/…tch_w21.pck").
-  const std::wstring head = token.substr(0, first_separator + 1);
-  // Where the kept end may start, from the longest end to the shortest.
-  const std::vector<size_t> starts = InnerBoundaries(token, last_separator, token.size());
-  auto shortened_at = [&](size_t start) { return head + kEllipsis + token.substr(start); };
-  const int best = FirstFitting(starts, [&](size_t start) { return width_of(with(shortened_at(start))) <= width; });
-  if (best >= 0) return with(shortened_at(starts[best]));
-  // Last, the whole path gives way to "…": the cause matters more than a
-  // path that could show no more than a letter of its name.
-  const std::wstring without_path = with(std::wstring(1, kEllipsis));
-  if (width_of(without_path) <= width) return without_path;
-  return CutWithEllipsis(without_path, width, width_of);
+  const std::wstring before = text.substr(0, token.start);
+  const std::wstring whole = text.substr(token.start, token.length);
+  const std::wstring after = text.substr(token.start + token.length);
+  const std::wstring ellipsis(1, kEllipsis);
+  auto fits = [&](const std::wstring& shown) { return width_of(shown) <= width; };
+
+  // The folders go from the front, one at a time, down to "…/name".
+  const size_t last_separator = whole.find_last_of(L"/\\");
+  std::wstring shortest = whole;
+  if (last_separator != std::wstring::npos) {
+    for (size_t s = whole.find_first_of(L"/\\"); s != std::wstring::npos; s = whole.find_first_of(L"/\\", s + 1)) {
+      shortest = ellipsis + whole.substr(s);
+      if (fits(before + shortest + after)) return before + shortest + after;
+    }
+  }
+  // Then the rest of the sentence is cut after the name, at a character
+  // boundary, as far as it must.
+  auto cut_after = [&](const std::wstring& kept) -> std::wstring {
+    if (!fits(kept + ellipsis)) return std::wstring();
+    std::vector<size_t> cuts = InnerBoundaries(after, 0, after.size());
+    auto shown = [&](size_t cut) { return kept + TrimRight(after.substr(0, cut)) + kEllipsis; };
+    const int best = LastFitting(cuts, [&](size_t cut) { return fits(shown(cut)); });
+    return best < 0 ? kept + ellipsis : shown(cuts[best]);
+  };
+  if (after.empty() && fits(before + shortest)) return before + shortest;
+  std::wstring shown = cut_after(before + shortest);
+  if (!shown.empty()) return shown;
+  // Then what stands before the name.
+  const std::wstring name = last_separator == std::wstring::npos ? whole : whole.substr(last_separator + 1);
+  if (!before.empty()) {
+    if (after.empty() && fits(ellipsis + name)) return ellipsis + name;
+    shown = cut_after(ellipsis + name);
+    if (!shown.empty()) return shown;
+  }
+  // Last, the name alone, losing its start.
+  if (fits(name)) return name;
+  const std::vector<size_t> starts = InnerBoundaries(name, 0, name.size());
+  auto name_end = [&](size_t start) { return ellipsis + name.substr(start); };
+  const int best = FirstFitting(starts, [&](size_t start) { return fits(name_end(start)); });
+  if (best >= 0) return name_end(starts[best]);
+  return fits(ellipsis) ? ellipsis : std::wstring();
 }
 
 std::vector<std::wstring> FitTextLines(const std::wstring& text, float width, int max_lines,

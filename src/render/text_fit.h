@@ -25,14 +25,16 @@ bool IsCharacterBoundary(const std::wstring& text, size_t index);
 // fits; "…" alone when no character does; empty when not even "…" fits.
 std::wstring FitTextLine(const std::wstring& text, float width, const TextWidthFn& width_of);
 
-// As FitTextLine, but a text that does not fit first has the longest file
-// path in it (a blank-separated word holding "/" or "\") shortened in the
-// middle, so that the end of the sentence stays: the folders between the
-// first and the last go ("pack/…/valdor_w21.pck"), then the start of the file
-// name, and last the whole path but "…". Only when even that leaves the text
-// too wide is the end cut.
-std::wstring FitTextLineShorteningPath(const std::wstring& text, float width,
-                                       const TextWidthFn& width_of);
+// As FitTextLine, for a sentence that names a file: the file name is what
+// the reader needs, so the sentence is fitted around it. `path` is the path
+// as the text holds it ("/" or a backslash between its parts); empty, the longest
+// blank-separated word holding a separator is taken. A text that does not fit
+// first loses the path's folders from the front, at a separator
+// ("…/textures/valdor.map", then "…/valdor.map"); then the sentence after
+// the name is cut ("Download of …/valdor.map fail…"); then what comes before
+// the name gives way to "…"; last the name itself is cut from its front.
+std::wstring FitTextLineAroundPath(const std::wstring& text, const std::wstring& path, float width,
+                                   const TextWidthFn& width_of);
 
 // The text wrapped at blanks into lines of at most `width`, and at line
 // breaks ("\n"; "\r" is dropped). A word wider than a line is split at

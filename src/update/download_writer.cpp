@@ -60,6 +60,7 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
   InstallResult result;
   result.manifest_path = job.manifest_path;
   result.is_launcher = job.is_launcher;
+  result.transferred = job.transferred;
   result.hash = job.hash;
   const std::string digest = Sha256FinishHex(&writer->digest);
   const bool cancelled = writer->context.cancel->load();
@@ -82,7 +83,7 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
     result.write_error = error;
     return result;
   }
-  switch (InstallVerifiedFile(job.partial, job.target, job.is_launcher)) {
+  switch (InstallVerifiedFile(job.partial, job.target, job.is_launcher, &result.write_error)) {
     case InstallOutcome::kLauncherNotMoved:
       result.step = InstallStep::kLauncherNotMoved;
       return result;

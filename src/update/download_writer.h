@@ -65,7 +65,8 @@ enum class InstallStep {
 struct InstallResult {
   std::string manifest_path;
   InstallStep step = InstallStep::kDropped;
-  DWORD write_error = 0;
+  DWORD write_error = 0;     // also the failed move's code for kLauncherNotMoved and kNotReplaced
+  bool transferred = false;  // the job's: a bad download with all its bytes has the wrong digest
   bool is_launcher = false;
   bool has_stamp = false;  // the installed target's stamp could be read
   FileStamp stamp;

@@ -3,9 +3,13 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "core/run_log.h"
 
 uint32_t http_header_deadline_ms = kHttpHeaderDeadlineMs;
 
@@ -76,6 +80,8 @@ struct RequestState {
   CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
   DWORD completion = 0;  // status of the operation that finished; 0 while one runs
   DWORD count = 0;       // bytes available or read, with those two completions
+  DWORD error = 0;         // WinHTTP's error code of a failed operation, for the run log
+  DWORD secure_flags = 0;  // why the server's certificate was refused, if it was
   std::unique_ptr<unsigned char[]> buffer;  // the target of every read
 };
 
@@ -88,10 +94,19 @@ void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* 
     return;
   }
   DWORD count = 0;
+  DWORD error = 0;
   switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+      // Comes before the request's error; only noted for the run log.
+      AcquireSRWLockExclusive(&state->lock);
+      state->secure_flags = *static_cast<const DWORD*>(info);
+      ReleaseSRWLockExclusive(&state->lock);
+      return;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      error = static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError;
+      break;
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       break;
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
       count = *static_cast<const DWORD*>(info);
@@ -105,6 +120,7 @@ void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* 
   AcquireSRWLockExclusive(&state->lock);
   state->completion = status;
   state->count = count;
+  if (error != 0) state->error = error;
   WakeAllConditionVariable(&state->changed);
   ReleaseSRWLockExclusive(&state->lock);
 }
@@ -189,7 +205,8 @@ bool SendGet(const WorkerContext& context, const Connection& connection,
   std::unique_ptr<RequestState> state(new RequestState);
   state->buffer = TakeReadBuffer();
   if (WinHttpSetStatusCallback(handle, OnRequestStatus,
-                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
+                                   WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
                                0) == WINHTTP_INVALID_STATUS_CALLBACK)
     return false;
   DWORD_PTR state_value = reinterpret_cast<DWORD_PTR>(state.get());
@@ -287,14 +304,82 @@ bool ReadBody(const WorkerContext& context, const Request& request, uint64_t lim
   }
 }
 
+// Why a call failed, gathered for its one run-log line.
+struct HttpFailure {
+  DWORD status = 0;        // the response's status, 0 before one came
+  DWORD error = 0;         // WinHTTP's or the system's error code, 0 when none was given
+  DWORD secure_flags = 0;  // the certificate's faults, when it was refused
+  const char* what = nullptr;  // a fault of the response itself, when that was it
+};
+
+// The request's own error, else the error of the call that just failed.
+void NoteRequestFailure(const Request& request, DWORD status, HttpFailure* failure) {
+  const DWORD last_error = GetLastError();
+  failure->status = status;
+  if (request.state) {
+    AcquireSRWLockExclusive(&request.state->lock);
+    failure->error = request.state->error;
+    failure->secure_flags = request.state->secure_flags;
+    ReleaseSRWLockExclusive(&request.state->lock);
+  }
+  if (failure->error == 0 && status == 0) failure->error = last_error;
+}
+
+bool IsCertificateError(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One line per failed call: the URL and what went wrong, in words a support
+// team can act on.
+void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const HttpFailure& failure,
+                    const char* refusal) {
+  char cause[160];
+  if (context.cancel->load()) {
+    snprintf(cause, sizeof cause, "cancelled");
+  } else if (failure.what) {
+    snprintf(cause, sizeof cause, "%s (status %lu)", failure.what, failure.status);
+  } else if (refusal) {
+    snprintf(cause, sizeof cause, "%s (status %lu)", refusal, failure.status);
+  } else if (failure.error == ERROR_WINHTTP_REDIRECT_FAILED) {
+    snprintf(cause, sizeof cause, "redirect refused (WinHTTP error %lu)", failure.error);
+  } else if (failure.secure_flags != 0 || IsCertificateError(failure.error)) {
+    snprintf(cause, sizeof cause, "certificate refused (WinHTTP error %lu, flags 0x%lx)", failure.error,
+             failure.secure_flags);
+  } else if (failure.error != 0) {
+    snprintf(cause, sizeof cause, "WinHTTP error %lu", failure.error);
+  } else if (failure.status != 0 && failure.status != 200 && failure.status != 206) {
+    snprintf(cause, sizeof cause, "HTTP status %lu", failure.status);
+  } else {
+    snprintf(cause, sizeof cause, "no answer in time (status %lu)", failure.status);
+  }
+  RunLog("http GET %s failed: %s", LogText(url).c_str(), cause);
+}
+
 bool GetWhole(const WorkerContext& context, const Connection& connection,
-              const HttpBodyCallback& on_block) {
+              const HttpBodyCallback& on_block, HttpFailure* failure) {
   Request request;
   DWORD status = 0;
-  if (!SendGet(context, connection, std::wstring(), &request, &status) || status != 200)
+  if (!SendGet(context, connection, std::wstring(), &request, &status) || status != 200) {
+    NoteRequestFailure(request, status, failure);
     return false;
+  }
   uint64_t received = 0;
-  return ReadBody(context, request, UINT64_MAX, on_block, &received);
+  if (ReadBody(context, request, UINT64_MAX, on_block, &received)) return true;
+  NoteRequestFailure(request, status, failure);
+  return false;
 }
 
 // The response's validator for a later If-Range: a strong ETag (a weak one
@@ -327,10 +412,14 @@ std::wstring ContentRange(HINTERNET request) {
 // that range. Only the first answer may be the whole body (status 200).
 bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
-               const HttpBodyCallback& on_block) {
+               const HttpBodyCallback& on_block, HttpFailure* failure) {
   Connection connection;
-  if (!OpenConnection(url, kept_session, &connection)) return false;
+  if (!OpenConnection(url, kept_session, &connection)) {
+    failure->error = GetLastError();
+    return false;
+  }
   const bool plain = resume.from == 0 && (piece_bytes == 0 || size <= piece_bytes);
+  if (plain && !validator) return GetWhole(context, connection, on_block, failure);
   if (piece_bytes == 0) piece_bytes = size;
   for (uint64_t first = resume.from; plain || first < size;) {
     const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
@@ -340,21 +429,58 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
     if (!plain && resume.from != 0 && !resume.validator.empty()) header += L"\r\nIf-Range: " + resume.validator;
     Request request;
     DWORD status = 0;
-    if (!SendGet(context, connection, header, &request, &status)) return false;
+    if (!SendGet(context, connection, header, &request, &status)) {
+      NoteRequestFailure(request, status, failure);
+      return false;
+    }
     const bool first_answer = first == resume.from;
     if (first_answer && validator) *validator = Validator(request.handle.handle);
     uint64_t received = 0;
+    // Only the first answer may be the whole file; later ones must be pieces.
     if (status == 200 && first_answer) {
       if (whole) *whole = true;
-      return ReadBody(context, request, UINT64_MAX, on_block, &received);
+      if (ReadBody(context, request, UINT64_MAX, on_block, &received)) return true;
+      NoteRequestFailure(request, status, failure);
+      return false;
     }
-    if (plain || status != 206) return false;
-    if (ContentRange(request.handle.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) return false;
-    if (!ReadBody(context, request, length, on_block, &received) || received != length) return false;
+    if (plain || status != 206) {
+      NoteRequestFailure(request, status, failure);
+      return false;
+    }
+    if (ContentRange(request.handle.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) {
+      failure->status = status;
+      failure->what = "Content-Range not the piece asked for";
+      return false;
+    }
+    if (!ReadBody(context, request, length, on_block, &received) || received != length) {
+      NoteRequestFailure(request, status, failure);
+      if (failure->error == 0 && received != length) failure->what = "piece of the wrong length";
+      return false;
+    }
     first += length;
   }
   return true;
 }
+
+// A call that fails leaves one line in the run log; `refusal` names the
+// cause when the body callback said no.
+bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+               uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
+               const HttpBodyCallback& on_block, const char* refusal) {
+  bool refused = false;
+  const HttpBodyCallback watched = [&on_block, &refused](const unsigned char* data, uint32_t count) {
+    if (on_block(data, count)) return true;
+    refused = true;
+    return false;
+  };
+  HttpFailure failure;
+  if (GetPieces(kept_session, context, url, size, piece_bytes, resume, whole, validator, watched, &failure))
+    return true;
+  LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
+  return false;
+}
+
+constexpr char kRefused[] = "body refused by the receiver";
 
 }  // namespace
 
@@ -375,34 +501,36 @@ void CloseHttpSession(HttpSession* session) {
 
 bool HttpGet(const WorkerContext& context, const std::wstring& url,
              const HttpBodyCallback& on_block) {
-  Connection connection;
-  return OpenConnection(url, nullptr, &connection) && GetWhole(context, connection, on_block);
+  return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr, on_block, kRefused);
 }
 
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetPieces(nullptr, context, url, size, piece_bytes, HttpResume(), nullptr, nullptr, on_block);
+  return GetAndLog(nullptr, context, url, size, piece_bytes, HttpResume(), nullptr, nullptr, on_block, kRefused);
 }
 
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetPieces(session ? session->handle : nullptr, context, url, size, piece_bytes, HttpResume(), nullptr,
-                   nullptr, on_block);
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, HttpResume(), nullptr,
+                   nullptr, on_block, kRefused);
 }
 
 bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                    const HttpBodyCallback& on_block) {
-  return GetPieces(session ? session->handle : nullptr, context, url, size, piece_bytes, resume, whole, validator,
-                   on_block);
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, resume, whole, validator,
+                   on_block, kRefused);
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
                    size_t max_bytes) {
   body->clear();
-  return HttpGet(context, url, [body, max_bytes](const unsigned char* data, uint32_t count) {
-    if (count > max_bytes || body->size() > max_bytes - count) return false;
-    body->append(reinterpret_cast<const char*>(data), count);
-    return true;
-  });
+  const std::string over_cap = "body over its cap of " + std::to_string(max_bytes) + " bytes";
+  return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr,
+                   [body, max_bytes](const unsigned char* data, uint32_t count) {
+                     if (count > max_bytes || body->size() > max_bytes - count) return false;
+                     body->append(reinterpret_cast<const char*>(data), count);
+                     return true;
+                   },
+                   over_cap.c_str());
 }

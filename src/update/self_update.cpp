@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "core/command_line.h"
 #include "core/paths.h"
 #include "core/run_log.h"
 
@@ -14,6 +15,8 @@ std::wstring BackupFile() { return ExtendedPath(LauncherBackupPath()); }
 }  // namespace
 
 void RemoveLauncherBackup() { DeleteFileW(BackupFile().c_str()); }
+
+bool LauncherBackupPresent() { return GetFileAttributesW(BackupFile().c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool MoveLauncherAside() {
   const std::wstring backup = BackupFile();
@@ -30,6 +33,6 @@ bool RestoreLauncherBackup() {
 
 void StartNewLauncher() {
   RunLog("self-updated: relaunching");
-  ShellExecuteW(nullptr, L"open", launcher_paths.exe_path.c_str(), nullptr,
+  ShellExecuteW(nullptr, L"open", launcher_paths.exe_path.c_str(), kHandOverArgument,
                 launcher_paths.base_dir.c_str(), SW_SHOWNORMAL);
 }

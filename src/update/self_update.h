@@ -12,6 +12,10 @@ std::wstring LauncherBackupPath();
 // self-update. Any error, including its absence, is ignored.
 void RemoveLauncherBackup();
 
+// Whether exe_path + ".old" exists: a launcher that replaced itself has
+// just started this one, unless an earlier start could not delete it.
+bool LauncherBackupPresent();
+
 // Deletes any leftover backup, then renames the running executable to the
 // backup name (no write-through). Returns whether the rename succeeded; on
 // failure the launcher file is unchanged.
@@ -22,5 +26,5 @@ bool MoveLauncherAside();
 bool RestoreLauncherBackup();
 
 // After a self-update: logs, then starts exe_path (the new launcher) in
-// base_dir. Whether the start worked is not examined.
+// base_dir with kHandOverArgument. Whether the start worked is not examined.
 void StartNewLauncher();

@@ -14,8 +14,11 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/run_log.h"
+#include "update/disk_space.h"
+#include "update/disk_space_need.h"
 #include "update/hash_cache_file.h"
 #include "update/http_client.h"
+#include "update/install_state.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
 #include "update/signature.h"
@@ -94,22 +97,69 @@ bool FetchManifest(const WorkerContext& context, PatchManifest* manifest, int* f
                    int32_t* fail_phase) {
   std::string manifest_text;
   std::string signature_text;
-  if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text,
-                     kManifestCapBytes) ||
-      !HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text,
-                     kSignatureCapBytes)) {
+  const char* missing = nullptr;
+  if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text, kManifestCapBytes))
+    missing = "manifest.txt";
+  else if (!HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text, kSignatureCapBytes))
+    missing = "manifest.sig";
+  if (missing) {
+    // The http line just before this one says which error it was.
+    RunLog("offline: %s could not be fetched from %s", missing, LogText(patch_base_url).c_str());
     *fail_code = kDoneOffline;
     *fail_phase = kPhaseOffline;
     return false;
   }
   // A signed manifest that does not parse is treated like an unsigned one.
-  if (!VerifyManifestSignature(manifest_text, signature_text) ||
-      !ParseManifest(manifest_text, manifest)) {
+  const bool signed_by_us = VerifyManifestSignature(manifest_text, signature_text);
+  if (!signed_by_us || !ParseManifest(manifest_text, manifest)) {
+    const unsigned long long bytes = manifest_text.size();
+    if (signed_by_us)
+      RunLog("bad manifest: signed but malformed (%llu bytes)", bytes);
+    else
+      RunLog("bad signature: manifest.sig does not verify the %llu-byte manifest.txt", bytes);
     *fail_code = kDoneBadSignature;
     *fail_phase = kPhaseBadSig;
     return false;
   }
   return true;
+}
+
+// Files of the download list that a failed download phase still installed:
+// each installed file's cache entry now differs from the one saved after the
+// check (its digest is the manifest's, its stamp new).
+uint32_t InstalledCount(const HashCache& cache, const SavedHashCache& saved,
+                        const std::vector<const ManifestEntry*>& downloads) {
+  uint32_t installed = 0;
+  for (const ManifestEntry* entry : downloads) {
+    const auto now = cache.find(entry->path);
+    if (now == cache.end() || now->second.hash != entry->hash) continue;
+    const auto before = saved.map.find(entry->path);
+    if (!saved.known || before == saved.map.end() || !(before->second == now->second)) ++installed;
+  }
+  return installed;
+}
+
+// What one run did, for its summary line in the run log.
+struct RunRecord {
+  uint64_t started_ms = 0;  // GetTickCount64 when the run began
+  bool game_at_start = false;
+  uint32_t checked = 0;
+  uint32_t fetched = 0;
+};
+
+// Every report of a run goes through here: whether the game is installed is
+// stored before the final phase, so whoever sees the phase sees it too.
+void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int32_t final_phase,
+               int files) {
+  const uint64_t bytes = final_phase == kPhaseReady || final_phase == kPhaseFailed
+                             ? worker_status.bytes_done.load()
+                             : 0;
+  RunLog("run summary: files checked %u, fetched %u, bytes %llu, seconds %.1f", record.checked,
+         record.fetched, static_cast<unsigned long long>(bytes),
+         static_cast<double>(GetTickCount64() - record.started_ms) / 1000.0);
+  worker_status.game_missing.store(
+      GameMissingAfterRun(final_phase == kPhaseReady, record.game_at_start, GameExecutablePresent()));
+  FinishWorker(start.report, code, final_phase, files);
 }
 
 // One file at a time, each over a session of its own; the install of one
@@ -136,6 +186,9 @@ std::wstring GameFilePath(const std::string& manifest_path) {
 
 void Worker(WorkerStart start) {
   const RunEndNotice notice;
+  RunRecord record;
+  record.started_ms = GetTickCount64();
+  record.game_at_start = GameExecutablePresent();
   const WorkerContext context{&worker_status.bytes_done, &worker_status.cancel_requested,
                               start.counters};
   worker_status.phase.store(kPhaseConnect);
@@ -149,10 +202,12 @@ void Worker(WorkerStart start) {
   int fail_code = 0;
   int32_t fail_phase = 0;
   if (!FetchManifest(context, &manifest, &fail_code, &fail_phase)) {
-    FinishWorker(start.report, fail_code, fail_phase, 0);
+    FinishRun(start, record, fail_code, fail_phase, 0);
     return;
   }
   SetPatchVersion(Utf8ToWide(manifest.version));
+  RunLog("patch version %s: %llu files", LogText(Utf8ToWide(manifest.version)).c_str(),
+         static_cast<unsigned long long>(manifest.entries.size()));
 
   worker_status.phase.store(kPhaseCheck);
   SetStatusText(Localize(L"A verificar ficheiros"));
@@ -172,7 +227,16 @@ void Worker(WorkerStart start) {
   std::vector<const ManifestEntry*> downloads;
   if (!CheckGameFiles(context, manifest, &cache, &downloads))
     return;  // cancelled: no report, no save
+  record.checked = static_cast<uint32_t>(all.size());
   SaveHashCacheIfChanged(context, cache, &saved);
+  // Nothing is written when it cannot all fit: a full disk found half way
+  // leaves the player with half an update and a second wait.
+  uint64_t shortfall = 0;
+  if (!EnoughSpaceForDownloads(downloads, &shortfall)) {
+    SetStatusText(LocalizeFormat(L"O disco está cheio: faltam {} para esta atualização.", SpaceText(shortfall)));
+    FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);
+    return;
+  }
 
   worker_status.phase.store(kPhaseDownload);
   worker_status.bytes_total.store(TotalSize(downloads));
@@ -187,12 +251,14 @@ void Worker(WorkerStart start) {
   // The cache on disk stays as saved after the check; files installed
   // before the failed one are hashed again at the next start, not downloaded.
   if (outcome == DownloadOutcome::kFailed) {
-    FinishWorker(start.report, kDoneFailed, kPhaseFailed, 0);
+    record.fetched = InstalledCount(cache, saved, downloads);
+    FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);
     return;
   }
   SaveHashCacheIfChanged(context, cache, &saved);
-  FinishWorker(start.report, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
-               static_cast<int>(downloads.size()));
+  record.fetched = static_cast<uint32_t>(downloads.size());
+  FinishRun(start, record, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
+            static_cast<int>(downloads.size()));
 }
 
 bool StartWorker(const WorkerStart& start) {

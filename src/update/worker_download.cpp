@@ -8,6 +8,7 @@
 #include "content/text_file.h"
 #include "core/languages.h"
 #include "core/paths.h"
+#include "core/run_log.h"
 #include "core/scoped_handle.h"
 #include "update/download_writer.h"
 #include "update/http_client.h"
@@ -21,8 +22,6 @@ std::wstring BareFileName(const std::string& manifest_path) {
   const size_t cut = manifest_path.rfind('/');
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
 }
-
-std::wstring FileUrl(const ManifestEntry& entry) { return patch_base_url + L"files/" + Utf8ToWide(entry.path); }
 
 namespace {
 
@@ -43,6 +42,20 @@ std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
     return LocalizeFormat(L"{} é um ficheiro onde o jogo precisa de uma pasta: apaga-o ou muda-lhe o nome.",
                           Utf8ToWide(blocker));
   return WriteFailureText(error, Utf8ToWide(manifest_path));
+}
+
+std::wstring FileUrl(const std::string& manifest_path) {
+  return patch_base_url + L"files/" + Utf8ToWide(manifest_path);
+}
+
+// One line per file that fails, naming it, where it came from and why.
+void LogFileFailure(const std::string& manifest_path, const std::string& cause) {
+  RunLog("file failed: %s from %s: %s", LogText(Utf8ToWide(manifest_path)).c_str(),
+         LogText(FileUrl(manifest_path)).c_str(), cause.c_str());
+}
+
+std::string ErrorCause(const char* what, DWORD error) {
+  return std::string(what) + " (error " + std::to_string(error) + ")";
 }
 
 HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
@@ -77,12 +90,14 @@ bool IsLauncherTarget(const std::wstring& target) {
 }
 
 InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstring& target,
-                                   bool is_launcher) {
+                                   bool is_launcher, DWORD* error) {
   if (is_launcher && !MoveLauncherAside()) {
+    if (error) *error = GetLastError();
     DeleteFileW(partial.c_str());
     return InstallOutcome::kLauncherNotMoved;
   }
   if (!MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (error) *error = GetLastError();
     DeleteFileW(partial.c_str());
     // Without this the launcher would exist only under its backup name.
     if (is_launcher) RestoreLauncherBackup();
@@ -96,17 +111,24 @@ void SetInstallFailureText(const InstallResult& result) {
   switch (result.step) {
     case InstallStep::kWriteFailed:
       // A file that could not be written is no bad download: say what failed.
-      SetStatusText(WriteFailureText(result.write_error, shown_path));
+      LogFileFailure(result.manifest_path, ErrorCause("disk write failed", result.write_error));
+      SetStatusText(WriteFailureText(result.write_error, shown_path), shown_path);
       break;
     case InstallStep::kLauncherNotMoved:
+      LogFileFailure(result.manifest_path,
+                     ErrorCause("running launcher not moved aside", result.write_error));
       SetStatusText(Localize(L"Não consegui atualizar o launcher."));
       break;
     case InstallStep::kNotReplaced:
+      LogFileFailure(result.manifest_path, ErrorCause("not moved into place", result.write_error));
       SetStatusText(LocalizeFormat(
-          L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path));
+          L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path), shown_path);
       break;
     default:
-      SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path));
+      // A transfer that ended short was logged with its cause as it ended.
+      if (result.transferred) LogFileFailure(result.manifest_path, "digest mismatch");
+      SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path),
+                    shown_path);
       break;
   }
 }
@@ -150,20 +172,32 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
     // A file before this one may still fail its install; that comes first.
     const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
     if (before != DownloadOutcome::kInstalled) return before;
+    LogFileFailure(entry.path, ErrorCause("partial file not created", error));
+    // The text names the file in the way, or the entry: the fitting finds whichever path it holds.
     SetStatusText(CreateFailureText(error, entry.path));
     return DownloadOutcome::kFailed;
   }
   StartDownloadFile(writer, file);
   uint64_t received = 0;
+  bool too_long = false;
   const bool transferred =
-      HttpGetPieces(writer->context, FileUrl(entry),
+      HttpGetPieces(writer->context, FileUrl(entry.path),
                     entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
-                      if (count > entry.size - received)
-                        return false;  // longer than the manifest says
+                      if (count > entry.size - received) {
+                        too_long = true;  // longer than the manifest says
+                        return false;
+                      }
                       if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
                       received += count;
                       return true;
                     });
+  // A stop because an earlier file failed, or a cancel, is not this file's fault.
+  if ((!transferred || received != entry.size) && !writer->failed.load() && !writer->context.cancel->load()) {
+    const std::string sizes = std::to_string(received) + " of " + std::to_string(entry.size) + " bytes";
+    if (too_long) LogFileFailure(entry.path, "size mismatch: longer than the manifest's " + std::to_string(entry.size) + " bytes");
+    else if (transferred) LogFileFailure(entry.path, "size mismatch: " + sizes);
+    else LogFileFailure(entry.path, "transfer failed after " + sizes + " (the http line says why)");
+  }
   std::unique_ptr<InstallJob> job(new InstallJob);
   job->file = file;
   job->partial = partial;

@@ -5,13 +5,20 @@
 WorkerStatus worker_status;
 std::mutex status_lock;
 
-void SetStatusText(const std::wstring& text) {
+void SetStatusText(const std::wstring& text, const std::wstring& named_path) {
   std::lock_guard<std::mutex> lock(status_lock);
   worker_status.status_text = text;
+  worker_status.status_path = named_path;
 }
 
 std::wstring GetStatusText() {
   std::lock_guard<std::mutex> lock(status_lock);
+  return worker_status.status_text;
+}
+
+std::wstring GetStatusText(std::wstring* named_path) {
+  std::lock_guard<std::mutex> lock(status_lock);
+  *named_path = worker_status.status_path;
   return worker_status.status_text;
 }
 
@@ -31,4 +38,13 @@ void FinishWorker(const WorkerReport& report, int code, int32_t final_phase, int
   worker_status.running.exchange(false);
   PostMessageW(report.window, report.message, static_cast<WPARAM>(code),
                static_cast<LPARAM>(files));
+}
+
+bool PlayAllowed(int32_t phase, bool running, bool game_missing) {
+  return !running && phase != kPhaseConnect && !game_missing;
+}
+
+bool PlayAllowedNow() {
+  return PlayAllowed(worker_status.phase.load(), worker_status.running.load(),
+                     worker_status.game_missing.load());
 }

@@ -50,16 +50,24 @@ struct WorkerStatus {
   // writer: worker, hashing, download blocks, screenshot mode; reader: status panel
   std::atomic<uint64_t> bytes_done{0};
   std::atomic<uint64_t> bytes_total{0};
+  // writer: the worker as a run ends (before its final phase), screenshot mode;
+  // readers: status panel, play rules. Set when the run ended without the game
+  // installed: no game executable in the folder, or a first install (none
+  // when the run began) that did not finish.
+  std::atomic<bool> game_missing{false};
   // Guarded by status_lock; use the accessors below.
   std::wstring status_text;
+  std::wstring status_path;  // the path status_text names, if any: fitting keeps its file name
   std::wstring patch_version;
 };
 
 extern WorkerStatus worker_status;
 extern std::mutex status_lock;
 
-void SetStatusText(const std::wstring& text);
+// The text, and the file path it names (empty when it names none).
+void SetStatusText(const std::wstring& text, const std::wstring& named_path = std::wstring());
 std::wstring GetStatusText();
+std::wstring GetStatusText(std::wstring* named_path);
 void SetPatchVersion(const std::wstring& version);
 std::wstring GetPatchVersion();
 
@@ -67,3 +75,8 @@ std::wstring GetPatchVersion();
 // final phase, clears running, then posts the report's message, so whoever
 // sees running false or gets the message also sees the phase.
 void FinishWorker(const WorkerReport& report, int code, int32_t final_phase, int files);
+
+// Whether the play button and Enter may start the game: no run in progress,
+// past connecting, and the game installed.
+bool PlayAllowed(int32_t phase, bool running, bool game_missing);
+bool PlayAllowedNow();

@@ -1,6 +1,8 @@
 #pragma once
 // The two long phases of a run, kept apart from the run's outline in
 // worker.cpp. Only the worker thread calls these.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -60,8 +62,14 @@ inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";
 // validator it records.
 bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial, std::wstring* validator);
 
-// The URL of an entry's file on the patch server.
-std::wstring FileUrl(const ManifestEntry& entry);
+// The URL of a manifest path's file on the patch server.
+std::wstring FileUrl(const std::string& manifest_path);
+
+// One run-log line for a file that fails: its path, its URL and the cause.
+void LogFileFailure(const std::string& manifest_path, const std::string& cause);
+
+// A cause with the system's error code.
+std::string ErrorCause(const char* what, DWORD error);
 
 // The status text for a download shown by its last path part.
 std::wstring BareFileName(const std::string& manifest_path);
@@ -90,6 +98,7 @@ enum class InstallOutcome {
 // Moves a verified partial file onto its target with write-through. For the
 // launcher's own file the running executable is moved aside first, and moved
 // back if the new file then cannot take its place, so the launcher file is
-// never left missing. The partial file is deleted on failure.
+// never left missing. The partial file is deleted on failure; *error, when
+// given, gets the system's code of the move that failed.
 InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstring& target,
-                                   bool is_launcher);
+                                   bool is_launcher, DWORD* error = nullptr);

@@ -128,6 +128,9 @@ struct Transfer {
   InstallStep step = InstallStep::kBadDownload;  // why not, when not verified
   DWORD write_error = 0;
   bool not_created = false;  // the partial file could not be created
+  bool all_bytes = false;    // the transfer ended well with exactly the manifest's size
+  bool too_long = false;     // the body ran past the manifest's size
+  uint64_t received = 0;
 };
 
 struct TransferRun {
@@ -170,7 +173,7 @@ void Fetch(TransferRun* run, Transfer* transfer) {
   std::wstring validator;
   DWORD error = 0;
   const bool transferred =
-      HttpGetRestOn(run->session, context, FileUrl(entry), entry.size, kHttpPieceBytes, resume, &whole, &validator,
+      HttpGetRestOn(run->session, context, FileUrl(entry.path), entry.size, kHttpPieceBytes, resume, &whole, &validator,
                     [&](const unsigned char* data, uint32_t count) {
                       if (whole && resume.from > 0 && !restarted) {  // changed on the server: start from nothing
                         restarted = true;
@@ -183,14 +186,19 @@ void Fetch(TransferRun* run, Transfer* transfer) {
                         run->progress->fetch_sub(received);
                         received = 0;
                       }
-                      if (count > entry.size - received) return false;  // longer than the manifest says
+                      if (count > entry.size - received) {
+                        transfer->too_long = true;  // longer than the manifest says
+                        return false;
+                      }
                       if (!WriteAll(file, data, count, &error)) return false;
                       Sha256Add(&digest, data, count);
                       received += count;
                       run->progress->fetch_add(count);
                       return true;
                     });
-  bool good = transferred && received == entry.size && Sha256FinishHex(&digest) == entry.hash;
+  transfer->all_bytes = transferred && received == entry.size;
+  transfer->received = received;
+  bool good = transfer->all_bytes && Sha256FinishHex(&digest) == entry.hash;
   // Its data must be on disk before the move puts it under its final name,
   // and before a record vouches for it.
   const bool keep = !good && resumable && !transferred && error == 0 && received > 0 && !validator.empty();
@@ -327,8 +335,19 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
     if (context.cancel->load()) {
       outcome = DownloadOutcome::kCancelled;
     } else {
-      if (transfer.not_created) SetStatusText(CreateFailureText(transfer.write_error, transfer.entry->path));
-      else SetInstallFailureText(result);
+      const std::string& path = transfer.entry->path;
+      const std::string sizes = std::to_string(transfer.received) + " of " + std::to_string(transfer.entry->size) + " bytes";
+      if (transfer.not_created) {
+        LogFileFailure(path, ErrorCause("partial file not created", transfer.write_error));
+        SetStatusText(CreateFailureText(transfer.write_error, path));
+      } else {
+        if (result.step == InstallStep::kBadDownload && !transfer.all_bytes)
+          LogFileFailure(path, transfer.too_long ? "size mismatch: longer than the manifest's " +
+                                                       std::to_string(transfer.entry->size) + " bytes"
+                                                 : "transfer failed after " + sizes + " (the http line says why)");
+        result.transferred = transfer.all_bytes;
+        SetInstallFailureText(result);
+      }
       outcome = DownloadOutcome::kFailed;
     }
     break;

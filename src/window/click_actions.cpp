@@ -56,8 +56,8 @@ static_assert(std::size(kNavigationKeys) == kHitNavLast - kHitNavFirst + 1);
 }  // namespace
 
 ClickEffects click_effects = {
-    ShellOpenUrl, MinimiseMainWindow, CloseMainWindow,  StepCarousel,
-    RepairGame,   PlayGame,           OpenOptionsPanel, OptionsPanelClick,
+    ShellOpenUrl, MinimiseMainWindow, CloseMainWindow, StepCarousel,     RepairGame,
+    UpdateAgain,  PlayGame,           OpenOptionsPanel, OptionsPanelClick,
 };
 
 void PlayGame() {
@@ -86,7 +86,10 @@ void OpenLink(const std::wstring& key) { OpenWebAddress(LinkUrl(key)); }
 //                  kHitRepair                            repair, unless the worker runs
 //                  kHitLanguage                          open the language menu
 //                  kHitOptions                           open the options panel
-//                  kHitPlay                              play, unless the worker runs or connects
+//                  kHitPlay                              play, unless the worker runs or connects,
+//                                                        or the game is not installed
+//                  kHitTryAgain                          a normal update run, after an offline or
+//                                                        failed run only
 //                  kOptionsFirstId..kOptionsLastId       OptionsPanelClick(id)
 //                  kHitDetailClose, kHitDetailOpen       close the detail view, open its link
 //                  anything else                         nothing (-1, kModalBlocker, ...)
@@ -144,8 +147,14 @@ void HandleClick(int id) {
         click_effects.open_options_panel();
         break;
       case kHitPlay:
-        if (!worker_status.running.load() && worker_status.phase.load() != kPhaseConnect)
-          click_effects.launch_game();
+        if (PlayAllowedNow()) click_effects.launch_game();
+        break;
+      case kHitTryAgain:
+        // The line offers it only then; a region left from the last frame
+        // must not start a run on top of a running one.
+        if (!worker_status.running.load() && (worker_status.phase.load() == kPhaseOffline ||
+                                               worker_status.phase.load() == kPhaseFailed))
+          click_effects.start_update();
         break;
       case kHitDetailClose:
         ui.detail_card = -1;

@@ -31,6 +31,7 @@ struct ClickEffects {
   void (*close_window)();  // the launcher ends
   void (*step_carousel)(int direction);
   void (*start_repair)();
+  void (*start_update)();  // "try again": a normal run, not a repair
   void (*launch_game)();
   void (*open_options_panel)();
   void (*options_panel_click)(int id);

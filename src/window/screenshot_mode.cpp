@@ -105,6 +105,7 @@ void StageSimulatedWorker() {
   const StagedPhase staged = StagedPhaseFor(screenshot_request.state_name);
   worker_status.phase.store(staged.phase);
   worker_status.running.store(staged.running);
+  worker_status.game_missing.store(staged.game_missing);
   ui.shown_progress = staged.shown_progress;
   SetPatchVersion(L"0000.00.00-000");
   worker_status.file_count.store(225);
@@ -118,8 +119,9 @@ void StageSimulatedWorker() {
   ui.speed_sample_bytes = 520 * kMiB;
   ui.speed_sample_time = NowSeconds();
   if (staged.phase == kPhaseFailed) {
-    SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).",
-                                 L"pack/valdor_patch_w21_etc.pck"));
+    const std::wstring path = staged.long_path ? L"data/maps/regions/north/valdor_north_terrain_w21.map"
+                                               : L"pack/valdor_patch_w21_etc.pck";
+    SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", path), path);
   } else {
     SetStatusText(L"valdor_patch_w21_etc.pck");
   }
@@ -161,6 +163,11 @@ StagedPhase StagedPhaseFor(const std::wstring& state_name) {
   // player sees (play button lit and repair enabled in the middle of a download).
   for (const Row& row : kRows)
     if (state_name == row.name) return StagedPhase{row.phase, 0.4f, row.phase <= kPhaseDownload};
+  if (state_name == L"failed_path") return StagedPhase{kPhaseFailed, 0.4f, false, false, true};
+  // A first install offline has nothing to show on the bar; one that failed
+  // half way stands where it failed.
+  if (state_name == L"first_offline") return StagedPhase{kPhaseOffline, 0.0f, false, true};
+  if (state_name == L"first_failed") return StagedPhase{kPhaseFailed, 0.4f, false, true, true};
   return StagedPhase{kPhaseReady, 1.0f, false};
 }
 

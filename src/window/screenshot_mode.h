@@ -25,10 +25,15 @@ std::wstring FrameFileName(const std::wstring& prefix, int index);
 
 // The staged values of a simulated single shot for a state name: worker
 // phase, progress shown, and whether the worker counts as running (ready at
-// 1.0, not running, for names that are no phase).
+// 1.0, not running, for names that are no phase). Besides the phase names:
+// "failed_path" (a failed file with a long path), "first_offline" (a first
+// install with the server unreachable, at 0 %) and "first_failed" (a first
+// install that failed half way).
 struct StagedPhase {
   int phase;
   float shown_progress;
   bool running;  // the phases in which a real worker is always running
+  bool game_missing = false;  // a first install: no game in the folder yet
+  bool long_path = false;     // the failed file lies deep in folders
 };
 StagedPhase StagedPhaseFor(const std::wstring& state_name);

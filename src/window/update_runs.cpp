@@ -13,6 +13,8 @@ void RepairGame() {
   if (StartRepair(MainWindowRun())) ui.shown_progress = 0;
 }
 
+void UpdateAgain() { StartWorker(MainWindowRun()); }
+
 void Relaunch() {
   StartNewLauncher();
   DestroyWindow(ui.main_window);

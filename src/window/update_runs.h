@@ -19,6 +19,11 @@ WorkerStart MainWindowRun();
 // again starts, and the bar starts again from empty.
 void RepairGame();
 
+// "Try again" after an offline or failed run: an ordinary run, which trusts
+// the hash cache, unless one is in progress. The bar goes on from where it
+// stood.
+void UpdateAgain();
+
 // On completion code kDoneRelaunch: starts the new launcher and destroys the
 // main window. Whether the start worked is not examined: this instance
 // closes either way.

@@ -125,8 +125,7 @@ void OnCaptureChanged(HWND window, LPARAM lparam) {
 }
 
 bool LaunchAllowedByKey() {
-  return !worker_status.running.load() && worker_status.phase.load() != kPhaseConnect &&
-         !ui.options_open && ui.detail_card < 0;
+  return PlayAllowedNow() && !ui.options_open && ui.detail_card < 0;
 }
 
 void OnKeyDown(WPARAM key) {

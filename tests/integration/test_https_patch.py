@@ -4,6 +4,7 @@ certificate checks. The test authority is trusted only inside the tests' Wine
 prefix and only while these tests run; a certificate from another authority,
 or one for another name, must leave the player offline with nothing written."""
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -75,8 +76,13 @@ class HttpsEndToEnd(unittest.TestCase):
                             (2, "a certificate for another name")]:
             with self.subTest(what):
                 before = w.read_tree(self.game.path, skip=())
+                log_before = len(self.game.log())
                 r = w.run_worker(self.nginx.url(index), self.game, "--lang", "en")
                 self.assertEqual(r.done, [(1, 0)], r.text)
+                # The run log says it was the certificate, for support.
+                self.assertRegex(self.game.log()[log_before:],
+                                 r"\] http GET %smanifest\.txt failed: certificate refused \(WinHTTP error \d+, "
+                                 r"flags 0x[0-9a-f]+\)\r\n" % re.escape(self.nginx.url(index)))
                 self.assertEqual(r.num("phase"), 4, r.text)  # offline
                 # Only the run log may have changed: no game file, no partial
                 # file, no hash cache.

@@ -55,7 +55,8 @@ class SelfUpdate(unittest.TestCase):
         with open(record, "rb") as f:
             lines = f.read().decode().splitlines()
         self.assertEqual(lines[0].lower().rstrip("\\"), "cwd=" + w.win_path(self.game.path).lower())
-        self.assertEqual(lines[1], "args=")
+        # The new launcher is told it is the hand-over, so it waits for this one.
+        self.assertEqual(lines[1], "args=--after-self-update")
 
     def test_later_failure_after_a_self_update_fails_without_relaunch(self):
         self.serve({"Korvan.exe": GAME_EXE, "KorvanLauncher.exe": NEW_LAUNCHER, "z_later.bin": b"later"})

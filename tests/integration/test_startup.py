@@ -2,12 +2,17 @@
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
 import korvan_harness as h
 
+# What a run of the worker writes; without a server it ends offline at any
+# moment, also before the window is closed.
+WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|offline|http GET|patch version"
+                         r"|file failed|bad signature|bad manifest|disk full|free space|hash cache not saved)[: ]")
 START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) args: (.*)\r$")
 
 
@@ -32,7 +37,7 @@ class StartUp(unittest.TestCase):
         self.assertIn("KorvanLauncher.exe", m.group(2))
         self.assertIn('--unknown "x y"', m.group(2))
         # The worker may end (offline: no server here) before the window is closed.
-        rest = [l for l in lines[1:] if "] worker done: " not in l]
+        rest = [l for l in lines[1:] if not WORKER_LINE.match(l)]
         self.assertRegex(rest[0], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
         self.assertEqual(rest[1:], [""])
 
@@ -72,10 +77,30 @@ class StartUp(unittest.TestCase):
                     self.assertEqual(log[:size], b"x" * (size - 2) + b"\r\n")
                     self.assertRegex(log[size:].decode("latin-1"), r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start ")
                 else:
-                    self.assertRegex(log.decode("latin-1"),
-                                     r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start [^\n]*\r\n"
-                                     r"(\d\d:\d\d:\d\d\.\d{3} \[\d+\] worker done: [^\n]*\r\n)?"
-                                     r"\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r\n$")
+                    lines = [l for l in log.decode("latin-1").split("\n") if not WORKER_LINE.match(l)]
+                    self.assertRegex(lines[0], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start [^\n]*\r$")
+                    self.assertRegex(lines[1], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
+                    self.assertEqual(lines[2:], [""])
+
+    def test_oversized_log_keeps_its_last_runs_whole(self):
+        def run(n):
+            return ("10:00:00.000 [%d] start KorvanLauncher.exe (v2) args: run %d\r\n" % (n, n) +
+                    "".join("10:00:01.000 [%d] worker done: code 0 phase 3 files %d\r\n" % (n, i)
+                            for i in range(40))).encode()
+        runs = [run(n) for n in range(1, 200)]
+        old = b"".join(runs)
+        self.assertGreater(len(old), 200000)
+        self.game.write("config/launcher_log.txt", old)
+        self.assertEqual(self.run_launcher(), 0)
+        log = self.game.read("config", "launcher_log.txt")
+        # Whole runs from the end, as many as half the limit holds, then this run.
+        kept = 0
+        while kept < len(runs) and sum(len(r) for r in runs[-kept - 1:]) <= 100000:
+            kept += 1
+        self.assertGreater(kept, 1)
+        old_part = b"".join(runs[-kept:])
+        self.assertEqual(log[:len(old_part)], old_part)
+        self.assertRegex(log[len(old_part):].decode("latin-1"), r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] start ")
 
     def test_screenshot_language_is_not_saved(self):
         self.assertEqual(self.run_launcher("--shot", "out.png", "options", "en"), 0)
@@ -131,6 +156,67 @@ class SingleInstance(unittest.TestCase):
         finally:
             holder.kill()
             holder.wait()
+
+    def foreground(self):
+        code, out = h.run(h.tool("kt_foreground"))
+        self.assertEqual(code, 0)
+        return out.decode("utf-8", "replace").strip()
+
+    def test_second_start_brings_the_open_window_forward_and_ends_quietly(self):
+        with h.running(self.game.exe, cwd=self.game.path):
+            self.assertIsNotNone(h.wait_for_window())
+            # Another window comes in front of the launcher's, as the player's browser would.
+            with h.running(h.tool("kt_window_host"), [self.game.path, self.game.file("host_state.txt")]):
+                self.assertIsNotNone(h.wait_for_window("Korvan window host"))
+                end = time.time() + 20
+                while "Korvan window host" not in self.foreground() and time.time() < end:
+                    time.sleep(0.1)
+                self.assertIn("title=Korvan window host", self.foreground())
+                second = h.start(self.game.exe, cwd=self.game.path)
+                self.assertEqual(h.wait_exit(second, 30), 0)
+                self.assertEqual(self.foreground(), "title=%s class=%s" % (h.WINDOW_TITLE, h.WINDOW_CLASS))
+                # And on top of the other window on the screen itself: X lists
+                # the root's children top-most first.
+                tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+                names = [n for n in re.findall(r'"(Korvan[^"]*)"', tree) if n in (h.WINDOW_TITLE, "Korvan window host")]
+                self.assertEqual(names[0], h.WINDOW_TITLE, tree)
+            # No message box was left behind.
+            code, _ = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "500"])
+            self.assertNotEqual(code, 0)
+        log = self.game.log()
+        self.assertIn("] launcher already open: its window brought to the front\r\n", log)
+        self.assertNotIn("mutex held by another launcher: waiting", log)
+        self.assertNotIn("mutex wait result", log)
+
+    def test_hand_over_after_a_self_update_waits_for_the_old_window_to_close(self):
+        # This launcher passes the argument; launchers in the field pass none
+        # but leave their moved-aside file.
+        for signal in ("argument", "backup file"):
+            with self.subTest(signal=signal):
+                game = h.GameFolder()
+                try:
+                    with h.running(game.exe, cwd=game.path) as old:
+                        self.assertIsNotNone(h.wait_for_window())
+                        args = []
+                        if signal == "argument":
+                            args = ["--after-self-update"]
+                        else:
+                            game.write("KorvanLauncher.exe.old", b"the launcher before the update")
+                        new = h.start(game.exe, args, cwd=game.path)
+                        end = time.time() + 30
+                        while "mutex held by another launcher: waiting" not in game.log() and time.time() < end:
+                            time.sleep(0.05)
+                        self.assertIn("mutex held by another launcher: waiting", game.log())
+                        self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
+                        self.assertEqual(h.wait_exit(old, 30), 0)
+                        # The new one takes over and shows its own window.
+                        self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
+                        self.assertEqual(h.wait_exit(new, 60), 0)
+                    log = game.log()
+                    self.assertRegex(log, r"mutex wait result (0|128)\r\n")
+                    self.assertNotIn("launcher already open", log)
+                finally:
+                    game.remove()
 
     def test_launcher_proceeds_when_the_holder_ends(self):
         holder = self.hold_mutex(1500)

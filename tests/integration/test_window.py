@@ -261,14 +261,17 @@ class LauncherWindow(unittest.TestCase):
             self.assertIsNotNone(h.wait_for_window())
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_WORKER_DONE, 4, 1))
             self.assertEqual(h.wait_exit(proc, 20), 0)
-        # The successor started; close it too.
+        # The successor started; close it too, and let it end before the next
+        # test: a launcher still open would take that test's start for a
+        # second one.
         h.post_message(h.WINDOW_CLASS, h.WM_CLOSE)
-        end = time.time() + 20
-        while time.time() < end and self.game.log().count("] start ") < 2:
+        end = time.time() + 30
+        while time.time() < end and self.game.log().count("] window destroyed ") < 2:
             time.sleep(0.2)
         log = self.game.log()
         self.assertIn("] self-updated: relaunching\r\n", log)
         self.assertEqual(log.count("] start "), 2)
+        self.assertEqual(log.count("] window destroyed "), 2)
 
 
 class ScreenshotMode(unittest.TestCase):

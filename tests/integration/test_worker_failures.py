@@ -192,17 +192,145 @@ class FullDisk(FailureCase):
         subprocess.run(["umount", self.game.path])  # before the folder itself is removed
         super().tearDown()
 
+    def test_full_disk_is_found_before_anything_is_written(self):
+        old = b"o" * 500000
+        self.game.write("pack/x.pck", old)
+        r = self.run_worker("--lang", "en")
+        self.assertEqual(r.done, [(3, 0)])
+        # 700,000 bytes beside the old 500,000 on a 1 MiB drive, the small file too.
+        self.assertRegex(r["status"], r"^The disk is full: this update needs \d+ MB more\.$")
+        self.assertEqual(self.game.read("pack/x.pck"), old)
+        self.assertFalse(self.game.exists("a.txt") or self.game.exists("pack/x.pck.korpart"))
+        self.assertRegex(self.game.log(), r"\] disk full: \d+ bytes free on the game folder's drive, "
+                                          r"the run needs 7\d{5}\r\n")
+
     def test_full_disk_is_reported_as_such_and_keeps_the_old_file(self):
+        # A drive that fills up once the downloads have begun: the check
+        # before them is told there is room.
         old = b"o" * 500000
         self.game.write("pack/x.pck", old)
         for lang, text in (("en", "The disk is full: could not write pack/x.pck."),
                            ("pt", "O disco está cheio: não consegui escrever pack/x.pck.")):
             with self.subTest(lang=lang):
-                r = self.run_worker("--lang", lang)
+                r = self.run_worker("--lang", lang, "--free-bytes", str(1 << 40))
                 self.assertEqual(r.done, [(3, 0)])
                 self.assertEqual(r["status"], text)
                 self.assertEqual(self.game.read("pack/x.pck"), old)
                 self.assertFalse(self.game.exists("pack/x.pck.korpart"))
+
+
+class FreeSpace(FailureCase):
+    def test_too_little_room_names_the_shortfall_and_writes_no_file(self):
+        cases = (
+            # Every byte of a first install is new.
+            ("first install, 100 bytes free", {}, 100, "en", "The disk is full: this update needs 1 MB more."),
+            ("de", {}, 100, "de", "Der Datenträger ist voll: für dieses Update fehlen 1 MB."),
+        )
+        for name, present, free, lang, text in cases:
+            with self.subTest(name):
+                r = self.run_worker("--lang", lang, "--free-bytes", str(free))
+                self.assertEqual(r.done, [(3, 0)])
+                self.assertEqual((r.num("phase"), r["status"], r.num("game_missing")), (6, text, 1))
+                self.assertEqual(w.read_tree(self.game.path), {})
+        needed = len(FILES["a.txt"]) + len(FILES["pack/x.pck"])
+        self.assertIn("] disk full: 100 bytes free on the game folder's drive, the run needs %d\r\n" % needed,
+                      self.game.log())
+
+    def test_exactly_enough_room_downloads(self):
+        needed = len(FILES["a.txt"]) + len(FILES["pack/x.pck"])
+        r = self.run_worker("--free-bytes", str(needed))
+        self.assertEqual(r.done, [(0, 2)])
+        self.assertEqual(w.read_tree(self.game.path), FILES)
+
+
+class RunLog(FailureCase):
+    """What the run log tells a support team about each way a run ends."""
+
+    def log_of(self, *args):
+        before = len(self.game.log())
+        r = self.run_worker(*args)
+        return r, self.game.log()[before:]
+
+    def test_offline_names_the_request_and_its_error(self):
+        port = patch_server.free_port()
+        r = w.run_worker("http://127.0.0.1:%d/patch/" % port, self.game)
+        log = self.game.log()
+        self.assertEqual(r.done, [(1, 0)])
+        self.assertRegex(log, r"\] http GET http://127\.0\.0\.1:%d/patch/manifest\.txt failed: "
+                              r"WinHTTP error 120\d\d\r\n" % port)
+        self.assertIn("] offline: manifest.txt could not be fetched from http://127.0.0.1:%d/patch/\r\n" % port, log)
+        self.assertRegex(log, r"\] run summary: files checked 0, fetched 0, bytes 0, seconds \d+\.\d\r\n")
+        cases = (
+            ("manifest.sig", {"status": 404}, "HTTP status 404"),
+            ("manifest.txt", {"body": b"#" * (4 * 1024 * 1024 + 1)}, "body over its cap of 4194304 bytes"),
+        )
+        for path, fault, cause in cases:
+            with self.subTest(path):
+                self.server.clear_faults()
+                self.server.set_fault(path, **fault)
+                r, log = self.log_of()
+                self.assertEqual(r.done, [(1, 0)])
+                self.assertRegex(log, r"\] http GET %s%s failed: %s" % (self.server.base_url, path, cause))
+                self.assertIn("] offline: %s could not be fetched from %s\r\n" % (path, self.server.base_url), log)
+
+    def test_bad_signature_says_so(self):
+        self.server.set_fault("manifest.sig", body=b"00" * 64)
+        r, log = self.log_of()
+        self.assertEqual(r.done, [(2, 0)])
+        self.assertRegex(log, r"\] bad signature: manifest\.sig does not verify the \d+-byte manifest\.txt\r\n")
+
+    def test_each_failed_file_is_named_with_its_url_and_cause(self):
+        data = FILES["pack/x.pck"]
+        changed = bytearray(data)
+        changed[10] ^= 1
+        url = self.server.base_url + "files/pack/x.pck"
+        cases = (
+            ("status 404", {"status": 404}, r"transfer failed after 0 of 700000 bytes",
+             r"http GET %s failed: HTTP status 404" % url),
+            ("cut short", {"cut": 300000}, r"(size mismatch: 300000 of 700000 bytes|transfer failed after 300000 of 700000 bytes)", None),
+            ("longer", {"extra": 5}, r"size mismatch: longer than the manifest's 700000 bytes", None),
+            ("other bytes", {"body": bytes(changed)}, r"digest mismatch", None),
+        )
+        for name, fault, cause, http in cases:
+            with self.subTest(name):
+                self.server.clear_faults()
+                self.server.set_fault("files/pack/x.pck", **fault)
+                r, log = self.log_of()
+                self.assertEqual(r.done, [(3, 0)])
+                self.assertRegex(log, r"\] patch version test-1: 2 files\r\n")
+                self.assertRegex(log, r"\] file failed: pack/x\.pck from %s: %s[^\r]*\r\n" % (url, cause))
+                if http:
+                    self.assertRegex(log, r"\] " + http)
+                self.assertEqual(log.count("] file failed: "), 1, log)
+                self.assertRegex(log, r"\] run summary: files checked 2, fetched \d, bytes \d+, seconds \d+\.\d\r\n")
+
+    def test_a_good_run_sums_up_what_it_did(self):
+        r, log = self.log_of()
+        self.assertEqual(r.done, [(0, 2)])
+        total = sum(len(d) for d in FILES.values())
+        self.assertRegex(log, r"\] run summary: files checked 2, fetched 2, bytes %d, seconds \d+\.\d\r\n" % total)
+        self.assertNotIn("failed", log.replace("worker done", ""))
+
+
+class FirstInstall(FailureCase):
+    """Whether a run leaves the game installed, for the play button."""
+
+    files = {"Korvan.exe": b"the game", "z_last.pck": os.urandom(50000)}
+
+    def test_the_game_counts_as_installed_only_once_a_first_install_finished(self):
+        r = w.run_worker("http://127.0.0.1:%d/patch/" % patch_server.free_port(), self.game)
+        self.assertEqual((r.done, r.num("game_missing")), ([(1, 0)], 1))  # offline, nothing here
+        # Failed half way: Korvan.exe is in, z_last.pck is not.
+        self.server.set_fault("files/z_last.pck", status=404)
+        r = self.run_worker()
+        self.assertEqual((r.done, r.num("game_missing")), ([(3, 0)], 1))
+        self.assertTrue(self.game.exists("Korvan.exe"))
+        self.server.clear_faults()
+        r = self.run_worker()
+        self.assertEqual((r.done, r.num("game_missing")), ([(0, 1)], 0))
+        # Once installed, an offline run or a failed update leaves it playable.
+        r = w.run_worker("http://127.0.0.1:%d/patch/" % patch_server.free_port(), self.game)
+        self.assertEqual((r.done, r.num("game_missing")), ([(1, 0)], 0))
 
 
 class FileSizeLimit(FailureCase):

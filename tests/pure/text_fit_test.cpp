@@ -140,30 +140,64 @@ TEST(FitTextLines, AnyTextFitsItsBoxAndShowsItsOwnWordsInOrder) {
   }
 }
 
-TEST(FitTextLineShorteningPath, ShortensThePathBeforeTheEndOfTheSentence) {
+TEST(FitTextLineAroundPath, KeepsTheFileNameAndCutsTheSentenceAroundIt) {
   const std::wstring text = L"Download of pack/textures/valdor_w21.pck failed (incomplete or changed file).";
+  const std::wstring path = L"pack/textures/valdor_w21.pck";
   struct Case {
     float width;
     const wchar_t* shown;
   } cases[] = {
       {200, L"Download of pack/textures/valdor_w21.pck failed (incomplete or changed file)."},
-      {70, L"Download of pack/\u2026/valdor_w21.pck failed (incomplete or changed file)."},
-      {69, L"Download of pack/\u2026valdor_w21.pck failed (incomplete or changed file)."},
-      {62, L"Download of pack/\u2026w21.pck failed (incomplete or changed file)."},
-      {56, L"Download of pack/\u2026k failed (incomplete or changed file)."},
-      {55, L"Download of \u2026 failed (incomplete or changed file)."},  // the path gives way whole
-      {27, L"Download of \u2026 failed (inco\u2026"},  // even then too wide: the end is cut
+      // The folders go from the front, one at a time.
+      {76, L"Download of \u2026/textures/valdor_w21.pck failed (incomplete or changed file)."},
+      {73, L"Download of \u2026/valdor_w21.pck failed (incomplete or changed file)."},
+      // Then the end of the sentence, never the name.
+      {64, L"Download of \u2026/valdor_w21.pck failed (incomplete or changed file\u2026"},
+      {40, L"Download of \u2026/valdor_w21.pck failed (in\u2026"},
+      {29, L"Download of \u2026/valdor_w21.pck\u2026"},
+      // Then the words before it.
+      {28, L"\u2026valdor_w21.pck failed (inc\u2026"},
+      {15, L"valdor_w21.pck"},
+      // Last the name, from its front.
+      {10, L"\u2026r_w21.pck"},
+      {0, L""},
   };
   for (const Case& c : cases) {
-    const std::wstring shown = FitTextLineShorteningPath(text, c.width, kFake);
+    const std::wstring shown = FitTextLineAroundPath(text, path, c.width, kFake);
     EXPECT_EQ(shown, c.shown) << c.width;
     EXPECT_LE(FakeWidth(shown), c.width);
+    // Not told where the path is, the word with separators is taken as it.
+    EXPECT_EQ(FitTextLineAroundPath(text, L"", c.width, kFake), shown) << c.width;
   }
-  // Two parts only: the name's start goes, the folder stays.
-  EXPECT_EQ(FitTextLineShorteningPath(L"Download of pack/valdor_patch_w21_etc.pck failed.", 39, kFake),
-            L"Download of pack/\u2026h_w21_etc.pck failed.");
-  // No path: the end is cut as usual.
-  EXPECT_EQ(FitTextLineShorteningPath(L"Nothing to shorten here", 10, kFake), L"Nothing t\u2026");
+}
+
+TEST(FitTextLineAroundPath, FindsTheNamedPathWhereverTheLanguagePutsIt) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* path;
+    float width;
+    const wchar_t* shown;
+  } cases[] = {
+      // German: the path in the middle, the cause cut after the name.
+      {L"Download von maps/valdor.map fehlgeschlagen (Datei unvollst\u00e4ndig oder ver\u00e4ndert).",
+       L"maps/valdor.map", 50, L"Download von \u2026/valdor.map fehlgeschlagen (Datei u\u2026"},
+      // Turkish: the path first.
+      {L"pack/a/b/valdor.pck indirilemedi (dosya eksik veya de\u011fi\u015ftirilmi\u015f).",
+       L"pack/a/b/valdor.pck", 30, L"\u2026/valdor.pck indirilemedi (do\u2026"},
+      // A path with a blank in it is found because it is named.
+      {L"Could not write my maps/old valdor.map (read-only folder?)", L"my maps/old valdor.map", 40,
+       L"Could not write \u2026/old valdor.map (read-\u2026"},
+      // A top-level file has no folders to lose.
+      {L"Download of Korvan.exe failed (incomplete or changed file).", L"Korvan.exe", 30,
+       L"Download of Korvan.exe failed\u2026"},
+      // No path at all: the end is cut as usual.
+      {L"Nothing to shorten here", L"", 10, L"Nothing t\u2026"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring shown = FitTextLineAroundPath(c.text, c.path, c.width, kFake);
+    EXPECT_EQ(shown, c.shown) << c.text;
+    EXPECT_LE(FakeWidth(shown), c.width) << c.text;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct PainterScope {
     worker_status.file_count.store(0);
     worker_status.bytes_done.store(0);
     worker_status.bytes_total.store(0);
+    worker_status.game_missing.store(false);
     SetStatusText(L"");
   }
 };

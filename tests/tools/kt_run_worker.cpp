@@ -17,12 +17,13 @@
 //                        process killed mid-run still tells how far it got
 //   --timeout SECONDS    give up waiting (default 120)
 //   --transfers N        files fetched at once instead of the build's setting
+//   --free-bytes N       the game folder's drive has N bytes free, whatever it really has
 // Prints one "key=value" line per fact, UTF-8:
 //   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
 //                              with the files hashed, cache saves and duration of that run
 //   silent=1                   the run's thread ended without a message
 //   window_destroyed=1         the window went away (Relaunch)
-//   phase= running= current= count= done_bytes= total= status= version=
+//   phase= running= current= count= done_bytes= total= status= version= game_missing=
 //   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run),
 //                              from the counters the driver gives each run
 //   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
@@ -42,6 +43,7 @@
 
 #include "core/languages.h"
 #include "core/paths.h"
+#include "update/disk_space.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -148,6 +150,12 @@ void Pump(size_t want, ULONGLONG deadline, const std::vector<HANDLE>& run_thread
   }
 }
 
+unsigned long long staged_free_bytes = 0;
+bool StagedFreeSpace(uint64_t* free_bytes) {
+  *free_bytes = staged_free_bytes;
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -173,7 +181,10 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--then-repair") then_repair = true;
     else if (flag == L"--relaunch") relaunch = true;
     else if (flag == L"--trace-phases") trace = true;
-    else return 2;
+    else if (flag == L"--free-bytes" && has_value) {
+      staged_free_bytes = _wcstoui64(argv[++i], nullptr, 10);
+      free_space_probe = StagedFreeSpace;
+    } else return 2;
   }
   if (base.empty()) return 2;
 
@@ -260,6 +271,7 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(worker_status.bytes_done.load()),
               static_cast<unsigned long long>(worker_status.bytes_total.load()));
   std::printf("status=%s\nversion=%s\n", Utf8(GetStatusText()).c_str(), Utf8(GetPatchVersion()).c_str());
+  std::printf("game_missing=%d\n", worker_status.game_missing.load() ? 1 : 0);
   std::printf("hashed=%u\ncache_saves=%u\n", counters.files_hashed.load(),
               counters.cache_saves.load());
   PROCESS_MEMORY_COUNTERS memory = {};

@@ -24,6 +24,7 @@ struct Staged {
   double speed = 0;
   int language = 0;
   int hover = -1;
+  bool game_missing = false;
 };
 
 // The common shorthand: a phase, the running flag, the shown progress, the counters.
@@ -48,6 +49,7 @@ void Stage(const Staged& s) {
   worker_status.bytes_done.store(s.done);
   worker_status.bytes_total.store(s.total);
   SetStatusText(s.status_text);
+  worker_status.game_missing.store(s.game_missing);
   ui.shown_progress = s.shown;
   ui.speed_bytes_per_sec = s.speed;
   ui.hover_id = s.hover;
@@ -67,6 +69,8 @@ struct TextLine {
   std::wstring percent, headline, detail, speed;
   Argb dot;
   bool download = false;
+  std::wstring action = {};  // "try again" at the line's end
+  bool action_hovered = false;
 };
 
 void PaintReference(PaintTarget& target, const TextLine& line) {
@@ -78,8 +82,11 @@ void PaintReference(PaintTarget& target, const TextLine& line) {
   g.FillEllipse(&dot, xd, 485.0f, 6.0f, 6.0f);
   const float w3 = DrawLabel(g, line.headline, GetFont(false, 9, kFontBold), Palette::TextLight, xd + 11, 488, 0, 0);
   const float xh = xd + 11 + w3 + 12;
-  DrawLabel(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, xh, 488, 0,
-            470 - xh - (line.download ? 90 : 0));
+  float detail_width = 470 - xh - (line.download ? 90 : 0);
+  if (!line.action.empty())
+    detail_width -= 12 + DrawLabel(g, line.action, GetFont(false, 9, kFontBold),
+                                   line.action_hovered ? Palette::GoldLight : Palette::Gold, 470, 488, 2, 0);
+  DrawLabel(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, xh, 488, 0, detail_width);
   if (!line.speed.empty())
     DrawLabel(g, line.speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, 2, 0);
   target.Flush();
@@ -118,9 +125,28 @@ TEST(StatusPanel, TextLineFollowsItsLayoutRules) {
       {"ready in Turkish",
        {kPhaseReady, false, 1.0f, 0, 0, 0, 0, L"", 0, 5},
        {L"100", L"HAZIR", L"Oyun başlamaya hazır.", L"", Rgba(120, 200, 110, 255)}},
-      {"failed shows the worker's text unchanged",
+      {"failed shows the worker's text unchanged, and the way to try again",
        {kPhaseFailed, false, 0.4f, 0, 0, 0, 0, L"Download von x fehlgeschlagen.", 0, 4},
-       {L"40", L"FEHLER", L"Download von x fehlgeschlagen.", L"", Rgba(220, 80, 70, 255)}},
+       {L"40", L"FEHLER", L"Download von x fehlgeschlagen.", L"", Rgba(220, 80, 70, 255), false,
+        L"WIEDERHOLEN"}},
+      {"offline with the current files",
+       {kPhaseOffline, false, 0.4f, 0, 0, 0, 0, L"", 0, 1},
+       {L"40", L"OFFLINE", L"You can play with the current files.", L"", Rgba(220, 150, 80, 255), false,
+        L"TRY AGAIN"}},
+      {"offline, try again under the mouse",
+       {kPhaseOffline, false, 0.4f, 0, 0, 0, 0, L"", 0, 1, 54},
+       {L"40", L"OFFLINE", L"You can play with the current files.", L"", Rgba(220, 150, 80, 255), false,
+        L"TRY AGAIN", true}},
+      {"offline before a first install",
+       {kPhaseOffline, false, 0.0f, 0, 0, 0, 0, L"", 0, 1, -1, true},
+       {L"0", L"NOT INSTALLED", L"No connection: check your internet and try again.", L"",
+        Rgba(220, 150, 80, 255), false, L"TRY AGAIN"}},
+      {"a first install failed half way",
+       {kPhaseFailed, false, 0.3f, 0, 0, 0, 0, L"Download of x failed.", 0, 1, -1, true},
+       {L"30", L"NOT INSTALLED", L"Download of x failed.", L"", Rgba(220, 80, 70, 255), false, L"TRY AGAIN"}},
+      {"offline while a new run starts: no try again",
+       {kPhaseOffline, true, 0.4f, 0, 0, 0, 0, L"", 0, 1},
+       {L"40", L"OFFLINE", L"You can play with the current files.", L"", Rgba(220, 150, 80, 255)}},
       {"bad signature",
        {kPhaseBadSig, false, 0.0f, 0, 0, 0, 0, L"", 0, 1},
        {L"0", L"INVALID SIGNATURE", L"Update skipped for safety.", L"", Rgba(220, 80, 70, 255)}},
@@ -179,11 +205,12 @@ int DotColumn(const GdiCanvas& c, uint32_t rgb) {
 TEST(StatusPanel, WiderPercentagePushesDotAndHeadlineByItsMeasuredWidth) {
   PainterScope scope;
   PaintTarget hundred(kBlack), seven(kBlack);
-  PaintPanel(hundred, At(kPhaseOffline, false, 1.0f));
-  PaintPanel(seven, At(kPhaseOffline, false, 0.07f));
-  const uint32_t orange = Rgb(220, 150, 80);
-  const int dot100 = DotColumn(hundred.canvas, orange);
-  const int dot7 = DotColumn(seven.canvas, orange);
+  // A bad signature: a short detail and nothing at the line's end.
+  PaintPanel(hundred, At(kPhaseBadSig, false, 1.0f));
+  PaintPanel(seven, At(kPhaseBadSig, false, 0.07f));
+  const uint32_t red = Rgb(220, 80, 70);
+  const int dot100 = DotColumn(hundred.canvas, red);
+  const int dot7 = DotColumn(seven.canvas, red);
   ASSERT_GT(dot7, 38);
   PaintTarget scratch(kBlack);
   Gdiplus::Font* font = GetFont(true, 22, kFontRegular);
@@ -203,18 +230,31 @@ TEST(StatusPanel, WiderPercentagePushesDotAndHeadlineByItsMeasuredWidth) {
   EXPECT_GT(seven.canvas.InkCount(dot7 + 8, 476, 440, 500, kBlack), 300);
 }
 
-TEST(StatusPanel, RegionsFiftyToFiftyThreeInEveryState) {
+TEST(StatusPanel, RegionsFiftyToFiftyThreeInEveryStateAndTryAgainAfterAnEnd) {
   for (int32_t phase = kPhaseConnect; phase <= kPhaseFailed; ++phase) {
     for (bool running : {false, true}) {
       SCOPED_TRACE(testing::Message() << "phase " << phase << " running " << running);
       PainterScope scope;
       PaintTarget target(kBlack);
       PaintPanel(target, At(phase, running, 0.5f));
-      ASSERT_EQ(hit_regions.size(), 4u);
-      EXPECT_TRUE(RegionIs(hit_regions[0], 490, 486, 30, 28, 50));
-      EXPECT_TRUE(RegionIs(hit_regions[1], 642, 486, 66, 28, 51));
-      EXPECT_TRUE(RegionIs(hit_regions[2], 714, 486, 28, 28, 52));
-      EXPECT_TRUE(RegionIs(hit_regions[3], 756, 480, 188, 42, 53));
+      // The text line comes first, so its action leads the list.
+      const bool try_again = !running && (phase == kPhaseOffline || phase == kPhaseFailed);
+      ASSERT_EQ(hit_regions.size(), try_again ? 5u : 4u);
+      const size_t first = try_again ? 1 : 0;
+      if (try_again) {
+        const HitRegion& action = hit_regions[0];
+        EXPECT_EQ(action.id, 54);
+        // Around its text, ending a few pixels past x 470 and left of the repair icon.
+        EXPECT_NEAR(action.x + action.width, 474, 1);
+        EXPECT_GT(action.width, 30);
+        EXPECT_LT(action.x, 440);
+        EXPECT_LE(action.y, 480);
+        EXPECT_GE(action.y + action.height, 496);
+      }
+      EXPECT_TRUE(RegionIs(hit_regions[first + 0], 490, 486, 30, 28, 50));
+      EXPECT_TRUE(RegionIs(hit_regions[first + 1], 642, 486, 66, 28, 51));
+      EXPECT_TRUE(RegionIs(hit_regions[first + 2], 714, 486, 28, 28, 52));
+      EXPECT_TRUE(RegionIs(hit_regions[first + 3], 756, 480, 188, 42, 53));
     }
   }
 }
@@ -269,8 +309,12 @@ TEST(StatusPanel, PlayButtonDisabledWithoutGlowWhileConnectingOrRunning) {
     bool running;
     int hover;
     bool enabled;
+    bool game_missing = false;
   } cases[] = {
       {"connect without a worker", kPhaseConnect, false, -1, false},
+      {"offline before a first install", kPhaseOffline, false, -1, false, true},
+      {"a first install failed half way", kPhaseFailed, false, 53, false, true},
+      {"failed, the game installed", kPhaseFailed, false, -1, true},
       {"download running", kPhaseDownload, true, -1, false},
       {"repair starting from ready", kPhaseReady, true, 53, false},
       {"ready", kPhaseReady, false, -1, true},
@@ -283,6 +327,7 @@ TEST(StatusPanel, PlayButtonDisabledWithoutGlowWhileConnectingOrRunning) {
     PaintTarget target(kBlack);
     Staged s = At(c.phase, c.running, 0.5f);
     s.hover = c.hover;
+    s.game_missing = c.game_missing;
     PaintPanel(target, s);
     // Glow lies only outside the button's face.
     const int glow = target.canvas.InkCount(746, 470, 755, 532, kBlack) +

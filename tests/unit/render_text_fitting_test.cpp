@@ -150,15 +150,17 @@ TEST(OverlongNews, EveryTextStaysInItsBoxAndEveryCutEndsInAnEllipsis) {
   ReleaseNews();
 }
 
-TEST(FailureReason, KeepsItsCauseAndShortensThePathInstead) {
+TEST(FailureReason, KeepsTheFileNameAndCutsTheSentenceAroundIt) {
   PainterScope scope;
   PaintTarget target(0x102030);
+  const std::wstring path = L"pack/textures/winter/valdor_patch_w21_etc.pck";
+  const std::wstring name = L"valdor_patch_w21_etc.pck";
   for (int language = 0; language < kLanguageCount; ++language) {
     current_language.store(language);
-    const std::wstring reason = LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).",
-                                               L"pack/textures/winter/valdor_patch_w21_etc.pck");
+    const std::wstring reason =
+        LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", path);
     worker_status.phase.store(kPhaseFailed);
-    SetStatusText(reason);
+    SetStatusText(reason, path);
     fitted.clear();
     fitted_text_observer = Record;
     PaintStatusPanel(target.g(), kTestNow);
@@ -172,12 +174,14 @@ TEST(FailureReason, KeepsItsCauseAndShortensThePathInstead) {
     SCOPED_TRACE(testing::Message() << "language " << language << ": " << Narrow(shown));
     EXPECT_NE(shown, reason);  // too long for the strip in every language
     EXPECT_LE(MeasureLabel(target.g(), shown, line->font), line->w);
-    // The path gave way, in its middle or whole; the cause stays.
+    // The file name is there whole in every language, German included; the
+    // folders in front of it went first.
+    EXPECT_NE(shown.find(name), std::wstring::npos);
     EXPECT_EQ(shown.find(L"textures/winter"), std::wstring::npos);
     EXPECT_NE(shown.find(kEllipsis), std::wstring::npos);
-    const std::wstring cause = reason.substr(reason.find(L".pck") + 4);
-    ASSERT_GE(shown.size(), cause.size());
-    EXPECT_EQ(shown.substr(shown.size() - cause.size()), cause);
+    // What stands before the path in the sentence is kept as it is.
+    const std::wstring lead = reason.substr(0, reason.find(path));
+    EXPECT_EQ(shown.compare(0, lead.size(), lead), 0);
   }
 }
 

@@ -24,6 +24,7 @@ const ClickEffects kRecorders = {
     [] { calls.push_back("close"); },
     [](int direction) { calls.push_back("step " + std::to_string(direction)); },
     [] { calls.push_back("repair"); },
+    [] { calls.push_back("update"); },
     [] { calls.push_back("launch"); },
     [] { calls.push_back("options"); },
     [](int id) { calls.push_back("options click " + std::to_string(id)); },
@@ -74,6 +75,7 @@ struct ClickScope {
     link_table = saved_links;
     worker_status.running.store(false);
     worker_status.phase.store(kPhaseConnect);
+    worker_status.game_missing.store(false);
   }
 };
 
@@ -88,6 +90,7 @@ struct Layers {
 struct Worker {
   bool running = false;
   int32_t phase = kPhaseReady;
+  bool game_missing = false;  // the run ended without the game installed
 };
 
 struct ClickCase {
@@ -148,6 +151,16 @@ const ClickCase kCases[] = {
     {"play refused while running", kNone, kRunning, 53, {}, kNone},
     {"play refused while running a repair from ready", kNone, {true, kPhaseReady}, 53, {}, kNone},
     {"play refused in connect without a worker", kNone, {false, kPhaseConnect}, 53, {}, kNone},
+    {"play refused offline before a first install", kNone, {false, kPhaseOffline, true}, 53, {}, kNone},
+    {"play refused after a first install failed", kNone, {false, kPhaseFailed, true}, 53, {}, kNone},
+    {"play refused with a bad signature and no game", kNone, {false, kPhaseBadSig, true}, 53, {}, kNone},
+    // "Try again" is a normal run, offered after offline and failed runs only.
+    {"try again after going offline", kNone, {false, kPhaseOffline}, 54, {"update"}, kNone},
+    {"try again after a failed run", kNone, {false, kPhaseFailed}, 54, {"update"}, kNone},
+    {"try again before a first install", kNone, {false, kPhaseOffline, true}, 54, {"update"}, kNone},
+    {"try again refused while running", kNone, {true, kPhaseOffline}, 54, {}, kNone},
+    {"try again refused when ready", kNone, kReady, 54, {}, kNone},
+    {"try again refused after a bad signature", kNone, {false, kPhaseBadSig}, 54, {}, kNone},
     // The options panel's controls and the detail view.
     {"options control 70", kNone, kReady, 70, {"options click 70"}, kNone},
     {"options control 80", kNone, kReady, 80, {"options click 80"}, kNone},
@@ -167,6 +180,7 @@ const ClickCase kCases[] = {
     // An open language menu: any click closes it; a row picks its language.
     {"menu: close button position only closes the menu", kMenu, kReady, 21, {}, kNone},
     {"menu: play position only closes the menu", kMenu, kReady, 53, {}, kNone},
+    {"menu: try-again position only closes the menu", kMenu, {false, kPhaseOffline}, 54, {}, kNone},
     {"menu: chooser again closes it", kMenu, kReady, 51, {}, kNone},
     {"menu: blocker", kMenu, kReady, 300, {}, kNone},
     {"menu: press and release apart", kMenu, kReady, -1, {}, kNone},
@@ -189,6 +203,7 @@ TEST(HandleClick, RulesTable) {
     ui.slide_direction = c.before.slide;
     worker_status.running.store(c.worker.running);
     worker_status.phase.store(c.worker.phase);
+    worker_status.game_missing.store(c.worker.game_missing);
 
     HandleClick(c.id);
 

@@ -34,6 +34,29 @@ TEST(StagedPhaseFor, PhaseNamesStageTheirPhaseAtFortyPercentWithAWorkingWorker) 
     EXPECT_EQ(staged.phase, c.phase) << static_cast<const void*>(c.name);
     EXPECT_FLOAT_EQ(staged.shown_progress, c.progress);
     EXPECT_EQ(staged.running, c.running);
+    EXPECT_FALSE(staged.game_missing);
+  }
+}
+
+TEST(StagedPhaseFor, FirstInstallsAndALongPathAreStatesOfTheirOwn) {
+  struct Case {
+    const wchar_t* name;
+    int phase;
+    float progress;
+    bool game_missing;
+    bool long_path;
+  } cases[] = {
+      {L"failed_path", kPhaseFailed, 0.4f, false, true},
+      {L"first_offline", kPhaseOffline, 0.0f, true, false},
+      {L"first_failed", kPhaseFailed, 0.4f, true, true},
+  };
+  for (const Case& c : cases) {
+    const StagedPhase staged = StagedPhaseFor(c.name);
+    EXPECT_EQ(staged.phase, c.phase);
+    EXPECT_FLOAT_EQ(staged.shown_progress, c.progress);
+    EXPECT_FALSE(staged.running);
+    EXPECT_EQ(staged.game_missing, c.game_missing);
+    EXPECT_EQ(staged.long_path, c.long_path);
   }
 }
 
