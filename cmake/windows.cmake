@@ -134,12 +134,18 @@ gtest_discover_tests(korvan_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
 file(GLOB KORVAN_INTEGRATION_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/test_*.py)
 foreach(py ${KORVAN_INTEGRATION_TESTS})
   get_filename_component(name ${py} NAME_WE)
+  # Side by side: each file gets a display, Wine prefix and Wine server of its
+  # own (with_own_wine.sh), so windows found by name or class, the mouse and
+  # keyboard, the single-instance mutex and the trusted certificates are its
+  # alone; servers listen on ports of their own (patch_server.free_port). The
+  # time-out only catches a hang: a loaded machine may take many times the
+  # usual minutes.
   add_test(NAME integration.${name}
-           COMMAND python3 -m unittest -v ${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/integration/with_own_wine.sh
+                   python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  # One at a time: they share one display with its one mouse and keyboard,
-  # the single-instance launcher's mutex, and find windows by title or class.
-  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
+  # COST: started before the short unit tests, which fill the cores around them.
+  set_tests_properties(integration.${name} PROPERTIES TIMEOUT 5400 COST 1000
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()
 # The tests that prove a download's integrity (tampered, short and long
@@ -147,8 +153,9 @@ endforeach()
 # in flight, the other mode of the KORVAN_TRANSFERS setting.
 foreach(name test_worker_failures test_kill test_nginx_patch)
   add_test(NAME integration.transfers8.${name}
-           COMMAND python3 -m unittest -v ${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/integration/with_own_wine.sh
+                   python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  set_tests_properties(integration.transfers8.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK korvan_display
+  set_tests_properties(integration.transfers8.${name} PROPERTIES TIMEOUT 5400 COST 1000
     ENVIRONMENT "KORVAN_TEST_TRANSFERS=8;KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()

@@ -10,6 +10,8 @@ source scripts/wine_env.sh
 trap korvan_wine_stop EXIT INT TERM
 korvan_wine_start "$root/build/windows"
 jobs=${KORVAN_JOBS:-$(nproc)}
+# Tests that build a launcher of their own use as many jobs.
+export KORVAN_JOBS=$jobs
 status=0
 # The README's demo, once, beside the tests (it has a tree, a prefix and a
 # display of its own); its verdict is waited for at the end.

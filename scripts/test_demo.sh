@@ -49,8 +49,13 @@ for mode in full again; do
   code=$?
   set -e
   seconds=$(( $(date +%s) - started ))
-  sleep 1  # a process being killed may take a moment to go
-  left=$( { marked_processes "$mark"; demo_processes; } | sort -u)
+  # A process being killed may take a moment to go, longer on a loaded
+  # machine: only one still there after a minute is left behind.
+  for _ in $(seq 1 60); do
+    left=$( { marked_processes "$mark"; demo_processes; } | sort -u)
+    [ -z "$left" ] && break
+    sleep 1
+  done
   if [ "$code" -ne 0 ]; then
     echo "demo test: 'bash scripts/demo.sh $mode' failed (exit $code) after $seconds s; its end:"
     tail -n 25 "$out/$mode.log" | sed 's/^/  /'

@@ -1,11 +1,11 @@
 # Sourced by the test and demo scripts: a private Wine prefix for the build
 # tree, a display, and a Wine server that outlives single test processes.
 #   korvan_wine_start BUILD_DIR   korvan_wine_stop
+#   korvan_wine_start_copy BUILD_DIR DIR   (a copy of the build tree's prefix
+#                                           in DIR, with a server and an Xvfb of its own)
 # Sets WINEPREFIX, WINEDEBUG, DISPLAY (an Xvfb of our own when none is set).
 
-korvan_wine_start() {
-  local build_dir=$1
-  export WINEPREFIX="$build_dir/wineprefix"
+_korvan_wine_common() {
   export WINEDEBUG=-all
   # No Mono or Gecko installer dialogs while the prefix is created.
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -17,10 +17,12 @@ korvan_wine_start() {
     fd_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     KORVAN_XVFB_PID=$!
+    # Well under a second when idle; the bound only catches an Xvfb that hangs.
     local n=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 1200); do
       n=$(tr -dc '0-9' <"$fd_file")
       [ -n "$n" ] && break
+      kill -0 "$KORVAN_XVFB_PID" 2>/dev/null || break
       sleep 0.1
     done
     rm -f "$fd_file"
@@ -30,12 +32,22 @@ korvan_wine_start() {
     fi
     export DISPLAY=":$n"
   fi
-  local fresh=0
-  [ -f "$WINEPREFIX/system.reg" ] || fresh=1
-  # Wine's helper processes inherit the output of whoever starts them first;
-  # start them here with output to /dev/null so no test's pipe is held open.
+}
+
+# Wine's helper processes inherit the output of whoever starts them first;
+# start them here with output to /dev/null so no test's pipe is held open.
+_korvan_wine_server() {
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+korvan_wine_start() {
+  local build_dir=$1
+  export WINEPREFIX="$build_dir/wineprefix"
+  _korvan_wine_common || return 1
+  local fresh=0
+  [ -f "$WINEPREFIX/system.reg" ] || fresh=1
+  _korvan_wine_server
   # Stand-ins for the fonts a Windows machine has. Open Sans for Segoe UI:
   # the same designer's humanist sans with close metrics, and its hinting keeps
   # the marks of accented capitals at 8 to 9 px, where Liberation Sans's
@@ -59,13 +71,32 @@ REG
     # A fresh server reads the new table; the old one, kept alive by -p,
     # would never end by itself.
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    wineserver -p </dev/null >/dev/null 2>&1 || true
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    _korvan_wine_server
   fi
+}
+
+# For one of several tests that run side by side: everything Wine keeps per
+# server (windows found by class, named mutexes, the root certificate store)
+# and per display (windows found by name, the mouse, the keyboard focus) is
+# this test's alone. Copying the prepared prefix costs about a second where
+# making one costs ten or more, and it keeps the fonts table it was given.
+korvan_wine_start_copy() {
+  local build_dir=$1 dir=$2
+  if [ ! -f "$build_dir/wineprefix/.korvan-fonts" ]; then
+    echo "wine_env: no prepared prefix in $build_dir (run korvan_wine_start $build_dir first)" >&2
+    return 1
+  fi
+  cp -a "$build_dir/wineprefix" "$dir/wineprefix"
+  export WINEPREFIX="$dir/wineprefix"
+  unset DISPLAY
+  _korvan_wine_common || return 1
+  _korvan_wine_server
 }
 
 korvan_wine_stop() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  # Its files are only safe to remove once the server has ended.
+  wineserver -w </dev/null >/dev/null 2>&1 || true
   if [ -n "${KORVAN_XVFB_PID:-}" ]; then
     kill "$KORVAN_XVFB_PID" 2>/dev/null || true
     wait "$KORVAN_XVFB_PID" 2>/dev/null || true

@@ -51,7 +51,7 @@ def cold_check_seconds(server, game, expect_hashed):
     cache = game.file("config/launcher_cache.txt")
     if os.path.exists(cache):
         os.remove(cache)
-    result = w.run_worker(server.base_url, game, "--timeout", "1800", timeout=1900)
+    result = w.run_worker(server.base_url, game, deadline=1800)
     if result.done != [(0, 0)] or result.runs[0]["hashed"] != expect_hashed:
         raise SystemExit("unexpected run: %r" % result.text[-400:])
     return result.run_ms[0] / 1000.0

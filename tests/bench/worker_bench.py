@@ -62,11 +62,11 @@ def peak_rss_of(proc, result):
 
 
 def run_driver(base_url, game):
-    proc = w.start_worker(base_url, game, "--timeout", "1800")
+    proc = w.start_worker(base_url, game, deadline=1800)
     peaks = []
     watcher = threading.Thread(target=peak_rss_of, args=(proc, peaks))
     watcher.start()
-    r = w.finish_worker(proc, timeout=1900)
+    r = w.finish_worker(proc)
     watcher.join()
     return r, peaks[0] if peaks else 0
 

@@ -19,6 +19,10 @@ WINDOW_TITLE = "Korvan - Resurgent 2026"
 WINDOW_CLASS = "KorvanLauncher2"
 WM_CLOSE = 0x0010
 WM_WORKER_DONE = 0x8002  # WM_APP + 2
+# Bounds a wait for something that normally takes seconds (a Wine program
+# starting, a window appearing, a process ending): long enough for a machine
+# with every core busy, so that reaching it means a hang, not a slow machine.
+HANG_DEADLINE = 300
 
 
 def tool(name):
@@ -53,7 +57,7 @@ def running(exe, args=(), cwd=None, env=None):
         proc.stdout.close()
 
 
-def run(exe, args=(), cwd=None, env=None, timeout=60):
+def run(exe, args=(), cwd=None, env=None, timeout=HANG_DEADLINE):
     proc = start(exe, args, cwd, env)
     try:
         out, _ = proc.communicate(timeout=timeout)
@@ -65,12 +69,12 @@ def run(exe, args=(), cwd=None, env=None, timeout=60):
 
 
 def post_message(window_class, message, wparam=0, lparam=0):
-    """Posts a message to the first window of the class (waits up to 20 s for it)."""
-    code, _ = run(tool("kt_post_message"), [window_class, str(message), str(wparam), str(lparam)], timeout=60)
+    """Posts a message to the first window of the class (waits up to 120 s for it)."""
+    code, _ = run(tool("kt_post_message"), [window_class, str(message), str(wparam), str(lparam)])
     return code == 0
 
 
-def run_and_close(exe, args=(), cwd=None, env=None, timeout=60):
+def run_and_close(exe, args=(), cwd=None, env=None, timeout=HANG_DEADLINE):
     """Runs the launcher until its window is up, then closes it the way the
     system's close command does; returns the exit code (None if it hung)."""
     proc = start(exe, args, cwd, env)
@@ -117,7 +121,7 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True)
 
 
-def wait_for_window(name=WINDOW_TITLE, timeout=20.0, only_visible=True):
+def wait_for_window(name=WINDOW_TITLE, timeout=120.0, only_visible=True):
     """Returns the X window id of the first window with this name, or None."""
     end = time.time() + timeout
     while time.time() < end:
@@ -137,7 +141,7 @@ def press_key(wid, key):
     xdotool("key", key)
 
 
-def wait_exit(proc, timeout=30):
+def wait_exit(proc, timeout=HANG_DEADLINE):
     try:
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:

@@ -71,7 +71,7 @@ class Nginx:
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         ready = w.wait_for(lambda: self.proc.poll() is not None or all(map(_accepts, self.ports)),
-                           timeout=10)
+                           timeout=120)
         if not ready or self.proc.poll() is not None:
             log = self.error_log()
             self.stop()

@@ -11,7 +11,9 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
   extra=N        append N bytes of junk (the announced length includes them)
   drop=N         send N bytes, then reset the connection
   stall=SECONDS  pause before the byte at stall_at (default 0: right after
-                 the headers); stop() ends every pause at once
+                 the headers); release_stalls() and stop() end every pause
+                 at once, so a test can hold a transfer until it has seen
+                 what it waits for
   trickle=BPS    send about BPS bytes per second in small pieces
   no_length=True close-delimited body without a Content-Length
   no_ranges=True answer a Range request with the whole file (status 200)
@@ -22,18 +24,21 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
   times=N        the fault applies to the next N requests only
 
 In-process: PatchServer(root).start(), .set_fault(path, **fault),
-.clear_faults(), .requests (list of (path, headers)), .tls_hellos, .stop().
+.clear_faults(), .release_stalls(), .requests (list of (path, headers)), .tls_hellos, .stop().
 Out of process: `python3 patch_server.py ROOT [--port N]` prints
 "port N", and POST /_control/faults with a JSON object {path: {fault}}
 replaces the faults; GET /_control/requests lists the paths asked for.
 """
+import fcntl
 import http.server
 import io
 import json
 import os
+import random
 import socket
 import struct
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -252,6 +257,12 @@ class PatchServer:
     def __exit__(self, *exc):
         self.stop()
 
+    def release_stalls(self):
+        """Ends the pauses in progress; later ones wait again."""
+        with self._lock:
+            released, self._release = self._release, threading.Event()
+        released.set()
+
     def set_fault(self, path, **fault):
         with self._lock:
             self._faults[path] = dict(fault)
@@ -290,11 +301,50 @@ class PatchServer:
         return full
 
 
+# Ports for servers that cannot take port 0 (nginx, a launcher built for its
+# server) and for "server down" cases. Tests run side by side, and a port
+# picked now is bound later, so it is taken below the range the system hands
+# out for port 0 and for outgoing connections, and held by a lock file for as
+# long as this test process lives: no other test picks it meanwhile.
+_PORT_LOCKS = os.path.join(tempfile.gettempdir(), "korvan_test_ports_%d" % os.getuid())
+_held_ports = {}
+
+
+def _handed_out_from():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
+def reserve_port(port):
+    """Takes the port for this process if no other test holds it and it can
+    be bound now; True when it is this process's."""
+    if port in _held_ports:
+        return False
+    os.makedirs(_PORT_LOCKS, exist_ok=True)
+    lock = open(os.path.join(_PORT_LOCKS, "%d.lock" % port), "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", port))
+    except OSError:
+        lock.close()
+        return False
+    _held_ports[port] = lock
+    return True
+
+
 def free_port():
-    """A port nothing listens on right now (for "server down" cases)."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port nothing listens on, this test's alone."""
+    high = _handed_out_from() - 1
+    low = min(20000, high - 1000)
+    for _ in range(1000):
+        port = random.randint(low, high)
+        if reserve_port(port):
+            return port
+    raise RuntimeError("no free port between %d and %d" % (low, high))
 
 
 def main(argv):

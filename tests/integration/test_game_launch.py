@@ -127,12 +127,12 @@ class GameLaunchTest(unittest.TestCase):
 
     def finish_driver(self):
         """The driver's exit code: 0 when the main window was destroyed, 1 when it stayed."""
-        return self.driver.wait(timeout=90)
+        return self.driver.wait(timeout=300)
 
     def answer(self, title, keys):
         """Waits for the driver's box with this caption and answers it with key presses."""
         pid = self.driver.pid
-        boxes = wait_for(lambda: visible_windows(pid, title), 60)
+        boxes = wait_for(lambda: visible_windows(pid, title), 300)
         self.assertTrue(boxes, "no message box %r appeared" % title)
         box = boxes[0]
         # Without a window manager the box may take a moment to get the
@@ -141,20 +141,20 @@ class GameLaunchTest(unittest.TestCase):
         for _ in range(5):
             subprocess.run(["xdotool", "windowfocus", box], capture_output=True)
             subprocess.run(["xdotool", "key", *keys], capture_output=True)
-            if wait_for(lambda: box not in visible_windows(pid, title), 15):
+            if wait_for(lambda: box not in visible_windows(pid, title), 60):
                 return
         self.fail("message box %r did not close" % title)
 
     def wait_for_game_record(self):
         record = os.path.join(self.game, "fake_game_record.txt")
-        self.assertTrue(wait_for(lambda: os.path.exists(record), 60), "the game did not start")
+        self.assertTrue(wait_for(lambda: os.path.exists(record), 300), "the game did not start")
         with open(record, encoding="utf-8") as f:
             lines = f.read().split("\n")
         return lines[0], lines[1:-1]
 
     def box_text(self):
         """The text of the driver's first message box, as the player reads it."""
-        found = subprocess.run(["wine", DIALOG_TEXT, TITLE, "60000"], capture_output=True,
+        found = subprocess.run(["wine", DIALOG_TEXT, TITLE, "300000"], capture_output=True,
                                stdin=subprocess.DEVNULL)
         self.assertEqual(found.returncode, 0, "no message box appeared")
         return found.stdout.decode("utf-8").replace("\r\n", "\n").strip()
@@ -183,7 +183,7 @@ class GameLaunchTest(unittest.TestCase):
         self.start_driver("fr")
         pid = self.driver.pid
         # Only the launcher's own box: the shell is asked not to show one of its own.
-        first = wait_for(lambda: visible_windows(pid, TITLE) or visible_windows(pid, SYSTEM_ERROR_TITLE), 60)
+        first = wait_for(lambda: visible_windows(pid, TITLE) or visible_windows(pid, SYSTEM_ERROR_TITLE), 300)
         self.assertTrue(first, "no message box appeared")
         self.assertFalse(visible_windows(pid, SYSTEM_ERROR_TITLE), "the shell showed an error box of its own")
         self.answer(TITLE, ["Return"])
@@ -231,7 +231,7 @@ class GameLaunchTest(unittest.TestCase):
         self.start_driver("de", directx=False)
         self.answer(TITLE, ["Return"])  # Yes is the default button
         self.assertEqual(self.finish_driver(), 1, "the main window was destroyed")
-        self.assertTrue(wait_for(self.opened_pages, 30), "no web page was opened")
+        self.assertTrue(wait_for(self.opened_pages, 120), "no web page was opened")
         self.assertEqual(self.opened_pages(), [directx_url()])
         self.assertEqual(snapshot(self.game), before)
 

@@ -14,7 +14,7 @@ import worker_harness as w
 BIG = os.urandom(5 * 1024 * 1024 + 123)
 
 
-def http_get(url, *args, timeout=120):
+def http_get(url, *args, timeout=600):
     r = subprocess.run(["wine", h.tool("kt_http_get"), url, *args], env=h.wine_env(),
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
     fields = dict(kv.split("=", 1) for kv in r.stdout.decode().split())
@@ -123,15 +123,16 @@ class HttpTransfer(unittest.TestCase):
 
     def test_endless_response_headers_end_at_the_header_deadline(self):
         # Each header line comes well within the receive wait, so only an
-        # overall deadline ends this; the server would go on for a minute.
-        self.server.set_fault("big.bin", endless_headers=60)
+        # overall deadline ends this; the server would go on for 15 minutes,
+        # the 2 s deadline ends it within seconds.
+        self.server.set_fault("big.bin", endless_headers=900)
         for extra in ((), ("--size", str(len(BIG)), "--piece", "1048576")):
             with self.subTest(extra=extra):
                 start = time.time()
                 r = http_get(self.url + "big.bin", "--header-deadline", "2000", *extra)
                 elapsed = time.time() - start
                 self.assertEqual((r["ok"], r["blocks"]), (0, 0))
-                self.assertLess(elapsed, 15)
+                self.assertLess(elapsed, 120)
 
     def test_https_url_asks_for_tls_and_the_port_comes_from_the_url(self):
         before = self.server.tls_hellos
@@ -152,13 +153,13 @@ class HttpTransfer(unittest.TestCase):
 
     def test_a_server_that_stops_sending_times_out_after_the_receive_wait(self):
         # The receive time-out (60 s) bounds each wait for data: a server that
-        # goes silent mid-body ends the transfer instead of hanging the run.
-        self.server.set_fault("big.bin", stall=300, stall_at=500000)
+        # goes silent mid-body for 15 minutes ends the transfer long before.
+        self.server.set_fault("big.bin", stall=900, stall_at=500000)
         start = time.time()
-        r = http_get(self.url + "big.bin", timeout=200)
+        r = http_get(self.url + "big.bin", timeout=850)
         elapsed = time.time() - start
         self.assertFalse(r["ok"] == 1 and r["bytes"] == len(BIG), r)
-        self.assertLess(elapsed, 150)
+        self.assertLess(elapsed, 600)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ class LineReader:
         self.buffer = b""
         self.lines = []
 
-    def until(self, wanted, timeout=60):
+    def until(self, wanted, timeout=300):
         """Reads until a line that starts with `wanted`; returns the key=value lines."""
         end = time.time() + timeout
         fd = self.proc.stdout.fileno()

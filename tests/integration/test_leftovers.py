@@ -4,7 +4,6 @@ tried with the real launcher, bound to a patch server of the test's own."""
 import os
 import random
 import re
-import socket
 import time
 import unittest
 
@@ -23,8 +22,8 @@ def built_in_base_url():
 def bind_launcher_to_port(exe):
     """Rewrites the copy of the launcher at `exe` so its built-in patch URL
     names another loopback port, as a build with that URL would, and returns
-    a port that was free a moment ago. None when this build's URL is not a
-    loopback one (an operator's build)."""
+    a port that is free and this test's alone. None when this build's URL is
+    not a loopback one (an operator's build)."""
     m = re.match(r"^http://127\.0\.0\.1:(\d+)/patch/$", built_in_base_url())
     if not m:
         return None
@@ -34,14 +33,8 @@ def bind_launcher_to_port(exe):
     for _ in range(200):
         # The same number of digits, so every string keeps its length.
         port = str(random.randint(10 ** (len(old) - 1), 10 ** len(old) - 1))
-        if port == old:
-            continue
-        with socket.socket() as probe:
-            try:
-                probe.bind(("127.0.0.1", int(port)))
-            except OSError:
-                continue
-        break
+        if port != old and patch_server.reserve_port(int(port)):
+            break
     else:
         return None
     for enc in ("ascii", "utf-16-le"):
@@ -83,7 +76,7 @@ class CloseDuringDownload(RealLauncherCase):
                         "the download did not start: " + self.game.log())
         self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
         closed = time.time()
-        code = h.wait_exit(proc, 30)
+        code = h.wait_exit(proc)
         return code, time.time() - closed
 
     def test_close_while_data_flows_deletes_the_partial_file(self):
@@ -95,11 +88,13 @@ class CloseDuringDownload(RealLauncherCase):
         self.assertNotIn("worker done", self.game.log())
 
     def test_close_while_the_server_stalls_deletes_the_partial_file_at_once(self):
-        # The server sends nothing for a minute: the worker is waiting in a
-        # read, not between blocks, when the window closes.
-        code, seconds = self.start_and_close_mid_download(stall=60, stall_at=300000)
+        # The server sends nothing more until the test ends: the worker is
+        # waiting in a read, not between blocks, when the window closes. That
+        # read would end by itself only after the 60 s receive wait; the
+        # launcher ends long before (about a second when idle).
+        code, seconds = self.start_and_close_mid_download(stall=3600, stall_at=300000)
         self.assertEqual(code, 0)
-        self.assertLess(seconds, 10)
+        self.assertLess(seconds, 45)
         self.assertFalse(os.path.exists(self.game.file(self.PARTIAL)))
         self.assertFalse(os.path.exists(self.game.file("big.bin")))
 

@@ -54,11 +54,11 @@ class LanguageMenu(unittest.TestCase):
 
     def reference(self, state, language):
         name = "ref_%s_%s.png" % (state, language)
-        code, _ = h.run(self.game.exe, ["--shot", name, state, language], cwd=self.game.path, timeout=60)
+        code, _ = h.run(self.game.exe, ["--shot", name, state, language], cwd=self.game.path)
         self.assertEqual(code, 0)
         return self.game.file(name)
 
-    def wait_for_screen(self, box, expected, what, timeout=5.0):
+    def wait_for_screen(self, box, expected, what, timeout=60.0):
         end = time.time() + timeout
         diff = None
         while time.time() < end:
@@ -93,7 +93,7 @@ class LanguageMenu(unittest.TestCase):
             self.assertIsNone(proc.poll())
 
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
-            self.assertEqual(h.wait_exit(proc, 20), 0)
+            self.assertEqual(h.wait_exit(proc), 0)
 
 
 if __name__ == "__main__":

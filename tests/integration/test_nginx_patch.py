@@ -1,7 +1,6 @@
 """End to end against the static host operators would really use: a patch
 made by the publishing tool, served by nginx on loopback, synchronised by the
 worker under Wine."""
-import hashlib
 import os
 import time
 import unittest
@@ -65,22 +64,12 @@ class NginxEndToEnd(unittest.TestCase):
         self.assertFalse(self.game.exists("pack/x.pck") or self.game.exists("pack/x.pck.korpart"))
 
 
-def zeros_sha256(size):
-    digest = hashlib.sha256()
-    block = bytes(64 * 1024 * 1024)
-    left = size
-    while left:
-        n = min(left, len(block))
-        digest.update(memoryview(block)[:n])
-        left -= n
-    return digest.hexdigest()
-
-
 @unittest.skipUnless(nginx_host.available(), "nginx is not installed")
 class NginxBigFiles(unittest.TestCase):
     """Files past the sizes where 32-bit counts stop (2^31 and 2^32 bytes),
-    served by nginx as they are. They are sparse files of zeros, so only the
-    transfer and the digests cost time (about 20 and 35 s here)."""
+    served by nginx as they are. They are sparse files of zeros with digests
+    kept in the build tree, so what costs time is the launcher's own work:
+    every byte downloaded, written and hashed (about 20 and 35 s here)."""
 
     def setUp(self):
         self.patch = w.Patch()
@@ -97,14 +86,14 @@ class NginxBigFiles(unittest.TestCase):
         self.patch.remove()
 
     def install(self, size):
-        os.makedirs(os.path.join(self.patch.path, "files"), exist_ok=True)
-        with open(os.path.join(self.patch.path, "files", "big2.pck"), "wb") as f:
-            f.truncate(size)
-        text = "KORVAN-PATCH 1\nversion big-1\nfile %s %d big2.pck\n" % (zeros_sha256(size), size)
+        w.write_zeros(os.path.join(self.patch.path, "files", "big2.pck"), size)
+        text = "KORVAN-PATCH 1\nversion big-1\nfile %s %d big2.pck\n" % (w.zeros_sha256(size), size)
         self.patch.publish_manifest(text.encode())
         self.nginx = nginx_host.Nginx([nginx_host.plain_server(self.port, self.patch.path)],
                                       [self.port], prefix="korvan_nginx_big_")
-        r = w.run_worker(self.base_url, self.game, "--lang", "en", timeout=900)
+        # A deadline for 2 MB/s where an idle machine here moves about
+        # 175 MB/s: only a transfer that has stopped runs into it.
+        r = w.run_worker(self.base_url, self.game, "--lang", "en", deadline=600 + size // 2000000)
         self.assertEqual(r.done, [(0, 1)], r.text)
         self.assertEqual(os.path.getsize(self.game.file("big2.pck")), size)
         self.assertFalse(self.game.exists("big2.pck.korpart"))

@@ -52,7 +52,7 @@ def build_launcher(public_key, url, out):
     return os.path.join(out, "KorvanLauncher.exe")
 
 
-def player_run(game_dir, timeout=120):
+def player_run(game_dir, timeout=600):
     """Starts the player's launcher, waits for its update to end, closes it;
     returns the log line of the worker's end."""
     log = os.path.join(game_dir, "config", "launcher_log.txt")

@@ -51,7 +51,7 @@ class Launcher:
         found = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1] if out else "")
         return tuple(int(v) for v in found.groups()) if found else None
 
-    def wait_pixel(self, point, predicate, message, timeout=15.0):
+    def wait_pixel(self, point, predicate, message, timeout=60.0):
         end = time.monotonic() + timeout
         colour = None
         while time.monotonic() < end:
@@ -73,7 +73,7 @@ class Launcher:
     def close(self):
         if self.proc.poll() is None:
             h.post_message(h.WINDOW_CLASS, h.WM_CLOSE)
-            h.wait_exit(self.proc, 20)
+            h.wait_exit(self.proc)
         self.proc.stdout.close()
 
 

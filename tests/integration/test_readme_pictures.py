@@ -38,7 +38,7 @@ class ReadmePictures(unittest.TestCase):
         for state, language in sorted(set(self.shown)):
             with self.subTest(state=state, language=language):
                 code, _ = h.run(self.game.exe, ["--shot", "fresh.png", state, language],
-                                cwd=self.game.path, timeout=60)
+                                cwd=self.game.path)
                 self.assertEqual(code, 0)
                 self.assertEqual(png_size(os.path.join(SCREENS, "%s_%s.png" % (state, language))),
                                  png_size(self.game.file("fresh.png")))

@@ -117,7 +117,7 @@ class SingleInstance(unittest.TestCase):
     def hold_mutex(self, milliseconds):
         ready = self.game.file("holder_ready")
         holder = h.start(h.tool("kt_hold_mutex"), ["Korvan_Launcher_Single", ready, str(milliseconds)])
-        end = time.time() + 20
+        end = time.time() + 120
         while not os.path.exists(ready) and time.time() < end:
             time.sleep(0.05)
         self.assertTrue(os.path.exists(ready), "mutex holder did not start")
@@ -129,14 +129,14 @@ class SingleInstance(unittest.TestCase):
         try:
             started = time.time()
             launcher = h.start(self.game.exe, cwd=self.game.path)
-            code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "30000"])
+            code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "120000"])
             self.assertEqual(code, 0, "no message box appeared")
             self.assertGreaterEqual(time.time() - started, 5.5)
             self.assertEqual(text.decode("utf-8").strip(), "O launcher já está aberto.")
             wid = h.wait_for_window()
             self.assertIsNotNone(wid)
             h.press_key(wid, "Return")
-            self.assertEqual(h.wait_exit(launcher, 20), 0)
+            self.assertEqual(h.wait_exit(launcher), 0)
         finally:
             holder.kill()
             holder.wait()
@@ -149,10 +149,10 @@ class SingleInstance(unittest.TestCase):
         holder = self.hold_mutex(60000)
         try:
             launcher = h.start(self.game.exe, cwd=self.game.path)
-            code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "30000"])
+            code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "120000"])
             self.assertEqual(text.decode("utf-8").strip(), "The launcher is already open.")
             h.press_key(h.wait_for_window(), "Return")
-            self.assertEqual(h.wait_exit(launcher, 20), 0)
+            self.assertEqual(h.wait_exit(launcher), 0)
         finally:
             holder.kill()
             holder.wait()
@@ -220,7 +220,7 @@ class SingleInstance(unittest.TestCase):
 
     def test_launcher_proceeds_when_the_holder_ends(self):
         holder = self.hold_mutex(1500)
-        code = h.run_and_close(self.game.exe, cwd=self.game.path, timeout=30)
+        code = h.run_and_close(self.game.exe, cwd=self.game.path)
         holder.wait()
         self.assertEqual(code, 0)
         log = self.game.log()

@@ -71,7 +71,7 @@ class OverlongNews(unittest.TestCase):
 
     def shot(self, state, language):
         name = "%s_%s.png" % (state, language)
-        code, _ = h.run(self.game.exe, ["--shot", name, state, language], cwd=self.game.path, timeout=90)
+        code, _ = h.run(self.game.exe, ["--shot", name, state, language], cwd=self.game.path)
         self.assertEqual(code, 0)
         return Picture(self.game.file(name))
 

@@ -52,7 +52,7 @@ class WindowHost:
             return None
         return {k: int(v) for k, v in re.findall(r"(\w+)=(-?\d+)", line)}
 
-    def wait_for(self, predicate, message, timeout=10.0):
+    def wait_for(self, predicate, message, timeout=60.0):
         end = time.time() + timeout
         s = None
         while time.time() < end:
@@ -80,7 +80,7 @@ class WindowHost:
     def close(self):
         if self.proc.poll() is None:
             h.post_message(HOST_CLASS, h.WM_CLOSE)
-            h.wait_exit(self.proc, 20)
+            h.wait_exit(self.proc)
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
@@ -191,7 +191,7 @@ class WindowInput(unittest.TestCase):
         h.press_key(host.wid, "Escape")
         host.wait_for(lambda s: s["options"] == 0 and s["lang"] == 1, "options closed")
         h.press_key(host.wid, "Return")  # the language menu does not
-        code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "20000"])
+        code, text = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "120000"])
         self.assertEqual(code, 0, "no message box")
         self.assertEqual(text.decode("utf-8").strip(), "Não encontrei o Korvan.exe nesta pasta.")
         self.assertTrue(os.path.exists(locale(host)))
@@ -200,9 +200,9 @@ class WindowInput(unittest.TestCase):
     def test_every_tick_paints_a_frame(self):
         host = self.host()
         first = host.state()["paints"]
-        time.sleep(2.0)
-        # 33 ms ticks: about 60 frames in 2 s; a loose floor, the rate is the benchmark's.
-        self.assertGreater(host.state()["paints"] - first, 20)
+        # Nothing but the 33 ms timer asks for frames here: sixty of them come
+        # from ticks alone (two seconds when idle; the rate is the benchmark's).
+        host.wait_for(lambda s: s["paints"] - first >= 60, "the ticks paint no frames")
 
     def test_worker_completion_clamps_the_card_only_after_a_good_update(self):
         host = self.host("--card", "5")
@@ -230,7 +230,7 @@ class LauncherWindow(unittest.TestCase):
             self.assertIn("Position: 460,260", geometry)
             self.assertIn("Geometry: 1000x560", geometry)
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
-            self.assertEqual(h.wait_exit(proc, 20), 0)
+            self.assertEqual(h.wait_exit(proc), 0)
         self.assertRegex(self.game.log(), r"\] window destroyed \(phase \d\)\r\n$")
 
     def test_only_press_and_release_on_one_button_is_a_click(self):
@@ -254,18 +254,18 @@ class LauncherWindow(unittest.TestCase):
             h.xdotool("mousemove", str(ox + 966), str(oy + 38))
             time.sleep(0.3)
             h.xdotool("click", "1")
-            self.assertEqual(h.wait_exit(proc, 20), 0)
+            self.assertEqual(h.wait_exit(proc), 0)
 
     def test_completion_with_a_replaced_launcher_relaunches(self):
         with h.running(self.game.exe, cwd=self.game.path) as proc:
             self.assertIsNotNone(h.wait_for_window())
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_WORKER_DONE, 4, 1))
-            self.assertEqual(h.wait_exit(proc, 20), 0)
+            self.assertEqual(h.wait_exit(proc), 0)
         # The successor started; close it too, and let it end before the next
         # test: a launcher still open would take that test's start for a
         # second one.
         h.post_message(h.WINDOW_CLASS, h.WM_CLOSE)
-        end = time.time() + 30
+        end = time.time() + h.HANG_DEADLINE
         while time.time() < end and self.game.log().count("] window destroyed ") < 2:
             time.sleep(0.2)
         log = self.game.log()
@@ -281,7 +281,7 @@ class ScreenshotMode(unittest.TestCase):
     def tearDown(self):
         self.game.remove()
 
-    def shot(self, *args, timeout=90):
+    def shot(self, *args, timeout=h.HANG_DEADLINE):
         started = time.time()
         code, _ = h.run(self.game.exe, args, cwd=self.game.path, timeout=timeout)
         return code, time.time() - started

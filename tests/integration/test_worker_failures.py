@@ -345,10 +345,10 @@ class FileSizeLimit(FailureCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (400000, 400000))
 
-        r = subprocess.run(["wine", w.DRIVER, "--base", self.server.base_url, "--game", w.win_path(self.game.path),
-                            "--lang", "en"], cwd=self.game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=180, preexec_fn=limit_file_size)
-        r = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+        r = subprocess.run(w.worker_command(self.server.base_url, self.game, ["--lang", "en"], w.RUN_DEADLINE),
+                           cwd=self.game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=w.RUN_DEADLINE + w.DRIVER_GRACE, preexec_fn=limit_file_size)
+        r = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), r.returncode, r.stderr)
         self.assertEqual(r.done, [(3, 0)])
         self.assertEqual(r["status"], "Could not write pack/x.pck (read-only folder?)")
         self.assertEqual(self.game.read("pack/x.pck"), OLD_PCK)
@@ -396,7 +396,8 @@ class CancelledDownload(FailureCase):
 
     def test_cancel_posts_nothing_deletes_the_partial_file_and_saves_no_second_cache(self):
         self.game.write("c.txt", self.files["c.txt"])
-        self.server.set_fault("files/slow.bin", trickle=1024 * 1024)
+        # 16 s for the whole file: the cancel at 200 kB lands long before its end.
+        self.server.set_fault("files/slow.bin", trickle=256 * 1024)
         r = self.run_worker("--cancel-at", "2:1:200000")
         self.assertEqual(r.done, [])
         self.assertEqual((r["silent"], r.num("phase"), r.num("running")), ("1", 2, 1))
@@ -411,7 +412,9 @@ class CancelledDownload(FailureCase):
         # Received bytes are written in large batches; on a slow link they must
         # still reach the file and the bar within a moment, not once a batch fills.
         self.game.write("c.txt", self.files["c.txt"])
-        self.server.set_fault("files/slow.bin", trickle=100000)
+        # A quarter mebibyte takes 10 s at this rate; the cancel at 20 kB
+        # comes about a second in.
+        self.server.set_fault("files/slow.bin", trickle=25000)
         r = self.run_worker("--cancel-at", "2:1:20000")
         self.assertEqual((r.done, r["silent"]), ([], "1"))
         self.assertGreaterEqual(r.num("done_bytes"), 20000)

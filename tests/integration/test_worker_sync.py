@@ -145,13 +145,17 @@ class PartialFiles(WorkerTestCase):
 
     def test_manifest_path_maps_to_a_local_path_through_its_partial_file(self):
         half = 1024 * 1024
-        self.server.set_fault("files/pack/x.pck", stall=4, stall_at=half)
+        # From the moment the worker has the first half, the server holds the
+        # second back until the test has looked (50 s at the most, within
+        # the worker's 60 s receive wait); the worker may take long to get there.
+        self.server.set_fault("files/pack/x.pck", stall=50, stall_at=half)
         proc = w.start_worker(self.server.base_url, self.game)
         partial = self.game.file("pack/x.pck.korpart")
         try:
             seen = w.wait_for(lambda: os.path.exists(partial) and os.path.getsize(partial) == half)
             target_during = self.game.exists("pack/x.pck")
         finally:
+            self.server.release_stalls()
             r = w.finish_worker(proc)
         self.assertTrue(seen, "no partial file pack/x.pck.korpart of the bytes so far")
         self.assertFalse(target_during)
@@ -162,12 +166,23 @@ class PartialFiles(WorkerTestCase):
 
 
 class CancelledCheck(WorkerTestCase):
-    files = {"a_wrong_size.bin": os.urandom(3000000), "b_big.bin": os.urandom(64 * 1024 * 1024)}
+    """The second entry is a gibibyte of zeros, already in the game folder:
+    hashing it takes seconds, a wide window for the cancel to land in."""
+    A = os.urandom(3000000)
+    B_SIZE = 1 << 30
+
+    def setUp(self):
+        self.files = {"a_wrong_size.bin": self.A}
+        super().setUp()
+        self.patch.publish_manifest(("KORVAN-PATCH 1\nversion %s\n" % self.version +
+                                     w.manifest_line("a_wrong_size.bin", self.A) +
+                                     "file %s %d b_big.bin\n" % (w.zeros_sha256(self.B_SIZE), self.B_SIZE))
+                                    .encode())
 
     def test_cancel_while_hashing_ends_silently_without_saving(self):
         self.game.write("a_wrong_size.bin", b"x")
-        self.game.write("b_big.bin", self.files["b_big.bin"])
-        a_size, b_size = (len(self.files[k]) for k in sorted(self.files))
+        w.write_zeros(self.game.file("b_big.bin"), self.B_SIZE)
+        a_size, b_size = len(self.A), self.B_SIZE
         # Cancel as soon as the second entry is being checked: by then the
         # wrong-size entry has counted as checked in one step.
         r = self.run_worker("--cancel-at", "1:2:%d" % a_size)

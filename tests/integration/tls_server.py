@@ -62,13 +62,13 @@ class Authority:
 
     def trust_in_prefix(self):
         r = subprocess.run(["wine", TRUST_TOOL, "add", w.win_path(self.der)], env=h.wine_env(),
-                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
         if r.returncode != 0:
             raise RuntimeError("the prefix refused the test authority (%d)" % r.returncode)
 
     def distrust_in_prefix(self):
         subprocess.run(["wine", TRUST_TOOL, "remove", w.win_path(self.der)], env=h.wine_env(),
-                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
 
 
 # The block docs/publishing.md shows operators, on a loopback port.

@@ -25,12 +25,6 @@ DRIVER = h.tool("kt_run_worker")
 TRANSFERS = os.environ.get("KORVAN_TEST_TRANSFERS", "")
 
 
-def driver_command(base_url, game, args):
-    if game.as_launcher:
-        return ["wine", game.exe, "--base", base_url, *args]
-    extra = ["--transfers", TRANSFERS] if TRANSFERS else []
-    return ["wine", DRIVER, "--base", base_url, "--game", win_path(game.path), *extra, *args]
-
 
 def win_path(path):
     """The Windows name Wine gives a Unix path (drive Z: is the root)."""
@@ -62,6 +56,43 @@ def read_tree(root, skip=("config",)):
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
+
+
+def write_zeros(path, size):
+    """A file of `size` zero bytes, written at once: a sparse file, which
+    readers (the launcher, nginx) still read byte by byte."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.truncate(size)
+
+
+def zeros_sha256(size):
+    """The digest of `size` zero bytes, computed once per size and kept in
+    the build tree: gigabytes of zeros take seconds to hash every time."""
+    cache = os.path.join(h.BUILD_DIR, "test_digests", "zeros_%d.sha256" % size)
+    try:
+        with open(cache) as f:
+            digest = f.read().strip()
+        if len(digest) == 64:
+            return digest
+    except OSError:
+        pass
+    digest = hashlib.sha256()
+    block = memoryview(bytes(64 * 1024 * 1024))
+    left = size
+    while left:
+        n = min(left, len(block))
+        digest.update(block[:n])
+        left -= n
+    digest = digest.hexdigest()
+    # Written whole under a name of its own, then renamed: tests running side
+    # by side never read half a digest.
+    os.makedirs(os.path.dirname(cache), exist_ok=True)
+    part = "%s.%d" % (cache, os.getpid())
+    with open(part, "w") as f:
+        f.write(digest + "\n")
+    os.replace(part, cache)
+    return digest
 
 
 class Patch:
@@ -166,8 +197,10 @@ class Game:
 
 
 class RunResult:
-    def __init__(self, out):
+    def __init__(self, out, exit_code=None, errors=b""):
         self.text = out
+        self.exit_code = exit_code
+        self.errors = errors.decode("utf-8", "replace")
         self.done = []        # (code, files) per WM_WORKER_DONE
         self.runs = []        # {"done", "files", "hashed", "saves"} per WM_WORKER_DONE
         self.run_ms = []      # how long each of those runs took
@@ -186,31 +219,59 @@ class RunResult:
                 self.values[key] = value
 
     def __getitem__(self, key):
+        if key not in self.values:
+            # A driver that printed no facts at all did not get to its end.
+            raise AssertionError("the driver printed no %r (exit code %s); its output:\n%s\n%s"
+                                 % (key, self.exit_code, self.text, self.errors[-2000:]))
         return self.values[key]
 
     def num(self, key):
-        return int(self.values[key])
+        return int(self[key])
 
 
-def run_worker(base_url, game, *args, timeout=180):
+# How long a worker run may take before it counts as hung. Runs here take
+# seconds; a machine with every core busy may make them many times slower,
+# and a deadline is only there to end a run that would never end. Runs that
+# move gigabytes pass a deadline that fits their transfer.
+RUN_DEADLINE = 600
+# What the driver may need after its own deadline: the wait for the run's
+# thread, its report, and Wine ending the process.
+DRIVER_GRACE = 180
+
+
+def worker_command(base_url, game, args, deadline):
+    """The driver's command line; its own deadline ends the wait for the run."""
+    exe = [game.exe] if game.as_launcher else [DRIVER, "--game", win_path(game.path)]
+    if TRANSFERS and not game.as_launcher:
+        exe += ["--transfers", TRANSFERS]
+    return ["wine", *exe, "--base", base_url, "--timeout", str(deadline), *args]
+
+
+def run_worker(base_url, game, *args, deadline=RUN_DEADLINE):
     """Runs one worker driver to its end and returns its RunResult."""
-    r = subprocess.run(driver_command(base_url, game, args), cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=timeout)
-    return RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+    r = subprocess.run(worker_command(base_url, game, args, deadline), cwd=game.path,
+                       env=h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=deadline + DRIVER_GRACE)
+    return RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), r.returncode, r.stderr)
 
 
-def start_worker(base_url, game, *args):
+def start_worker(base_url, game, *args, deadline=RUN_DEADLINE):
     """The same, started in the background; finish with finish_worker."""
-    return subprocess.Popen(driver_command(base_url, game, args), cwd=game.path, env=h.wine_env(), stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen(worker_command(base_url, game, args, deadline), cwd=game.path,
+                            env=h.wine_env(), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc.deadline = deadline
+    return proc
 
 
-def finish_worker(proc, timeout=180):
-    out, _ = proc.communicate(timeout=timeout)
-    return RunResult(out.decode("utf-8", "replace").replace("\r\n", "\n"))
+def finish_worker(proc):
+    out, _ = proc.communicate(timeout=proc.deadline + DRIVER_GRACE)
+    return RunResult(out.decode("utf-8", "replace").replace("\r\n", "\n"), proc.returncode)
 
 
-def wait_for(predicate, timeout=20.0, step=0.02):
+def wait_for(predicate, timeout=120.0, step=0.02):
+    """True once predicate() holds; False if it never did within the timeout,
+    which only bounds a hang (the condition normally holds within seconds)."""
     end = time.time() + timeout
     while time.time() < end:
         if predicate():

@@ -6,7 +6,7 @@ import subprocess
 SOURCE_DIR = os.path.abspath(os.environ.get("KORVAN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")))
 HOST_BUILD_DIR = os.environ.get("KORVAN_HOST_BUILD_DIR", os.path.join(SOURCE_DIR, "build", "host"))
 TOOLCHAIN = os.path.join(SOURCE_DIR, "cmake", "mingw-w64-x86_64.cmake")
-# Two cores in CI: one build at a time (the tests share a resource lock), each using both.
+# The test command passes its job count; alone, two.
 JOBS = os.environ.get("KORVAN_JOBS", "2")
 
 

@@ -2,7 +2,8 @@
 // program (or the system, for WM_CLOSE) would. The class, not the title: the
 // launcher's message boxes carry the window's title too.
 // Usage: kt_post_message CLASS MESSAGE WPARAM LPARAM   (numbers in decimal or 0x hex)
-// Exit status 0 when posted, 3 when no such window appeared within 20 s.
+// Exit status 0 when posted, 3 when no such window appeared within 120 s (a
+// window appears within seconds; the bound only ends a wait for one that never will).
 #include <windows.h>
 
 #include <cwchar>
@@ -10,7 +11,7 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 5) return 2;
   HWND window = nullptr;
-  for (int i = 0; i < 200 && !window; ++i) {
+  for (int i = 0; i < 1200 && !window; ++i) {
     window = FindWindowW(argv[1], nullptr);
     if (!window) Sleep(100);
   }

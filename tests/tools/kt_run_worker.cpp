@@ -15,7 +15,8 @@
 //   --relaunch           call Relaunch on completion code 4
 //   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
 //                        process killed mid-run still tells how far it got
-//   --timeout SECONDS    give up waiting (default 120)
+//   --timeout SECONDS    give up waiting for the run (default 120; the tests
+//                        pass one that fits the transfer they start)
 //   --transfers N        files fetched at once instead of the build's setting
 //   --free-bytes N       the game folder's drive has N bytes free, whatever it really has
 // Prints one "key=value" line per fact, UTF-8:
@@ -27,6 +28,7 @@
 //   hashed=N, hashed_file=PATH per file hashed, cache_saves=N (of the last run),
 //                              from the counters the driver gives each run
 //   peak_working_set= peak_pagefile=   bytes, for the memory benchmark
+//   error=TEXT                 why no run could start (exit status 2 or 3)
 #include <sodium.h>
 #include <windows.h>
 // after windows.h, which they need
@@ -159,7 +161,10 @@ bool StagedFreeSpace(uint64_t* free_bytes) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (sodium_init() < 0) return 2;
+  if (sodium_init() < 0) {
+    std::printf("error=sodium_init failed\n");
+    return 2;
+  }
   std::wstring base, game, lang;
   bool repair = false, repair_during = false, then_repair = false, relaunch = false, trace = false;
   int cancel_phase = -1;
@@ -210,7 +215,10 @@ int wmain(int argc, wchar_t** argv) {
   RegisterClassW(&window_class);
   ui.main_window = CreateWindowExW(0, L"KtRunWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    window_class.hInstance, nullptr);
-  if (!ui.main_window) return 3;
+  if (!ui.main_window) {
+    std::printf("error=no message window (%lu)\n", GetLastError());
+    return 3;
+  }
 
   std::atomic<bool> watching{cancel_phase >= 0 || trace};
   std::thread watcher([&] {
@@ -245,7 +253,7 @@ int wmain(int argc, wchar_t** argv) {
   Pump(1, deadline, run_threads, true);
   if (relaunch && !completions.empty() && completions.back().first == kDoneRelaunch) {
     Relaunch();
-    Pump(2, GetTickCount64() + 5000, run_threads, false);
+    Pump(2, GetTickCount64() + 60000, run_threads, false);
   }
   if (then_repair && completions.size() == 1 && !window_destroyed) {
     counters.files_hashed.store(0);
@@ -254,10 +262,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("repair_started=%d\n", StartTracked(true, &run_threads) ? 1 : 0);
     Pump(2, deadline, run_threads, true);
   }
-  // After its report the thread only has to return; give it a moment.
+  // After its report the thread only has to return, which takes moments; the
+  // bound is for a thread that never does, on however busy a machine.
   const bool ended = run_threads.empty() ||
                      WaitForMultipleObjects(static_cast<DWORD>(run_threads.size()), run_threads.data(),
-                                            TRUE, 5000) == WAIT_OBJECT_0;
+                                            TRUE, 60000) == WAIT_OBJECT_0;
   if (ended && completions.size() < (then_repair ? 2u : 1u) && !window_destroyed) std::printf("silent=1\n");
   if (!ended) std::printf("timeout=1\n");
   if (window_destroyed) std::printf("window_destroyed=1\n");
