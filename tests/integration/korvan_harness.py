@@ -121,7 +121,7 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True)
 
 
-def wait_for_window(name=WINDOW_TITLE, timeout=120.0, only_visible=True):
+def wait_for_window(name=WINDOW_TITLE, timeout=HANG_DEADLINE, only_visible=True):
     """Returns the X window id of the first window with this name, or None."""
     end = time.time() + timeout
     while time.time() < end:

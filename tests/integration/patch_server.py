@@ -184,6 +184,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         try:
             while sent < limit:
                 if stall and sent >= stall_at:
+                    owner.stall_reached.set()
                     owner._release.wait(stall)
                     stall = 0
                 want = min(piece, limit - sent)
@@ -200,6 +201,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 if trickle:
                     time.sleep(len(data) / float(trickle))
             if stall and sent >= stall_at:
+                owner.stall_reached.set()
                 owner._release.wait(stall)
         except OSError:
             return
@@ -227,6 +229,9 @@ class PatchServer:
         self._lock = threading.Lock()
         self._faults = {}
         self._release = threading.Event()
+        # Set once a transfer has reached its stall point: a test can wait for
+        # that, however long the client takes to get there.
+        self.stall_reached = threading.Event()
         self.requests = []
         self.tls_hellos = 0
         self._httpd = _Server(("127.0.0.1", port), _Handler)

@@ -8,6 +8,7 @@ import time
 import unittest
 
 import korvan_harness as h
+import worker_harness as w
 
 # What a run of the worker writes; without a server it ends offline at any
 # moment, also before the window is closed.
@@ -173,13 +174,23 @@ class SingleInstance(unittest.TestCase):
                     time.sleep(0.1)
                 self.assertIn("title=Korvan window host", self.foreground())
                 second = h.start(self.game.exe, cwd=self.game.path)
-                self.assertEqual(h.wait_exit(second, 30), 0)
-                self.assertEqual(self.foreground(), "title=%s class=%s" % (h.WINDOW_TITLE, h.WINDOW_CLASS))
+                self.assertEqual(h.wait_exit(second), 0)
+                # The open launcher raises itself when it handles the second
+                # start's request, which a loaded machine may deliver late.
+                launcher = "title=%s class=%s" % (h.WINDOW_TITLE, h.WINDOW_CLASS)
+                w.wait_for(lambda: self.foreground() == launcher, timeout=h.HANG_DEADLINE, step=0.2)
+                self.assertEqual(self.foreground(), launcher)
                 # And on top of the other window on the screen itself: X lists
                 # the root's children top-most first.
-                tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
-                names = [n for n in re.findall(r'"(Korvan[^"]*)"', tree) if n in (h.WINDOW_TITLE, "Korvan window host")]
-                self.assertEqual(names[0], h.WINDOW_TITLE, tree)
+                def top_window():
+                    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                                          text=True).stdout
+                    names = [n for n in re.findall(r'"(Korvan[^"]*)"', tree)
+                             if n in (h.WINDOW_TITLE, "Korvan window host")]
+                    return (names[0] if names else None), tree
+                w.wait_for(lambda: top_window()[0] == h.WINDOW_TITLE, timeout=h.HANG_DEADLINE, step=0.2)
+                top, tree = top_window()
+                self.assertEqual(top, h.WINDOW_TITLE, tree)
             # No message box was left behind.
             code, _ = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "500"])
             self.assertNotEqual(code, 0)

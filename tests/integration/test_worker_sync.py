@@ -147,12 +147,15 @@ class PartialFiles(WorkerTestCase):
         half = 1024 * 1024
         # From the moment the worker has the first half, the server holds the
         # second back until the test has looked (50 s at the most, within
-        # the worker's 60 s receive wait); the worker may take long to get there.
+        # the worker's 60 s receive wait); the worker may take long to get
+        # there, so the look starts when the server has reached its pause.
         self.server.set_fault("files/pack/x.pck", stall=50, stall_at=half)
         proc = w.start_worker(self.server.base_url, self.game)
         partial = self.game.file("pack/x.pck.korpart")
         try:
-            seen = w.wait_for(lambda: os.path.exists(partial) and os.path.getsize(partial) == half)
+            reached = self.server.stall_reached.wait(w.RUN_DEADLINE)
+            seen = reached and w.wait_for(
+                lambda: os.path.exists(partial) and os.path.getsize(partial) == half, timeout=50)
             target_during = self.game.exists("pack/x.pck")
         finally:
             self.server.release_stalls()
