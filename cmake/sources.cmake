@@ -21,6 +21,7 @@ set(KORVAN_PURE_SOURCES
   src/render/text_fit.cpp
   src/update/content_hash.cpp
   src/update/disk_space_need.cpp
+  src/update/entry_object.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/signature.cpp

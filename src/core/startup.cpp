@@ -12,6 +12,7 @@
 #include "game/game_config.h"
 #include "update/hash_cache_file.h"
 #include "update/self_update.h"
+#include "update/worker.h"
 
 void TrimRunLog() {
   const std::wstring log = PathJoin(ConfigDir(), L"launcher_log.txt");
@@ -35,7 +36,8 @@ void RemoveSaveLeftovers() {
   // own in config.
   const std::wstring replaced[] = {HashCacheFilePath(), LanguageFilePath(), GameConfigPath(),
                                    PathJoin(ConfigDir(), L"locale.cfg"),
-                                   PathJoin(ConfigDir(), L"launcher_log.txt")};
+                                   PathJoin(ConfigDir(), L"launcher_log.txt"), KeptManifestPath(),
+                                   KeptSignaturePath()};
   for (const std::wstring& path : replaced) DeleteFileW(ExtendedPath(ReplacementTempPath(path)).c_str());
 }
 

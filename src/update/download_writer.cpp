@@ -59,6 +59,7 @@ void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, u
 InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) {
   InstallResult result;
   result.manifest_path = job.manifest_path;
+  result.url = job.url;
   result.is_launcher = job.is_launcher;
   result.transferred = job.transferred;
   result.hash = job.hash;

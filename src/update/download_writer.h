@@ -46,6 +46,7 @@ struct InstallJob {
   std::wstring partial;
   std::wstring target;
   std::string manifest_path;
+  std::wstring url;        // where its bytes came from, for the run log
   std::string hash;        // the manifest's digest
   uint64_t size = 0;       // the manifest's size
   bool transferred = false;  // the transfer ended well with exactly `size` bytes
@@ -64,6 +65,7 @@ enum class InstallStep {
 
 struct InstallResult {
   std::string manifest_path;
+  std::wstring url;
   InstallStep step = InstallStep::kDropped;
   DWORD write_error = 0;     // also the failed move's code for kLauncherNotMoved and kNotReplaced
   bool transferred = false;  // the job's: a bad download with all its bytes has the wrong digest

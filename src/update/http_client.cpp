@@ -131,6 +131,8 @@ void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* 
 bool AwaitCompletion(const WorkerContext& context, RequestState* state, DWORD expected,
                      ULONGLONG deadline_ms, DWORD* count) {
   bool done = false;
+  if (context.deadline_ms != 0 && (deadline_ms == 0 || context.deadline_ms < deadline_ms))
+    deadline_ms = context.deadline_ms;
   AcquireSRWLockExclusive(&state->lock);
   for (;;) {
     if (state->completion != 0) {
@@ -464,9 +466,10 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
 
 // A call that fails leaves one line in the run log; `refusal` names the
 // cause when the body callback said no.
+// *status_out, when given, gets the last response's status (0 when none came).
 bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
-               const HttpBodyCallback& on_block, const char* refusal) {
+               const HttpBodyCallback& on_block, const char* refusal, uint32_t* status_out = nullptr) {
   bool refused = false;
   const HttpBodyCallback watched = [&on_block, &refused](const unsigned char* data, uint32_t count) {
     if (on_block(data, count)) return true;
@@ -474,9 +477,14 @@ bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::
     return false;
   };
   HttpFailure failure;
-  if (GetPieces(kept_session, context, url, size, piece_bytes, resume, whole, validator, watched, &failure))
-    return true;
-  LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
+  const bool ok =
+      GetPieces(kept_session, context, url, size, piece_bytes, resume, whole, validator, watched, &failure);
+  if (status_out) *status_out = ok ? 200 : static_cast<uint32_t>(failure.status);
+  if (ok) return true;
+  // A caller that asks for the status decides what "not here" means (a
+  // server without entry.txt is no fault); everything else is logged.
+  const bool not_here = status_out && failure.status == 404 && failure.error == 0 && !refused;
+  if (!not_here) LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
   return false;
 }
 
@@ -523,7 +531,7 @@ bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
-                   size_t max_bytes) {
+                   size_t max_bytes, uint32_t* status) {
   body->clear();
   const std::string over_cap = "body over its cap of " + std::to_string(max_bytes) + " bytes";
   return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr,
@@ -532,5 +540,5 @@ bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::s
                      body->append(reinterpret_cast<const char*>(data), count);
                      return true;
                    },
-                   over_cap.c_str());
+                   over_cap.c_str(), status);
 }

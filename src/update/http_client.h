@@ -74,5 +74,9 @@ bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std
 
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.
+// *status, when given, gets the response's status code, or 0 when no response
+// came (no connection, a time-out, a cancel): it tells a server that answered
+// "not here" (404) from one that could not be asked. Such a 404 is left to the
+// caller to log; every other failure leaves its line in the run log.
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
-                   size_t max_bytes);
+                   size_t max_bytes, uint32_t* status = nullptr);

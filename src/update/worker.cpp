@@ -17,11 +17,8 @@
 #include "update/disk_space.h"
 #include "update/disk_space_need.h"
 #include "update/hash_cache_file.h"
-#include "update/http_client.h"
 #include "update/install_state.h"
 #include "update/manifest.h"
-#include "update/patch_limits.h"
-#include "update/signature.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 
@@ -91,39 +88,6 @@ uint64_t TotalSize(const std::vector<const ManifestEntry*>& entries) {
   return total;
 }
 
-// Connect phase: both files fetched, signed and parsed, or the run's end code.
-// Nothing local is touched before this has succeeded.
-bool FetchManifest(const WorkerContext& context, PatchManifest* manifest, int* fail_code,
-                   int32_t* fail_phase) {
-  std::string manifest_text;
-  std::string signature_text;
-  const char* missing = nullptr;
-  if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text, kManifestCapBytes))
-    missing = "manifest.txt";
-  else if (!HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text, kSignatureCapBytes))
-    missing = "manifest.sig";
-  if (missing) {
-    // The http line just before this one says which error it was.
-    RunLog("offline: %s could not be fetched from %s", missing, LogText(patch_base_url).c_str());
-    *fail_code = kDoneOffline;
-    *fail_phase = kPhaseOffline;
-    return false;
-  }
-  // A signed manifest that does not parse is treated like an unsigned one.
-  const bool signed_by_us = VerifyManifestSignature(manifest_text, signature_text);
-  if (!signed_by_us || !ParseManifest(manifest_text, manifest)) {
-    const unsigned long long bytes = manifest_text.size();
-    if (signed_by_us)
-      RunLog("bad manifest: signed but malformed (%llu bytes)", bytes);
-    else
-      RunLog("bad signature: manifest.sig does not verify the %llu-byte manifest.txt", bytes);
-    *fail_code = kDoneBadSignature;
-    *fail_phase = kPhaseBadSig;
-    return false;
-  }
-  return true;
-}
-
 // Files of the download list that a failed download phase still installed:
 // each installed file's cache entry now differs from the one saved after the
 // check (its digest is the manifest's, its stamp new).
@@ -165,11 +129,11 @@ void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int3
 // One file at a time, each over a session of its own; the install of one
 // overlaps receiving the next.
 DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<const ManifestEntry*>& downloads,
-                                 HashCache* cache, bool* self_updated) {
+                                 PatchLayout layout, HashCache* cache, bool* self_updated) {
   DownloadWriter writer(context);
   for (size_t j = 0; j < downloads.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], cache, self_updated, &writer);
+    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], layout, cache, self_updated, &writer);
     if (outcome != DownloadOutcome::kInstalled) return outcome;
   }
   return FinishDownloads(&writer, cache, self_updated);
@@ -199,10 +163,14 @@ void Worker(WorkerStart start) {
   SetStatusText(Localize(L"A procurar atualizações…"));
 
   PatchManifest manifest;
-  int fail_code = 0;
-  int32_t fail_phase = 0;
-  if (!FetchManifest(context, &manifest, &fail_code, &fail_phase)) {
-    FinishRun(start, record, fail_code, fail_phase, 0);
+  PatchLayout layout = PatchLayout::kFiles;
+  const ConnectOutcome connected = FetchManifest(context, &manifest, &layout);
+  if (connected == ConnectOutcome::kOffline) {
+    FinishRun(start, record, kDoneOffline, kPhaseOffline, 0);
+    return;
+  }
+  if (connected == ConnectOutcome::kBadSignature) {
+    FinishRun(start, record, kDoneBadSignature, kPhaseBadSig, 0);
     return;
   }
   SetPatchVersion(Utf8ToWide(manifest.version));
@@ -244,9 +212,9 @@ void Worker(WorkerStart start) {
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
   bool self_updated = false;
-  const DownloadOutcome outcome = worker_transfers > 1
-                                      ? DownloadAllAtOnce(context, downloads, worker_transfers, &cache, &self_updated)
-                                      : DownloadOneByOne(context, downloads, &cache, &self_updated);
+  const DownloadOutcome outcome =
+      worker_transfers > 1 ? DownloadAllAtOnce(context, downloads, layout, worker_transfers, &cache, &self_updated)
+                           : DownloadOneByOne(context, downloads, layout, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   // The cache on disk stays as saved after the check; files installed
   // before the failed one are hashed again at the next start, not downloaded.

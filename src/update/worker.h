@@ -3,6 +3,7 @@
 // created and again for a repair; it never waits for it.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "update/worker_context.h"
@@ -17,6 +18,24 @@ extern std::wstring patch_base_url;
 // file at a time, each over a session of its own. Like patch_base_url, only
 // written before a run starts, and only by tests that run both ways.
 extern size_t worker_transfers;
+
+// The connect phase (entry object, manifest, signature) ends as offline once
+// this long has passed, however slowly the server answers, so the player can
+// play. Each request also has its own, longer bounds.
+inline constexpr uint32_t kManifestPhaseDeadlineMs = 30000;
+// Where entry.txt names a manifest that is not kept yet, the deadline grows
+// by the time its bytes take at this rate, so that a large manifest still
+// arrives over a slow link (4 MiB at 64 KiB/s is a minute more); a trickling
+// server stays bounded all the same.
+inline constexpr uint32_t kSlowLinkBytesPerSecond = 65536;
+// The deadline in force: kManifestPhaseDeadlineMs, lowered only by tests.
+extern uint32_t manifest_phase_deadline_ms;
+
+// config\launcher_manifest.txt and .sig: the last manifest and signature that
+// verified on a server with an entry object, so an unchanged release costs
+// one small request per start.
+std::wstring KeptManifestPath();
+std::wstring KeptSignaturePath();
 
 // What whoever starts a run gives it.
 struct WorkerStart {

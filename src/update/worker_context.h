@@ -23,4 +23,8 @@ struct WorkerContext {
       nullptr;  // bytes hashed, vouched for or written are added; never reset here
   const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop at the next look
   WorkerCounters* counters = nullptr;         // null: nothing is counted
+  // A GetTickCount64 value past which every HTTP wait gives up, whatever
+  // arrives meanwhile: one bound for a whole phase however slowly a server
+  // trickles. 0: only the per-request bounds apply.
+  uint64_t deadline_ms = 0;
 };

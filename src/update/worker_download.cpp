@@ -44,14 +44,10 @@ std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
   return WriteFailureText(error, Utf8ToWide(manifest_path));
 }
 
-std::wstring FileUrl(const std::string& manifest_path) {
-  return patch_base_url + L"files/" + Utf8ToWide(manifest_path);
-}
-
 // One line per file that fails, naming it, where it came from and why.
-void LogFileFailure(const std::string& manifest_path, const std::string& cause) {
+void LogFileFailure(const std::string& manifest_path, const std::wstring& url, const std::string& cause) {
   RunLog("file failed: %s from %s: %s", LogText(Utf8ToWide(manifest_path)).c_str(),
-         LogText(FileUrl(manifest_path)).c_str(), cause.c_str());
+         LogText(url).c_str(), cause.c_str());
 }
 
 std::string ErrorCause(const char* what, DWORD error) {
@@ -111,22 +107,22 @@ void SetInstallFailureText(const InstallResult& result) {
   switch (result.step) {
     case InstallStep::kWriteFailed:
       // A file that could not be written is no bad download: say what failed.
-      LogFileFailure(result.manifest_path, ErrorCause("disk write failed", result.write_error));
+      LogFileFailure(result.manifest_path, result.url, ErrorCause("disk write failed", result.write_error));
       SetStatusText(WriteFailureText(result.write_error, shown_path), shown_path);
       break;
     case InstallStep::kLauncherNotMoved:
-      LogFileFailure(result.manifest_path,
+      LogFileFailure(result.manifest_path, result.url,
                      ErrorCause("running launcher not moved aside", result.write_error));
       SetStatusText(Localize(L"Não consegui atualizar o launcher."));
       break;
     case InstallStep::kNotReplaced:
-      LogFileFailure(result.manifest_path, ErrorCause("not moved into place", result.write_error));
+      LogFileFailure(result.manifest_path, result.url, ErrorCause("not moved into place", result.write_error));
       SetStatusText(LocalizeFormat(
           L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path), shown_path);
       break;
     default:
       // A transfer that ended short was logged with its cause as it ended.
-      if (result.transferred) LogFileFailure(result.manifest_path, "digest mismatch");
+      if (result.transferred) LogFileFailure(result.manifest_path, result.url, "digest mismatch");
       SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path),
                     shown_path);
       break;
@@ -160,10 +156,11 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
 
 }  // namespace
 
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
-                                   DownloadWriter* writer) {
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layout, HashCache* cache,
+                                   bool* self_updated, DownloadWriter* writer) {
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
+  const std::wstring url = PatchFileUrl(layout, entry);
   SetStatusText(BareFileName(entry.path));
 
   const HANDLE file = CreatePartial(partial, target);
@@ -172,7 +169,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
     // A file before this one may still fail its install; that comes first.
     const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
     if (before != DownloadOutcome::kInstalled) return before;
-    LogFileFailure(entry.path, ErrorCause("partial file not created", error));
+    LogFileFailure(entry.path, url, ErrorCause("partial file not created", error));
     // The text names the file in the way, or the entry: the fitting finds whichever path it holds.
     SetStatusText(CreateFailureText(error, entry.path));
     return DownloadOutcome::kFailed;
@@ -181,8 +178,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   uint64_t received = 0;
   bool too_long = false;
   const bool transferred =
-      HttpGetPieces(writer->context, FileUrl(entry.path),
-                    entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
+      HttpGetPieces(writer->context, url, entry.size, kHttpPieceBytes, [&](const unsigned char* data, uint32_t count) {
                       if (count > entry.size - received) {
                         too_long = true;  // longer than the manifest says
                         return false;
@@ -194,15 +190,16 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache,
   // A stop because an earlier file failed, or a cancel, is not this file's fault.
   if ((!transferred || received != entry.size) && !writer->failed.load() && !writer->context.cancel->load()) {
     const std::string sizes = std::to_string(received) + " of " + std::to_string(entry.size) + " bytes";
-    if (too_long) LogFileFailure(entry.path, "size mismatch: longer than the manifest's " + std::to_string(entry.size) + " bytes");
-    else if (transferred) LogFileFailure(entry.path, "size mismatch: " + sizes);
-    else LogFileFailure(entry.path, "transfer failed after " + sizes + " (the http line says why)");
+    if (too_long) LogFileFailure(entry.path, url, "size mismatch: longer than the manifest's " + std::to_string(entry.size) + " bytes");
+    else if (transferred) LogFileFailure(entry.path, url, "size mismatch: " + sizes);
+    else LogFileFailure(entry.path, url, "transfer failed after " + sizes + " (the http line says why)");
   }
   std::unique_ptr<InstallJob> job(new InstallJob);
   job->file = file;
   job->partial = partial;
   job->target = target;
   job->manifest_path = entry.path;
+  job->url = url;
   job->hash = entry.hash;
   job->size = entry.size;
   job->transferred = transferred && received == entry.size;

@@ -12,6 +12,27 @@
 #include "update/patch_limits.h"
 #include "update/worker_context.h"
 
+// Where a run fetches its files from: the server's entry object named the
+// release (objects/<digest>), or it has none (files/<path>).
+enum class PatchLayout { kObjects, kFiles };
+
+enum class ConnectOutcome {
+  kConnected,     // *manifest verified and parsed
+  kOffline,       // nothing usable came from the server in time
+  kBadSignature,  // what came does not verify, or verifies and does not parse
+};
+
+// The connect phase, within manifest_phase_deadline_ms: entry.txt, then the
+// manifest and signature it names (the copies kept in config/ when they are
+// the ones named), or manifest.txt and manifest.sig where the server has no
+// entry object. Verifies and parses; nothing local but the kept copies is
+// touched, and those only after the signature verified.
+ConnectOutcome FetchManifest(const WorkerContext& context, PatchManifest* manifest,
+                             PatchLayout* layout);
+
+// The one address a file of the manifest is downloaded from.
+std::wstring PatchFileUrl(PatchLayout layout, const ManifestEntry& entry);
+
 // Compares every entry with its local file, in manifest order, and lists the
 // ones to download. Updates current_file and the context's progress as it
 // goes and the cache for every file it hashes. False when the cancel flag
@@ -32,8 +53,8 @@ enum class DownloadOutcome {
 // only that nothing has failed so far. Installed files go into the cache;
 // *self_updated is set once the launcher's own file was replaced. One writer
 // serves every download of a run, and its context is the run's.
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, HashCache* cache, bool* self_updated,
-                                   DownloadWriter* writer);
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layout, HashCache* cache,
+                                   bool* self_updated, DownloadWriter* writer);
 
 // After the last DownloadAndInstall: waits for the queued installs and gives
 // the outcome of the whole download phase.
@@ -51,7 +72,7 @@ std::string FileInTheWayOf(const std::string& relative_path);
 // DownloadAndInstall; the first failure or a cancel stops every transfer at
 // its next block and deletes every partial file of the run.
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
-                                  size_t transfers, HashCache* cache, bool* self_updated);
+                                  PatchLayout layout, size_t transfers, HashCache* cache, bool* self_updated);
 
 // Beside a partial file kept to be continued: "DIGEST VALIDATOR".
 inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";
@@ -62,11 +83,8 @@ inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";
 // validator it records.
 bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial, std::wstring* validator);
 
-// The URL of a manifest path's file on the patch server.
-std::wstring FileUrl(const std::string& manifest_path);
-
 // One run-log line for a file that fails: its path, its URL and the cause.
-void LogFileFailure(const std::string& manifest_path, const std::string& cause);
+void LogFileFailure(const std::string& manifest_path, const std::wstring& url, const std::string& cause);
 
 // A cause with the system's error code.
 std::string ErrorCause(const char* what, DWORD error);

@@ -120,6 +120,7 @@ HANDLE OpenKeptPartial(const std::wstring& partial, const ManifestEntry& entry, 
 // sets `done` under the run's lock; the worker thread reads them after that.
 struct Transfer {
   const ManifestEntry* entry = nullptr;
+  std::wstring url;  // where its bytes come from
   std::wstring partial;
   std::wstring target;
   std::atomic<bool> stop{false};  // set by the worker thread: give up at the next block
@@ -173,7 +174,7 @@ void Fetch(TransferRun* run, Transfer* transfer) {
   std::wstring validator;
   DWORD error = 0;
   const bool transferred =
-      HttpGetRestOn(run->session, context, FileUrl(entry.path), entry.size, kHttpPieceBytes, resume, &whole, &validator,
+      HttpGetRestOn(run->session, context, transfer->url, entry.size, kHttpPieceBytes, resume, &whole, &validator,
                     [&](const unsigned char* data, uint32_t count) {
                       if (whole && resume.from > 0 && !restarted) {  // changed on the server: start from nothing
                         restarted = true;
@@ -279,13 +280,14 @@ bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial,
 }
 
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
-                                  size_t transfers, HashCache* cache, bool* self_updated) {
+                                  PatchLayout layout, size_t transfers, HashCache* cache, bool* self_updated) {
   TransferRun run;
   run.progress = context.progress;
   run.session = OpenHttpSession();  // without one, each file opens a session of its own
   for (const ManifestEntry* entry : entries) {
     std::unique_ptr<Transfer> transfer(new Transfer);
     transfer->entry = entry;
+    transfer->url = PatchFileUrl(layout, *entry);
     transfer->target = ExtendedPath(GameFilePath(entry->path));
     transfer->partial = transfer->target + kPartialSuffix;
     run.transfers.push_back(std::move(transfer));
@@ -312,6 +314,7 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
     }
     InstallResult result;
     result.manifest_path = transfer.entry->path;
+    result.url = transfer.url;
     result.step = transfer.step;
     result.write_error = transfer.write_error;
     if (transfer.verified) {
@@ -338,11 +341,11 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
       const std::string& path = transfer.entry->path;
       const std::string sizes = std::to_string(transfer.received) + " of " + std::to_string(transfer.entry->size) + " bytes";
       if (transfer.not_created) {
-        LogFileFailure(path, ErrorCause("partial file not created", transfer.write_error));
+        LogFileFailure(path, transfer.url, ErrorCause("partial file not created", transfer.write_error));
         SetStatusText(CreateFailureText(transfer.write_error, path));
       } else {
         if (result.step == InstallStep::kBadDownload && !transfer.all_bytes)
-          LogFileFailure(path, transfer.too_long ? "size mismatch: longer than the manifest's " +
+          LogFileFailure(path, transfer.url, transfer.too_long ? "size mismatch: longer than the manifest's " +
                                                        std::to_string(transfer.entry->size) + " bytes"
                                                  : "transfer failed after " + sizes + " (the http line says why)");
         result.transferred = transfer.all_bytes;

@@ -54,6 +54,8 @@ std::vector<RefusalCase> Cases(const std::string& dev_secret) {
       {"run log", "config/launcher_log.txt", "", "", "log", op, "the launcher's run log", false},
       {"hash cache", "config/launcher_cache.txt", "", "", "cache", op, "hash cache", false},
       {"language choice", "config/launcher_lang.txt", "", "", "en", op, "language choice", false},
+      {"kept manifest", "config/launcher_manifest.txt", "", "", "KORVAN-PATCH 1\n", op,
+       "last manifest it verified", false},
       {"game configuration in another case", "Config/Valdor.CFG", "", "", "WIDTH=800", op,
        "the game's configuration file", false},
       {"game locale", "config/locale.cfg", "", "", "pt", op, "the game's locale file", false},

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/tool_harness.h"
+#include "update/content_hash.h"
 #include "support/fake_executable.h"
 
 extern char** environ;
@@ -68,6 +69,11 @@ struct ServerTree {
 };
 
 std::string Served(const std::string& release) { return "../releases/" + release; }
+
+std::string GetFileOrEmpty(const std::string& path) {
+  std::string bytes;
+  return GetFile(path, &bytes) ? bytes : std::string();
+}
 
 // Damage that keeps the folder looking like a release but makes it fail verify.
 bool Damage(const std::string& release_dir) {
@@ -424,6 +430,58 @@ TEST(PatchToolRelease, AKilledSwitchLeavesTheOldOrTheNewReleaseServed) {
   for (const std::string& entry : ListTree(tree.www)) {
     EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == ".patch.lock") << entry;
   }
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Releases published against the one before share what did not change, and
+// a switch links the objects of the release served before into the new one,
+// so that players whose cache still names it find all of it.
+TEST(PatchToolRelease, ReleasesShareUnchangedFilesAndASwitchKeepsThePreviousObjects) {
+  ServerTree tree;
+  const auto publish = [&tree](const std::string& name, const std::string& readme,
+                               const std::string& against) {
+    const std::string game = tree.dir / ("game-" + name);
+    if (!PutFile(game + "/readme.txt", readme) || !PutFile(game + "/pack/data.bin", std::string(5000, 'd')))
+      return false;
+    std::vector<std::string> args = {"publish", game, tree.releases + "/" + name, "--key", TestSecretKeyPath()};
+    if (!against.empty()) args.insert(args.end(), {"--against", against});
+    const ToolRun run = RunPatchTool(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return run.exit_code == 0;
+  };
+  const std::string r1 = tree.releases + "/r1", r2 = tree.releases + "/r2", r3 = tree.releases + "/r3";
+  const std::string data_hash = Sha256Hex(std::string(5000, 'd'));
+  const std::string readme1 = Sha256Hex("one\n"), readme2 = Sha256Hex("two\n");
+  ASSERT_TRUE(publish("r1", "one\n", ""));
+  ASSERT_TRUE(publish("r2", "two\n", r1));
+  EXPECT_NE(Inode(r1 + "/files/pack/data.bin"), 0u);
+  EXPECT_EQ(Inode(r2 + "/files/pack/data.bin"), Inode(r1 + "/files/pack/data.bin"));
+  EXPECT_EQ(Inode(r2 + "/objects/" + data_hash), Inode(r1 + "/files/pack/data.bin"));
+  EXPECT_NE(Inode(r2 + "/files/readme.txt"), Inode(r1 + "/files/readme.txt"));
+
+  ASSERT_EQ(tree.Switch("r1").exit_code, 0);
+  EXPECT_EQ(Inode(r1 + "/objects/" + readme2), 0u);
+  const ToolRun to_r2 = tree.Switch("r2");
+  ASSERT_EQ(to_r2.exit_code, 0) << to_r2.err;
+  EXPECT_EQ(Inode(r2 + "/objects/" + readme1), Inode(r1 + "/files/readme.txt"));
+  EXPECT_EQ(Inode(r2 + "/objects/" + Sha256Hex(GetFileOrEmpty(r1 + "/manifest.txt"))),
+            Inode(r1 + "/manifest.txt"));
+  const ToolRun back = tree.Rollback();
+  ASSERT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(Inode(r1 + "/objects/" + readme2), Inode(r2 + "/files/readme.txt"));
+
+  // A previous release whose file no longer holds its listed bytes is not
+  // linked from: the file is copied, and the new release verifies.
+  ASSERT_EQ(unlink((r1 + "/files/pack/data.bin").c_str()), 0);
+  ASSERT_TRUE(PutFile(r1 + "/files/pack/data.bin", std::string(5000, 'x')));
+  ASSERT_TRUE(publish("r3", "three\n", r1));
+  EXPECT_NE(Inode(r3 + "/files/pack/data.bin"), Inode(r1 + "/files/pack/data.bin"));
+  const ToolRun verify = RunPatchTool({"verify", r3, "--public-key", kTestPublicKeyHex});
+  EXPECT_EQ(verify.exit_code, 0) << verify.out;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "host/tool_harness.h"
 #include "update/content_hash.h"
+#include "update/entry_object.h"
 #include "update/manifest.h"
 #include "update/signature.h"
 
@@ -55,6 +56,37 @@ std::string Manifest(const std::string& patch) {
 }
 
 }  // namespace
+
+// The layout for caches beside the plain one: entry.txt naming this very
+// manifest and signature, and objects/<sha256> for them and every file, each
+// a hard link of its plain name. Returns the names it adds to the listing.
+std::vector<std::string> CheckObjectLayout(const std::string& patch) {
+  std::vector<std::string> names = {"entry.txt", "objects"};
+  std::string signature;
+  EXPECT_TRUE(GetFile(patch + "/manifest.sig", &signature));
+  const std::string manifest = Manifest(patch);
+  std::string entry_text;
+  EXPECT_TRUE(GetFile(patch + "/entry.txt", &entry_text));
+  PatchEntry entry;
+  EXPECT_TRUE(ParseEntryObject(entry_text, &entry)) << entry_text;
+  EXPECT_EQ(entry.manifest.hash, Sha256Hex(manifest));
+  EXPECT_EQ(entry.manifest.size, manifest.size());
+  EXPECT_EQ(entry.signature.hash, Sha256Hex(signature));
+  EXPECT_EQ(entry.signature.size, signature.size());
+  PatchManifest parsed;
+  EXPECT_TRUE(ParseManifest(manifest, &parsed));
+  std::vector<std::pair<std::string, std::string>> plain = {
+      {"manifest.txt", entry.manifest.hash}, {"manifest.sig", entry.signature.hash}};
+  for (const ManifestEntry& listed : parsed.entries) plain.push_back({"files/" + listed.path, listed.hash});
+  for (const auto& [name, hash] : plain) {
+    struct stat a, b;
+    EXPECT_EQ(stat((patch + "/" + name).c_str(), &a), 0) << name;
+    EXPECT_EQ(stat((patch + "/objects/" + hash).c_str(), &b), 0) << name;
+    EXPECT_EQ(a.st_ino, b.st_ino) << name << " is not linked as objects/" << hash;
+    names.push_back("objects/" + hash);
+  }
+  return names;
+}
 
 TEST(PatchToolRoundTrip, LauncherAcceptsWhatIsPublishedAndVerifyNamesADamagedFile) {
   HostTempDir dir;
@@ -99,6 +131,7 @@ TEST(PatchToolRoundTrip, LauncherAcceptsWhatIsPublishedAndVerifyNamesADamagedFil
   }
   expected_listing.push_back("manifest.sig");
   expected_listing.push_back("manifest.txt");
+  for (const std::string& name : CheckObjectLayout(dir / "www/patch")) expected_listing.push_back(name);
   std::sort(expected_listing.begin(), expected_listing.end());
   expected_listing.erase(std::unique(expected_listing.begin(), expected_listing.end()),
                          expected_listing.end());
@@ -168,9 +201,11 @@ TEST(PatchToolRoundTrip, ReplaceSwapsTheWholePatchAndOnlyWhenAsked) {
   run = RunPatchTool({"publish", dir / "v2", dir / "patch/", "--key", key, "--version", "2",
                       "--replace"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(ListTree(dir / "patch"),
-            (std::vector<std::string>{"files", "files/keep.txt", "files/new.bin", "manifest.sig",
-                                      "manifest.txt"}));
+  std::vector<std::string> expected = {"files", "files/keep.txt", "files/new.bin", "manifest.sig",
+                                       "manifest.txt"};
+  for (const std::string& name : CheckObjectLayout(dir / "patch")) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListTree(dir / "patch"), expected);
   PatchManifest parsed;
   ASSERT_TRUE(ParseManifest(Manifest(dir / "patch"), &parsed));
   EXPECT_EQ(parsed.version, "2");

@@ -112,8 +112,7 @@ const DamageCase kDamage[] = {
      "\"files/pack\" is a symbolic link to \"../../pack\" where the manifest needs a real folder"},
     {"a link in objects/",
      [](const std::string& p) {
-       return mkdir((p + "/objects").c_str(), 0755) == 0 &&
-              symlink("/etc/passwd", (p + "/objects/" + std::string(64, 'a')).c_str()) == 0;
+       return symlink("/etc/passwd", (p + "/objects/" + std::string(64, 'a')).c_str()) == 0;
      },
      "objects/ holds only regular files"},
     {"a name in objects/ that is no digest",
@@ -166,21 +165,23 @@ TEST(PatchToolVerify, EachKindOfDamageIsReported) {
   }
 }
 
-// Beside what the manifest lists, a release may hold its entry object and
-// every file again under its SHA-256 (hard links, no second copy).
+// Beside what the manifest lists, a release holds its entry object and
+// every file again under its SHA-256 (hard links, no second copy): what
+// publish writes passes the rule against unlisted entries.
 TEST(PatchToolVerify, TheEntryObjectAndDigestNamedCopiesAreAllowed) {
   HostTempDir dir;
   ASSERT_TRUE(PutFile(dir / "game/readme.txt", "hello\n"));
   ToolRun run =
       RunPatchTool({"publish", dir / "game", dir / "patch", "--key", TestSecretKeyPath()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  ASSERT_EQ(mkdir((dir / "patch/objects").c_str(), 0755), 0);
-  ASSERT_EQ(link((dir / "patch/files/readme.txt").c_str(),
-                 (dir / ("patch/objects/" + Sha256Hex("hello\n"))).c_str()),
-            0);
-  ASSERT_TRUE(PutFile(dir / "patch/entry.txt", "manifest " + std::string(64, '0') + "\n"));
+  struct stat plain, object;
+  ASSERT_EQ(stat((dir / "patch/files/readme.txt").c_str(), &plain), 0);
+  ASSERT_EQ(stat((dir / ("patch/objects/" + Sha256Hex("hello\n"))).c_str(), &object), 0);
+  EXPECT_EQ(plain.st_ino, object.st_ino);
+  ASSERT_EQ(stat((dir / "patch/entry.txt").c_str(), &plain), 0);
   run = RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
   EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out.find("problem:"), std::string::npos) << run.out;
 }
 
 TEST(PatchToolVerify, AnotherKeyIsRefusedEvenWhenEveryFileIsRight) {

@@ -14,7 +14,8 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
                  the headers); release_stalls() and stop() end every pause
                  at once, so a test can hold a transfer until it has seen
                  what it waits for
-  trickle=BPS    send about BPS bytes per second in small pieces
+  trickle=BPS    send about BPS bytes per second in small pieces (below 1,
+                 one byte every 1/BPS seconds)
   no_length=True close-delimited body without a Content-Length
   no_ranges=True answer a Range request with the whole file (status 200)
   range_off=N    answer a Range request with the range N bytes further on,
@@ -198,8 +199,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                     break
                 self.wfile.write(data)
                 sent += len(data)
-                if trickle:
-                    time.sleep(len(data) / float(trickle))
+                if trickle:  # stop() ends the wait, as it ends a stall
+                    owner._release.wait(len(data) / float(trickle))
             if stall and sent >= stall_at:
                 owner.stall_reached.set()
                 owner._release.wait(stall)

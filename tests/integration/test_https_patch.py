@@ -45,7 +45,7 @@ class HttpsEndToEnd(unittest.TestCase):
 
     def setUp(self):
         self.files = dict(FILES, **{"KorvanLauncher.exe": LAUNCHER})
-        self.patch = w.Patch().publish(self.files, version="https-1")
+        self.patch = w.Patch().publish(self.files, version="https-1", entry=True)
         os.chmod(self.patch.work, 0o755)
         self.nginx = tls_server.Nginx(self.patch.work,
                                       [self.good, self.unknown_ca, self.wrong_name])
@@ -68,8 +68,8 @@ class HttpsEndToEnd(unittest.TestCase):
         self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}], r.text)
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.nginx.access_log().splitlines()[requests_before:]
-        self.assertEqual([line.split('"')[1] for line in new_lines],
-                         ["GET /patch/manifest.txt HTTP/1.1", "GET /patch/manifest.sig HTTP/1.1"])
+        # Nothing new published: entry.txt names the manifest it verified last time.
+        self.assertEqual([line.split('"')[1] for line in new_lines], ["GET /patch/entry.txt HTTP/1.1"])
 
     def test_certificates_the_player_cannot_trust_end_offline_with_nothing_written(self):
         for index, what in [(1, "an authority the prefix does not trust"),
@@ -81,7 +81,7 @@ class HttpsEndToEnd(unittest.TestCase):
                 self.assertEqual(r.done, [(1, 0)], r.text)
                 # The run log says it was the certificate, for support.
                 self.assertRegex(self.game.log()[log_before:],
-                                 r"\] http GET %smanifest\.txt failed: certificate refused \(WinHTTP error \d+, "
+                                 r"\] http GET %sentry\.txt failed: certificate refused \(WinHTTP error \d+, "
                                  r"flags 0x[0-9a-f]+\)\r\n" % re.escape(self.nginx.url(index)))
                 self.assertEqual(r.num("phase"), 4, r.text)  # offline
                 # Only the run log may have changed: no game file, no partial

@@ -100,7 +100,8 @@ class CloseDuringDownload(RealLauncherCase):
 
 
 class SaveLeftoversAtStart(RealLauncherCase):
-    OWN = ["launcher_cache.txt", "launcher_lang.txt", "valdor.cfg", "locale.cfg"]
+    OWN = ["launcher_cache.txt", "launcher_lang.txt", "valdor.cfg", "locale.cfg",
+           "launcher_manifest.txt", "launcher_manifest.sig"]
 
     def test_start_removes_the_launchers_own_temporary_copies_only(self):
         for name in self.OWN:

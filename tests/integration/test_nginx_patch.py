@@ -53,11 +53,50 @@ class NginxEndToEnd(unittest.TestCase):
         self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.access_log().splitlines()[requests_before:]
+        # A host without entry.txt: its 404, then the plain names.
         self.assertEqual([line.split('"')[1] for line in new_lines],
-                         ["GET /patch/manifest.txt HTTP/1.1", "GET /patch/manifest.sig HTTP/1.1"])
+                         ["GET /patch/entry.txt HTTP/1.1", "GET /patch/manifest.txt HTTP/1.1",
+                          "GET /patch/manifest.sig HTTP/1.1"])
 
     def test_missing_file_on_nginx_fails_the_run(self):
         os.remove(os.path.join(self.patch.path, "files", "pack", "x.pck"))
+        r = w.run_worker(self.base_url, self.game, "--lang", "en")
+        self.assertEqual(r.done, [(3, 0)])
+        self.assertEqual(r["status"], "Download of pack/x.pck failed (incomplete or changed file).")
+        self.assertFalse(self.game.exists("pack/x.pck") or self.game.exists("pack/x.pck.korpart"))
+
+
+class NginxObjectLayout(NginxEndToEnd):
+    """The patch as publish writes it, entry.txt included."""
+
+    def setUp(self):
+        super().setUp()
+        self.nginx.stop()
+        self.patch.remove()
+        self.patch = w.Patch().publish(self.files, version="nginx-1", entry=True)
+        os.chmod(self.patch.work, 0o755)
+        port = patch_server.free_port()
+        self.nginx = nginx_host.Nginx([nginx_host.plain_server(port, self.patch.path)], [port])
+        self.base_url = self.nginx.plain_url()
+
+    def test_published_patch_served_by_nginx_is_installed_byte_for_byte(self):
+        r = w.run_worker(self.base_url, self.game)
+        self.assertEqual(r.done, [(0, len(FILES))], r.text)
+        self.assertEqual(w.read_tree(self.game.path), self.files)
+        log = self.access_log()
+        self.assertIn("GET /patch/objects/%s " % w.sha256(FILES["data/my file.txt"]), log)
+        self.assertNotIn("/patch/files/", log)
+        self.assertNotIn("/patch/manifest.txt", log)
+
+        requests_before = self.access_log().count("\n")
+        r = w.run_worker(self.base_url, self.game)
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
+        time.sleep(0.2)  # nginx writes its log line after the response
+        new_lines = self.access_log().splitlines()[requests_before:]
+        self.assertEqual([line.split('"')[1] for line in new_lines], ["GET /patch/entry.txt HTTP/1.1"])
+
+    def test_missing_file_on_nginx_fails_the_run(self):
+        os.remove(os.path.join(self.patch.path, "objects", w.sha256(FILES["pack/x.pck"])))
         r = w.run_worker(self.base_url, self.game, "--lang", "en")
         self.assertEqual(r.done, [(3, 0)])
         self.assertEqual(r["status"], "Download of pack/x.pck failed (incomplete or changed file).")

@@ -192,8 +192,12 @@ class OperatorPath(unittest.TestCase):
         time.sleep(0.2)  # nginx writes its log line after the response
         fetched = sorted(line.split('"')[1].split()[1]
                          for line in self.nginx.access_log().splitlines()[log_before:])
-        self.assertEqual(fetched, ["/patch/files/pack/new.pck", "/patch/files/pack/world.pck",
-                                   "/patch/manifest.sig", "/patch/manifest.txt"])
+        # entry.txt, then only immutable names: the manifest and signature
+        # it names, and the two files.
+        with open(self.path("releases", "r2", "entry.txt")) as f:
+            entry = f.read().split()
+        objects = [entry[3], entry[6], w.sha256(files2["pack/new.pck"]), w.sha256(files2["pack/world.pck"])]
+        self.assertEqual(fetched, sorted(["/patch/entry.txt"] + ["/patch/objects/" + h for h in objects]))
 
         listing = tool("release", "list", self.path("releases"), link, DEV).stdout
         self.assertRegex(listing, r'"r1" .* yes +rollback\n')

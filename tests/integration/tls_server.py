@@ -80,18 +80,30 @@ SERVER = """
     ssl_certificate_key {key};
     ssl_protocols TLSv1.2 TLSv1.3;
     root {www};
+{locations}
+  }}
+"""
+
+# The locations of that block: only the patch is served, each kind of name
+# with the Cache-Control the guide gives it.
+LOCATIONS = """
     location /patch/ {{
       autoindex off;
       gzip off;
       types {{ }}
       default_type application/octet-stream;
       add_header Cache-Control "no-cache";
+      location /patch/objects/ {{
+        add_header Cache-Control "public, max-age=31536000, immutable";
+      }}
+      location = /patch/entry.txt {{
+        add_header Cache-Control "public, max-age=5";
+      }}
     }}
     location / {{
       return 404;
     }}
-  }}
-"""
+""".format()
 
 
 class Nginx:
@@ -99,7 +111,7 @@ class Nginx:
 
     def __init__(self, www, certificates, ports=None):
         self.ports = list(ports) if ports else [patch_server.free_port() for _ in certificates]
-        servers = [SERVER.format(port=port, cert=cert, key=key, www=www)
+        servers = [SERVER.format(port=port, cert=cert, key=key, www=www, locations=LOCATIONS)
                    for port, (cert, key) in zip(self.ports, certificates)]
         self.host = nginx_host.Nginx(servers, self.ports, prefix="korvan_tls_nginx_")
 

@@ -102,8 +102,11 @@ class Patch:
         self.work = tempfile.mkdtemp(prefix="korvan_patch_")
         self.path = os.path.join(self.work, "patch")
 
-    def publish(self, files, version="test-1"):
-        """Publishes {path: bytes} with the publishing tool."""
+    def publish(self, files, version="test-1", entry=False):
+        """Publishes {path: bytes} with the publishing tool. Without entry the
+        patch is served as a host without entry.txt (the plain layout that
+        the worker's failure tests inject their faults into: manifest.txt,
+        manifest.sig, files/PATH); with it, as publish wrote it."""
         tree = os.path.join(self.work, "tree")
         shutil.rmtree(tree, ignore_errors=True)
         os.makedirs(tree)
@@ -113,6 +116,8 @@ class Patch:
                            capture_output=True, text=True)
         if r.returncode != 0:
             raise RuntimeError("publish failed: " + r.stderr)
+        if not entry:
+            os.remove(os.path.join(self.path, "entry.txt"))
         return self
 
     def publish_manifest(self, text, files=None):
@@ -305,9 +310,10 @@ class PatchRunCase(unittest.TestCase):
     """A published patch of `files`, served on a fresh port, and an empty game folder."""
     files = {}
     version = "test-1"
+    entry = False  # served without entry.txt unless a case says otherwise
 
     def setUp(self):
-        self.patch = Patch().publish(self.files, version=self.version)
+        self.patch = Patch().publish(self.files, version=self.version, entry=self.entry)
         self.server = patch_server.PatchServer(self.patch.path).start()
         self.game = Game()
 

@@ -8,7 +8,8 @@
 //   3. copy every file into a staging folder beside PATCH_DIR, hashing the
 //      bytes as they are copied;
 //   4. write manifest.txt and manifest.sig, parse and verify them again with
-//      the launcher's own code, flush everything to disk;
+//      the launcher's own code, link the objects and write entry.txt
+//      (object_store.h), flush everything to disk;
 //   5. rename the staging folder into place (see InstallPatchFolder).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,12 +37,14 @@
 #include "launcher_checks.h"
 #include "launcher_file.h"
 #include "manifest_writer.h"
+#include "object_store.h"
 #include "patch_diff.h"
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "tool_output.h"
+#include "update/entry_object.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
 #include "update/signature.h"
@@ -56,6 +59,9 @@ const char kPublishHelp[] =
     "  PATCH_DIR/manifest.txt   the file list the launcher reads\n"
     "  PATCH_DIR/manifest.sig   its Ed25519 signature, made with SECRET_FILE\n"
     "  PATCH_DIR/files/...      a copy of every file at its manifest path\n"
+    "  PATCH_DIR/objects/SHA256 every file, manifest.txt and manifest.sig again under\n"
+    "                           its SHA-256 (hard links: no second copy), for caches\n"
+    "  PATCH_DIR/entry.txt      names the manifest and signature by their SHA-256\n"
     "\n"
     "The patch is built in a staging folder beside PATCH_DIR (folders above it are\n"
     "made as needed) and renamed into place only when it is complete and on disk.\n"
@@ -78,8 +84,10 @@ const char kPublishHelp[] =
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
     "  --replace          replace a PATCH_DIR that already holds something\n"
-    "  --against OLD_PATCH  at the end, print what players of OLD_PATCH will download\n"
-    "                     (as korvan-patch diff OLD_PATCH PATCH_DIR does)\n"
+    "  --against OLD_PATCH  hard-link the files whose bytes OLD_PATCH already has\n"
+    "                     instead of copying them (same file system), and at the end\n"
+    "                     print what players of OLD_PATCH will download (as\n"
+    "                     korvan-patch diff OLD_PATCH PATCH_DIR does)\n"
     "  --allow-development  accept launchers with the development key or a\n"
     "                     non-public URL: for test servers and the demo only\n"
     "  -h, --help         show this text\n";
@@ -230,10 +238,13 @@ bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::stri
 }
 
 // Step 3: copy and hash. The entries come out in the order of files.
+// A file whose bytes the previous release already has is hard-linked from
+// there instead (hashed first, read back after linking), so a release costs
+// the disk of what changed and an unchanged file keeps its object's name.
 bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files,
                    const SecretKey& key, const std::vector<CheckedLauncher>& launchers,
-                   ProgressMeter* meter, std::set<std::string>* folders,
-                   std::vector<ManifestEntry>* entries, std::string* error) {
+                   PreviousRelease* previous, ProgressMeter* meter, std::set<std::string>* folders,
+                   std::vector<ManifestEntry>* entries, size_t* linked, std::string* error) {
   std::map<std::string, std::string> checked;  // launcher path -> digest of what was checked
   for (const CheckedLauncher& launcher : launchers) {
     checked[launcher.path] = launcher.file.sha256_hex;
@@ -249,21 +260,41 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
                (source.fd < 0 ? ": " + ErrnoText(errno) : std::string(": not a regular file"));
       return false;
     }
-    FdHolder copy;
-    copy.fd = openat(files_fd, file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (copy.fd < 0) {
-      *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
-      return false;
-    }
     FileDigest digest;
     std::string copy_error;
-    if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error)) {
-      *error = "copying " + Quoted(file.path) + ": " + copy_error;
-      return false;
+    bool shared = false;
+    if (previous->sizes.count(static_cast<uint64_t>(info.st_size)) != 0 &&
+        !previous->links_refused) {
+      FileDigest first;
+      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error)) {
+        *error = "reading " + Quoted(file.path) + ": " + copy_error;
+        return false;
+      }
+      shared = LinkFromPrevious(previous, first.sha256_hex, first.size, files_fd, file.path,
+                                &buffer, &digest);
+      if (shared) {
+        AddProgressBytes(meter, digest.size);
+        *linked += 1;
+      } else if (lseek(source.fd, 0, SEEK_SET) != 0) {
+        *error = "cannot read " + Quoted(file.path) + " again: " + ErrnoText(errno);
+        return false;
+      }
     }
-    // Start writing the copy out now, while the next files are hashed; the
-    // single syncfs after the copy waits for all of it (see FlushStaging).
-    sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!shared) {
+      FdHolder copy;
+      copy.fd = openat(files_fd, file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (copy.fd < 0) {
+        *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
+        return false;
+      }
+      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error)) {
+        *error = "copying " + Quoted(file.path) + ": " + copy_error;
+        return false;
+      }
+      // Start writing the copy out now, while the next files are hashed; the
+      // single syncfs after the copy waits for all of it (see FlushStaging).
+      sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     if (digest.sha256_hex == key.file_sha256) {
       *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
       return false;
@@ -404,6 +435,20 @@ int RunPublish(int argc, char** argv) {
                             : "");
     return kExitFailed;
   }
+  // Opened now for the same reason: its files are shared, not copied, where
+  // the bytes are the same.
+  FdHolder against_dir;
+  PreviousRelease previous;
+  if (!request.against.empty()) {
+    against_dir.fd = open(request.against.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (against_dir.fd < 0) {
+      ToolError("--against: cannot open %s: %s", Quoted(request.against).c_str(),
+                ErrnoText(errno).c_str());
+      return kExitFailed;
+    }
+    previous.root_fd = against_dir.fd;
+    IndexPreviousRelease(against, &previous);
+  }
 
   FdHolder game;
   game.fd = open(request.game_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -509,13 +554,19 @@ int RunPublish(int argc, char** argv) {
   StartProgress(&meter, "publishing", files.size(), total_bytes);
   std::set<std::string> folders;
   std::vector<ManifestEntry> entries;
-  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &meter, &folders, &entries,
-                     &error)) {
+  size_t linked = 0;
+  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &previous, &meter, &folders,
+                     &entries, &linked, &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
   }
   PrintProgressSummary(&meter, "copied and hashed");
+  if (!request.against.empty()) {
+    ToolNote("%zu of %zu files unchanged since %s: linked, not copied%s", linked, entries.size(),
+             Quoted(request.against).c_str(),
+             previous.links_refused ? " (hard links refused there: the rest was copied)" : "");
+  }
 
   // Step 4.
   const std::string manifest = ManifestText(request.version, entries);
@@ -525,6 +576,7 @@ int RunPublish(int argc, char** argv) {
     return kExitFailed;
   }
   const std::string signature = SignatureFileText(manifest, key);
+  std::string entry_text;
   if (!LauncherAccepts(manifest, signature, public_hex, request.version, entries)) {
     ToolError("the launcher's own checks refuse the manifest just written; nothing was "
               "published (please report this)");
@@ -532,6 +584,8 @@ int RunPublish(int argc, char** argv) {
   }
   if (!WriteWholeFile(staging_dir.fd, "manifest.txt", manifest, &error) ||
       !WriteWholeFile(staging_dir.fd, "manifest.sig", signature, &error) ||
+      !LinkObjectLayout(staging_dir.fd, entries, manifest, signature, &entry_text, &error) ||
+      !WriteWholeFile(staging_dir.fd, std::string(kEntryFileName).c_str(), entry_text, &error) ||
       !FlushStaging(staging_dir.fd, staging.path + "/files", folders, &error)) {
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;

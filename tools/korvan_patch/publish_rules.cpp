@@ -94,6 +94,8 @@ std::string PerPlayerFileProblem(std::string_view path) {
       {"config/launcher_log.txt", "the launcher's run log"},
       {"config/launcher_cache.txt", "the launcher's hash cache"},
       {"config/launcher_lang.txt", "the player's language choice"},
+      {"config/launcher_manifest.txt", "the launcher's copy of the last manifest it verified"},
+      {"config/launcher_manifest.sig", "the launcher's copy of that manifest's signature"},
       {"config/valdor.cfg", "the game's configuration file, which the options panel writes"},
       {"config/locale.cfg",
        "the game's locale file, which the launcher writes at every game start"},

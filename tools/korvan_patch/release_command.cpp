@@ -24,6 +24,7 @@
 #include "folder_locks.h"
 #include "key_files.h"
 #include "leftover_folders.h"
+#include "object_store.h"
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "patch_verify.h"
@@ -188,6 +189,18 @@ int SwitchServedLink(const ServedLink& link, const std::string& current_text,
   const std::string new_text = LinkTextFor(link, release_real);
   // Verifying can take minutes; the lock keeps korvan-patch out, not a hand.
   if (!LinkStillReads(link, current_text, "while the release was verified")) return kExitFailed;
+  if (!current_text.empty()) {
+    size_t carried = 0;
+    std::string carry_error;
+    const std::string served_real = ResolveLinkText(link, current_text);
+    if (!served_real.empty() && !CarryServedObjects(served_real, release_real, &carried, &carry_error)) {
+      ToolNote("warning: %s; players whose cache still gives them the entry.txt of %s may fail "
+               "to update until it expires", carry_error.c_str(), Quoted(current_text).c_str());
+    } else if (carried != 0) {
+      ToolNote("linked %zu objects of %s into %s for players whose cache still names it",
+               carried, Quoted(current_text).c_str(), Quoted(release_given).c_str());
+    }
+  }
   RemoveSwitchLeftovers(link);
   SwitchRecord record;
   record.previous = current_text;

@@ -23,6 +23,7 @@
 #include "key_files.h"
 #include "launcher_checks.h"
 #include "launcher_file.h"
+#include "object_store.h"
 #include "patch_verify.h"
 #include "progress_meter.h"
 #include "publish_rules.h"
@@ -41,7 +42,9 @@ const char kVerifyHelp[] =
     "manifest.sig must verify manifest.txt, manifest.txt must parse with the\n"
     "launcher's own parser and stay within its size limits, every path must be\n"
     "one a Windows folder can hold, and every listed file must exist under\n"
-    "PATCH_DIR/files/ with the listed size and SHA-256. No file may belong to each\n"
+    "PATCH_DIR/files/ with the listed size and SHA-256. Where PATCH_DIR has entry.txt,\n"
+    "it must name manifest.txt and manifest.sig, and objects/SHA256 must hold them and\n"
+    "every listed file. No file may belong to each\n"
     "player (config/launcher_log.txt, valdor.cfg, ...), and every KorvanLauncher.exe\n"
     "must carry a build record trusting HEX, not the development key, with a public\n"
     "patch URL. Each problem is printed on standard output; the exit code is 0 only\n"
@@ -326,6 +329,10 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
     CheckEntryFiles(patch.fd, manifest, shown, &problems);
     if (shown != nullptr) PrintProgressSummary(shown, "hashed");
     problems.meter = nullptr;
+    BlockBuffer buffer;
+    for (const std::string& problem :
+         ObjectLayoutProblems(patch.fd, manifest, manifest_text, signature, &buffer))
+      problems.Add(problem);
     CheckLaunchers(patch.fd, manifest, public_hex, options.allow_development, &problems);
     CheckContent(patch.fd, manifest, options.print_problems, &problems);
     outcome->files = manifest.entries.size();
