@@ -15,6 +15,8 @@ set(KORVAN_LAUNCHER_VERSION "2.0.0.0" CACHE STRING
     "Version in the launcher's version resource: one to four numbers 0-65535, dot-separated")
 set(KORVAN_PUBLISHER "Korvan" CACHE STRING
     "Publisher (company name) in the launcher's version resource")
+set(KORVAN_TRANSFERS "1" CACHE STRING
+    "Files the worker fetches at once (1 to 16); 1 is one file at a time with a session per request")
 
 function(korvan_require_match name value regex what)
   if(NOT value MATCHES "${regex}")
@@ -35,6 +37,8 @@ korvan_require_match(KORVAN_SUPPORT_URL "${KORVAN_SUPPORT_URL}"
     "^https://[^ \"\\\\]+$" "an https:// URL without spaces, quotes or backslashes")
 korvan_require_match(KORVAN_DIRECTX_URL "${KORVAN_DIRECTX_URL}"
     "^https?://[^ \"\\\\]+$" "an http:// or https:// URL without spaces, quotes or backslashes")
+
+korvan_require_match(KORVAN_TRANSFERS "${KORVAN_TRANSFERS}" "^([1-9]|1[0-6])$" "a whole number from 1 to 16")
 
 korvan_require_match(KORVAN_LAUNCHER_VERSION "${KORVAN_LAUNCHER_VERSION}"
     "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$" "one to four dot-separated numbers, such as 2.1.0.0")

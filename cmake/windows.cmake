@@ -148,3 +148,14 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
   set_tests_properties(integration.${name} PROPERTIES TIMEOUT 5400 COST 1000
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()
+# The tests that prove a download's integrity (tampered, short and long
+# bodies, cancel, a killed process, files past 4 GiB) again with eight files
+# in flight, the other mode of the KORVAN_TRANSFERS setting.
+foreach(name test_worker_failures test_kill test_nginx_patch)
+  add_test(NAME integration.transfers8.${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/integration/with_own_wine.sh
+                   python3 -m unittest -v ${name}
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
+  set_tests_properties(integration.transfers8.${name} PROPERTIES TIMEOUT 5400 COST 1000
+    ENVIRONMENT "KORVAN_TEST_TRANSFERS=8;KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
+endforeach()

@@ -2,6 +2,7 @@
 # Builds a shipping KorvanLauncher.exe for one patch server and signing key:
 #   bash scripts/build_release.sh --key HEX --url https://HOST/.../patch/ --out DIR
 #        [--publisher NAME] [--file-version X.Y.Z.W] [--support-url https://...]
+#        [--transfers N]
 #        [--sign-cert CERT.pem --sign-key KEY.pem [--timestamp-url URL]]
 # It builds in a fresh folder of its own, so build/windows (the tree the tests
 # use) keeps its development settings, and every release starts from nothing
@@ -13,18 +14,18 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${KORVAN_JOBS:-$(nproc)}
 
 usage() {
-  sed -n '2,5s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
+  sed -n '2,6s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
   exit 2
 }
 fail() { echo "build_release: $*" >&2; exit 1; }
 bad_usage() { echo "build_release: $*" >&2; usage; }
 
 key="" url="" out="" publisher="Korvan" file_version="2.0.0.0"
-support_url="" sign_cert="" sign_key="" timestamp_url=""
+support_url="" transfers="" sign_cert="" sign_key="" timestamp_url=""
 while [ $# -gt 0 ]; do
   case $1 in
     --help|-h) usage ;;
-    --key|--url|--out|--publisher|--file-version|--support-url|--sign-cert|--sign-key|--timestamp-url)
+    --key|--url|--out|--publisher|--file-version|--support-url|--transfers|--sign-cert|--sign-key|--timestamp-url)
       [ $# -ge 2 ] || bad_usage "$1 needs a value"
       case $1 in
         --key) key=$2 ;;
@@ -33,6 +34,7 @@ while [ $# -gt 0 ]; do
         --publisher) publisher=$2 ;;
         --file-version) file_version=$2 ;;
         --support-url) support_url=$2 ;;
+        --transfers) transfers=$2 ;;
         --sign-cert) sign_cert=$2 ;;
         --sign-key) sign_key=$2 ;;
         --timestamp-url) timestamp_url=$2 ;;
@@ -117,6 +119,7 @@ trap 'rm -rf "$work"' EXIT
 settings=(-DKORVAN_PATCH_PUBLIC_KEY="$key" -DKORVAN_PATCH_BASE_URL="$url"
           -DKORVAN_PUBLISHER="$publisher" -DKORVAN_LAUNCHER_VERSION="$file_version")
 [ -z "$support_url" ] || settings+=(-DKORVAN_SUPPORT_URL="$support_url")
+[ -z "$transfers" ] || settings+=(-DKORVAN_TRANSFERS="$transfers")
 
 echo "build_release: configuring in $work" >&2
 if ! cmake -S "$root" -B "$work/tree" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
@@ -170,6 +173,7 @@ echo "toolchain: $(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || 
 rebuild=$(printf '%q ' bash scripts/build_release.sh --key "$key" --url "$url" \
             --publisher "$publisher" --file-version "$file_version")
 [ -z "$support_url" ] || rebuild+=$(printf '%q ' --support-url "$support_url")
+[ -z "$transfers" ] || rebuild+=$(printf '%q ' --transfers "$transfers")
 echo "rebuild: git checkout $commit && ${rebuild}--out DIR"
 echo "key: $read_key"
 echo "url: $read_url"

@@ -22,6 +22,9 @@ packages=(
 # Authenticode signing of release launchers (scripts/build_release.sh), and
 # openssl for the throw-away certificate its test signs with.
 packages+=(osslsigncode openssl)
+# The link benchmark (tests/bench/link_bench.py): a delayed link between
+# network namespaces, and ip.
+packages+=(vde2 iproute2)
 
 missing=()
 for p in "${packages[@]}"; do

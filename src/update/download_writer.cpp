@@ -6,10 +6,6 @@
 
 #include "update/worker_steps.h"
 
-namespace {
-
-// A write may take fewer bytes than asked (a disk filling up can do that);
-// the rest is written again until the system refuses with a reason.
 bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* error) {
   while (count > 0) {
     DWORD written = 0;
@@ -26,6 +22,8 @@ bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* err
   }
   return true;
 }
+
+namespace {
 
 void Stop(DownloadWriter* writer) {
   std::lock_guard<std::mutex> hold(writer->lock);

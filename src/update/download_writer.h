@@ -122,6 +122,11 @@ struct DownloadWriter {
   ~DownloadWriter();  // drops what is still queued (partial files deleted) and ends the helper
 };
 
+// Writes all of the bytes: a write may take fewer than asked (a disk filling
+// up can do that), and the rest is written again until the system refuses;
+// *error then holds its reason.
+bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* error);
+
 // Before each file's first block, with its open partial file.
 void StartDownloadFile(DownloadWriter* writer, HANDLE file);
 

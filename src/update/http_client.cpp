@@ -162,7 +162,13 @@ struct Connection {
   wchar_t path[kUrlPathChars] = {};
 };
 
-bool OpenConnection(const std::wstring& url, Connection* out) {
+HINTERNET OpenSessionHandle() {
+  return WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+}
+
+// Connects on the kept session when there is one, else on a session of its own.
+bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection* out) {
   wchar_t host[kHostNameChars] = {};
   URL_COMPONENTS parts = {};
   parts.dwStructSize = sizeof parts;
@@ -171,10 +177,13 @@ bool OpenConnection(const std::wstring& url, Connection* out) {
   parts.lpszUrlPath = out->path;
   parts.dwUrlPathLength = kUrlPathChars;
   if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return false;
-  out->session.handle = WinHttpOpen(kHttpUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-  if (!out->session.handle) return false;
-  out->connection.handle = WinHttpConnect(out->session.handle, host, parts.nPort, 0);
+  HINTERNET session = kept_session;
+  if (!session) {
+    out->session.handle = OpenSessionHandle();
+    if (!out->session.handle) return false;
+    session = out->session.handle;
+  }
+  out->connection.handle = WinHttpConnect(session, host, parts.nPort, 0);
   if (!out->connection.handle) return false;
   out->request_flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
   return true;
@@ -234,32 +243,66 @@ bool SendGet(const WorkerContext& context, const Connection& connection,
                              WINHTTP_NO_HEADER_INDEX) != FALSE;
 }
 
-// The body, block by block until the server has no more. Each read asks
-// only for what has arrived: a read for more may wait until it has come, and
-// bytes already received would then wait with it during a pause.
+// How long a read of more than has arrived may take before the reads go
+// back to taking only what has arrived; one that came within half of it
+// lets the next ask for twice as much.
+constexpr ULONGLONG kReadPaceMs = 100;
+// The first read of more than has arrived, once that much has come at once.
+constexpr DWORD kFirstReadBytes = 8192;
+
+// One read into the request's buffer; false when it failed or a cancel came.
+bool ReadInto(const WorkerContext& context, const Request& request, DWORD ask, DWORD* got) {
+  return WinHttpReadData(request.handle.handle, request.state->buffer.get(), ask, nullptr) &&
+         AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, got);
+}
+
+// The body, block by block until the server has no more. Each round takes
+// what has arrived, and then, while the link keeps up, asks for more: some
+// stacks complete such a read only once it is full, so its size follows the
+// link's pace (it doubles after a read that came quickly and stops after one
+// that did not), and it is asked for only once what had arrived was taken,
+// so it is a wait a cancel can end rather than a blocking call. No read
+// crosses a multiple of kHttpReadBlockBytes of the body: a caller that
+// gathers blocks of that size (the download writer) then holds a whole one
+// after such a read, not half of one waiting for the next. When the server
+// pauses, a read in flight keeps what it has until the pause ends.
 // A body longer than limit fails before the block that would pass it is
 // handed on; *received counts what was.
 bool ReadBody(const WorkerContext& context, const Request& request, uint64_t limit,
               const HttpBodyCallback& on_block, uint64_t* received) {
   const HINTERNET handle = request.handle.handle;
+  DWORD pace = 0;  // what a read may ask for beyond what has arrived; 0: nothing
+  const auto deliver = [&](DWORD got) {
+    if (got > limit - *received) return false;
+    *received += got;
+    return on_block(request.state->buffer.get(), static_cast<uint32_t>(got));
+  };
+  const auto to_boundary = [&] {
+    return kHttpReadBlockBytes - static_cast<DWORD>(*received % kHttpReadBlockBytes);
+  };
   for (;;) {
     if (context.cancel->load()) return false;
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(handle, nullptr) ||
-        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0,
-                         &available))
+        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0, &available))
       return false;
     if (available == 0) return true;
+    const DWORD ask = available < to_boundary() ? available : to_boundary();
     DWORD got = 0;
-    if (!WinHttpReadData(handle, request.state->buffer.get(),
-                         available < kHttpReadBlockBytes ? available : kHttpReadBlockBytes,
-                         nullptr) ||
-        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, &got))
-      return false;
+    if (!ReadInto(context, request, ask, &got)) return false;
     if (got == 0) return true;
-    if (got > limit - *received) return false;
-    *received += got;
-    if (!on_block(request.state->buffer.get(), static_cast<uint32_t>(got))) return false;
+    if (!deliver(got)) return false;
+    // A full buffer's worth at once says the data comes faster than it is taken.
+    if (pace == 0 && available >= kFirstReadBytes / 2) pace = kFirstReadBytes;
+    if (pace == 0 || got < available) continue;  // something is still waiting to be taken
+    const DWORD more = pace < to_boundary() ? pace : to_boundary();
+    const ULONGLONG started = GetTickCount64();
+    if (!ReadInto(context, request, more, &got)) return false;
+    if (got == 0) return true;
+    const ULONGLONG took = GetTickCount64() - started;
+    if (!deliver(got)) return false;
+    if (got < more || took > kReadPaceMs) pace = 0;  // the body may be ending, or the link slowed down
+    else if (more == pace && took <= kReadPaceMs / 2) pace = pace * 2 < kHttpReadBlockBytes ? pace * 2 : kHttpReadBlockBytes;
   }
 }
 
@@ -341,6 +384,21 @@ bool GetWhole(const WorkerContext& context, const Connection& connection,
   return false;
 }
 
+// The response's validator for a later If-Range: a strong ETag (a weak one
+// may not be used for ranges), else its Last-Modified date; empty for none.
+std::wstring Validator(HINTERNET request) {
+  for (const DWORD query : {static_cast<DWORD>(WINHTTP_QUERY_ETAG), static_cast<DWORD>(WINHTTP_QUERY_LAST_MODIFIED)}) {
+    wchar_t text[256] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text, &size, WINHTTP_NO_HEADER_INDEX))
+      continue;
+    const std::wstring value(text, size / sizeof text[0]);
+    if (query == WINHTTP_QUERY_ETAG && (value.empty() || value.compare(0, 2, L"W/") == 0)) continue;
+    if (!value.empty()) return value;
+  }
+  return std::wstring();
+}
+
 std::wstring ContentRange(HINTERNET request) {
   wchar_t text[128] = {};
   DWORD size = sizeof text - sizeof text[0];
@@ -350,35 +408,44 @@ std::wstring ContentRange(HINTERNET request) {
   return std::wstring(text, size / sizeof text[0]);
 }
 
-}  // namespace
-
-namespace {
-
-bool GetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
-               uint64_t piece_bytes, const HttpBodyCallback& on_block, HttpFailure* failure) {
+// The body from resume.from on: one plain GET when that is the whole of a
+// body of at most piece_bytes, otherwise Range requests of at most
+// piece_bytes (with If-Range when continuing), each answered by exactly
+// that range. Only the first answer may be the whole body (status 200).
+bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+               uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
+               const HttpBodyCallback& on_block, HttpFailure* failure) {
   Connection connection;
-  if (!OpenConnection(url, &connection)) {
+  if (!OpenConnection(url, kept_session, &connection)) {
     failure->error = GetLastError();
     return false;
   }
-  if (piece_bytes == 0 || size <= piece_bytes) return GetWhole(context, connection, on_block, failure);
-  for (uint64_t first = 0; first < size; first += piece_bytes) {
+  const bool plain = resume.from == 0 && (piece_bytes == 0 || size <= piece_bytes);
+  if (plain && !validator) return GetWhole(context, connection, on_block, failure);
+  if (piece_bytes == 0) piece_bytes = size;
+  for (uint64_t first = resume.from; plain || first < size;) {
     const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
     const std::wstring range = std::to_wstring(first) + L"-" + std::to_wstring(first + length - 1);
+    std::wstring header;
+    if (!plain) header = L"Range: bytes=" + range;
+    if (!plain && resume.from != 0 && !resume.validator.empty()) header += L"\r\nIf-Range: " + resume.validator;
     Request request;
     DWORD status = 0;
-    if (!SendGet(context, connection, L"Range: bytes=" + range, &request, &status)) {
+    if (!SendGet(context, connection, header, &request, &status)) {
       NoteRequestFailure(request, status, failure);
       return false;
     }
+    const bool first_answer = first == resume.from;
+    if (first_answer && validator) *validator = Validator(request.handle.handle);
     uint64_t received = 0;
     // Only the first answer may be the whole file; later ones must be pieces.
-    if (status == 200 && first == 0) {
+    if (status == 200 && first_answer) {
+      if (whole) *whole = true;
       if (ReadBody(context, request, UINT64_MAX, on_block, &received)) return true;
       NoteRequestFailure(request, status, failure);
       return false;
     }
-    if (status != 206) {
+    if (plain || status != 206) {
       NoteRequestFailure(request, status, failure);
       return false;
     }
@@ -392,6 +459,7 @@ bool GetPieces(const WorkerContext& context, const std::wstring& url, uint64_t s
       if (failure->error == 0 && received != length) failure->what = "piece of the wrong length";
       return false;
     }
+    first += length;
   }
   return true;
 }
@@ -399,7 +467,8 @@ bool GetPieces(const WorkerContext& context, const std::wstring& url, uint64_t s
 // A call that fails leaves one line in the run log; `refusal` names the
 // cause when the body callback said no.
 // *status_out, when given, gets the last response's status (0 when none came).
-bool GetAndLog(const WorkerContext& context, const std::wstring& url, uint64_t size, uint64_t piece_bytes,
+bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+               uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                const HttpBodyCallback& on_block, const char* refusal, uint32_t* status_out = nullptr) {
   bool refused = false;
   const HttpBodyCallback watched = [&on_block, &refused](const unsigned char* data, uint32_t count) {
@@ -408,7 +477,8 @@ bool GetAndLog(const WorkerContext& context, const std::wstring& url, uint64_t s
     return false;
   };
   HttpFailure failure;
-  const bool ok = GetPieces(context, url, size, piece_bytes, watched, &failure);
+  const bool ok =
+      GetPieces(kept_session, context, url, size, piece_bytes, resume, whole, validator, watched, &failure);
   if (status_out) *status_out = ok ? 200 : static_cast<uint32_t>(failure.status);
   if (ok) return true;
   // A caller that asks for the status decides what "not here" means (a
@@ -418,23 +488,53 @@ bool GetAndLog(const WorkerContext& context, const std::wstring& url, uint64_t s
   return false;
 }
 
+constexpr char kRefused[] = "body refused by the receiver";
+
 }  // namespace
+
+struct HttpSession {
+  HINTERNET handle = nullptr;
+};
+
+HttpSession* OpenHttpSession() {
+  const HINTERNET handle = OpenSessionHandle();
+  return handle ? new HttpSession{handle} : nullptr;
+}
+
+void CloseHttpSession(HttpSession* session) {
+  if (!session) return;
+  WinHttpCloseHandle(session->handle);
+  delete session;
+}
 
 bool HttpGet(const WorkerContext& context, const std::wstring& url,
              const HttpBodyCallback& on_block) {
-  return GetAndLog(context, url, 0, 0, on_block, "body refused by the receiver");
+  return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr, on_block, kRefused);
 }
 
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetAndLog(context, url, size, piece_bytes, on_block, "body refused by the receiver");
+  return GetAndLog(nullptr, context, url, size, piece_bytes, HttpResume(), nullptr, nullptr, on_block, kRefused);
+}
+
+bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
+                     uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, HttpResume(), nullptr,
+                   nullptr, on_block, kRefused);
+}
+
+bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+                   uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
+                   const HttpBodyCallback& on_block) {
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, resume, whole, validator,
+                   on_block, kRefused);
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
                    size_t max_bytes, uint32_t* status) {
   body->clear();
   const std::string over_cap = "body over its cap of " + std::to_string(max_bytes) + " bytes";
-  return GetAndLog(context, url, 0, 0,
+  return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr,
                    [body, max_bytes](const unsigned char* data, uint32_t count) {
                      if (count > max_bytes || body->size() > max_bytes - count) return false;
                      body->append(reinterpret_cast<const char*>(data), count);

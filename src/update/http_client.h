@@ -44,6 +44,34 @@ bool HttpGet(const WorkerContext& context, const std::wstring& url,
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block);
 
+// A WinHTTP session kept for a whole run, so that its requests reuse the
+// connections it already has; shared by threads that transfer at once.
+// Every call without one opens and closes a session of its own.
+struct HttpSession;
+HttpSession* OpenHttpSession();        // null when none could be opened
+void CloseHttpSession(HttpSession* session);
+
+// HttpGetPieces over a kept session.
+bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
+                     uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block);
+
+// Where a body of known size continues: the bytes already held, and the
+// validator of the response they came from (a strong ETag, else the
+// Last-Modified date; empty when the server gave neither).
+struct HttpResume {
+  uint64_t from = 0;
+  std::wstring validator;
+};
+
+// HttpGetPiecesOn for the bytes from resume.from on, asked for with Range
+// and If-Range on resume.validator. A server whose file has changed answers
+// with the whole body instead (status 200): *whole is then set before the
+// first block arrives, and the callback sees the body from its first byte.
+// *validator gets the validator of the first response (empty when none).
+bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+                   uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
+                   const HttpBodyCallback& on_block);
+
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.
 // *status, when given, gets the response's status code, or 0 when no response

@@ -14,13 +14,18 @@ bool GetFileStamp(const std::wstring& path, FileStamp* stamp) {
   return true;
 }
 
+bool VouchedFileHash(const WorkerContext& context, const HashCache& cache, const std::string& manifest_path,
+                     const FileStamp& stamp, std::string* hash) {
+  const std::string* cached = TrustedCachedHash(cache, manifest_path, stamp.size, stamp.mtime);
+  if (!cached) return false;
+  *hash = *cached;
+  context.progress->fetch_add(stamp.size);
+  return true;
+}
+
 bool LocalFileHash(const WorkerContext& context, HashCache* cache, const std::string& manifest_path,
                    const std::wstring& local_path, const FileStamp& stamp, std::string* hash) {
-  if (const std::string* cached = TrustedCachedHash(*cache, manifest_path, stamp.size, stamp.mtime)) {
-    *hash = *cached;
-    context.progress->fetch_add(stamp.size);
-    return true;
-  }
+  if (VouchedFileHash(context, *cache, manifest_path, stamp, hash)) return true;
   if (!HashFile(context, local_path, hash)) return false;
   (*cache)[manifest_path] = HashCacheEntry{stamp.size, stamp.mtime, *hash};
   return true;

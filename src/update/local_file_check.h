@@ -16,6 +16,12 @@ struct FileStamp {
 // One attribute query: false when the path does not exist or cannot be queried.
 bool GetFileStamp(const std::wstring& path, FileStamp* stamp);
 
+// The cache's digest for a file whose stamp was just taken, when the cache
+// vouches for it (same size and last-write time under the manifest path):
+// its size is then added to the progress at once. False otherwise.
+bool VouchedFileHash(const WorkerContext& context, const HashCache& cache, const std::string& manifest_path,
+                     const FileStamp& stamp, std::string* hash);
+
 // The digest of the local file of a manifest entry, whose stamp was just taken.
 // When the cache vouches for the file (same size and last-write time under the
 // manifest path) its hash is used and the file's size is added to the

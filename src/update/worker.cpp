@@ -23,6 +23,7 @@
 #include "update/worker_steps.h"
 
 std::wstring patch_base_url = KORVAN_PATCH_BASE_URL_W;
+size_t worker_transfers = KORVAN_TRANSFERS;
 
 namespace {
 
@@ -125,6 +126,19 @@ void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int3
   FinishWorker(start.report, code, final_phase, files);
 }
 
+// One file at a time, each over a session of its own; the install of one
+// overlaps receiving the next.
+DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<const ManifestEntry*>& downloads,
+                                 PatchLayout layout, HashCache* cache, bool* self_updated) {
+  DownloadWriter writer(context);
+  for (size_t j = 0; j < downloads.size(); ++j) {
+    worker_status.current_file.store(static_cast<uint32_t>(j + 1));
+    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], layout, cache, self_updated, &writer);
+    if (outcome != DownloadOutcome::kInstalled) return outcome;
+  }
+  return FinishDownloads(&writer, cache, self_updated);
+}
+
 }  // namespace
 
 std::wstring GameFilePath(const std::string& manifest_path) {
@@ -198,21 +212,12 @@ void Worker(WorkerStart start) {
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
   bool self_updated = false;
-  DownloadWriter writer(context);
-  for (size_t j = 0; j < downloads.size(); ++j) {
-    worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], layout, &cache, &self_updated, &writer);
-    if (outcome == DownloadOutcome::kCancelled) return;
-    // The cache on disk stays as saved after the check; files installed
-    // before this one are hashed again at the next start, not downloaded.
-    if (outcome == DownloadOutcome::kFailed) {
-      record.fetched = InstalledCount(cache, saved, downloads);
-      FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);
-      return;
-    }
-  }
-  const DownloadOutcome outcome = FinishDownloads(&writer, &cache, &self_updated);
+  const DownloadOutcome outcome =
+      worker_transfers > 1 ? DownloadAllAtOnce(context, downloads, layout, worker_transfers, &cache, &self_updated)
+                           : DownloadOneByOne(context, downloads, layout, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
+  // The cache on disk stays as saved after the check; files installed
+  // before the failed one are hashed again at the next start, not downloaded.
   if (outcome == DownloadOutcome::kFailed) {
     record.fetched = InstalledCount(cache, saved, downloads);
     FinishRun(start, record, kDoneFailed, kPhaseFailed, 0);

@@ -2,6 +2,7 @@
 // The background update run. The interface starts it when the window is
 // created and again for a repair; it never waits for it.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,11 @@
 // written only before a run starts: the launcher never changes it, and tests
 // that run the worker in-process point it at their own server.
 extern std::wstring patch_base_url;
+
+// Files a run fetches at once: the KORVAN_TRANSFERS build setting. 1 is one
+// file at a time, each over a session of its own. Like patch_base_url, only
+// written before a run starts, and only by tests that run both ways.
+extern size_t worker_transfers;
 
 // The connect phase (entry object, manifest, signature) ends as offline once
 // this long has passed, however slowly the server answers, so the player can

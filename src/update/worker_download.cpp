@@ -18,12 +18,12 @@
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 
-namespace {
-
 std::wstring BareFileName(const std::string& manifest_path) {
   const size_t cut = manifest_path.rfind('/');
   return Utf8ToWide(cut == std::string::npos ? manifest_path : manifest_path.substr(cut + 1));
 }
+
+namespace {
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
@@ -34,8 +34,8 @@ std::wstring WriteFailureText(DWORD error, const std::wstring& shown_path) {
   return LocalizeFormat(L"Não consegui escrever {} (pasta só de leitura?)", shown_path);
 }
 
-// The failure text for a partial file that could not be created: a file in
-// the way of its folder is named, so the player knows what to move.
+}  // namespace
+
 std::wstring CreateFailureText(DWORD error, const std::string& manifest_path) {
   const std::string blocker = IsDiskFull(error) ? std::string() : FileInTheWayOf(manifest_path);
   if (!blocker.empty())
@@ -54,8 +54,6 @@ std::string ErrorCause(const char* what, DWORD error) {
   return std::string(what) + " (error " + std::to_string(error) + ")";
 }
 
-// The partial file, created or truncated. Its folder is made only when it is
-// missing, so the common case costs one call.
 HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
   const auto create = [&partial] {
     return CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -68,8 +66,6 @@ HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
   CreateFolderTree(target.substr(0, cut));  // a real problem shows in the next call
   return create();
 }
-
-}  // namespace
 
 std::string FileInTheWayOf(const std::string& relative_path) {
   for (size_t slash = relative_path.find('/'); slash != std::string::npos;
@@ -106,6 +102,33 @@ InstallOutcome InstallVerifiedFile(const std::wstring& partial, const std::wstri
   return InstallOutcome::kInstalled;
 }
 
+void SetInstallFailureText(const InstallResult& result) {
+  const std::wstring shown_path = Utf8ToWide(result.manifest_path);
+  switch (result.step) {
+    case InstallStep::kWriteFailed:
+      // A file that could not be written is no bad download: say what failed.
+      LogFileFailure(result.manifest_path, result.url, ErrorCause("disk write failed", result.write_error));
+      SetStatusText(WriteFailureText(result.write_error, shown_path), shown_path);
+      break;
+    case InstallStep::kLauncherNotMoved:
+      LogFileFailure(result.manifest_path, result.url,
+                     ErrorCause("running launcher not moved aside", result.write_error));
+      SetStatusText(Localize(L"Não consegui atualizar o launcher."));
+      break;
+    case InstallStep::kNotReplaced:
+      LogFileFailure(result.manifest_path, result.url, ErrorCause("not moved into place", result.write_error));
+      SetStatusText(LocalizeFormat(
+          L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path), shown_path);
+      break;
+    default:
+      // A transfer that ended short was logged with its cause as it ended.
+      if (result.transferred) LogFileFailure(result.manifest_path, result.url, "digest mismatch");
+      SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path),
+                    shown_path);
+      break;
+  }
+}
+
 namespace {
 
 // Applies the results of installs in file order: each installed file goes
@@ -125,30 +148,7 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
     TakeInstallResults(writer, true);
     if (result.step == InstallStep::kCancelled || writer->context.cancel->load())
       return DownloadOutcome::kCancelled;
-    const std::wstring shown_path = Utf8ToWide(result.manifest_path);
-    switch (result.step) {
-      case InstallStep::kWriteFailed:
-        // A file that could not be written is no bad download: say what failed.
-        LogFileFailure(result.manifest_path, result.url, ErrorCause("disk write failed", result.write_error));
-        SetStatusText(WriteFailureText(result.write_error, shown_path), shown_path);
-        break;
-      case InstallStep::kLauncherNotMoved:
-        LogFileFailure(result.manifest_path, result.url,
-                       ErrorCause("running launcher not moved aside", result.write_error));
-        SetStatusText(Localize(L"Não consegui atualizar o launcher."));
-        break;
-      case InstallStep::kNotReplaced:
-        LogFileFailure(result.manifest_path, result.url, ErrorCause("not moved into place", result.write_error));
-        SetStatusText(LocalizeFormat(
-            L"Não consegui substituir {}. Fecha o jogo e abre o launcher outra vez.", shown_path), shown_path);
-        break;
-      default:
-        // A transfer that ended short was logged with its cause as it ended.
-        if (result.transferred) LogFileFailure(result.manifest_path, result.url, "digest mismatch");
-        SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", shown_path),
-                      shown_path);
-        break;
-    }
+    SetInstallFailureText(result);
     return DownloadOutcome::kFailed;
   }
   return DownloadOutcome::kInstalled;

@@ -65,6 +65,44 @@ DownloadOutcome FinishDownloads(DownloadWriter* writer, HashCache* cache, bool* 
 // empty when there is none.
 std::string FileInTheWayOf(const std::string& relative_path);
 
+// Downloads the listed entries with up to `transfers` files in flight over
+// one kept HTTP session, each streamed into its partial file and hashed on
+// its own thread; installs and reports them in list order, the status text
+// naming the file waited for. The same checks, texts and outcomes as
+// DownloadAndInstall; the first failure or a cancel stops every transfer at
+// its next block and deletes every partial file of the run.
+DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
+                                  PatchLayout layout, size_t transfers, HashCache* cache, bool* self_updated);
+
+// Beside a partial file kept to be continued: "DIGEST VALIDATOR".
+inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";
+
+// Whether the partial file of an entry may be continued: only when several
+// files are fetched at once, the file is large, and the record beside the
+// partial file names the entry's digest. *validator (when given) gets the
+// validator it records.
+bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial, std::wstring* validator);
+
+// One run-log line for a file that fails: its path, its URL and the cause.
+void LogFileFailure(const std::string& manifest_path, const std::wstring& url, const std::string& cause);
+
+// A cause with the system's error code.
+std::string ErrorCause(const char* what, DWORD error);
+
+// The status text for a download shown by its last path part.
+std::wstring BareFileName(const std::string& manifest_path);
+
+// The partial file of a target, created or truncated for writing (others may
+// read and write it meanwhile). Its folder is made only when it is missing.
+HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target);
+
+// The status text of an install that did not succeed.
+void SetInstallFailureText(const InstallResult& result);
+
+// The status text for a partial file that could not be created: a file in
+// the way of its folder is named, so the player knows what to move.
+std::wstring CreateFailureText(DWORD error, const std::string& manifest_path);
+
 // Whether a local target is the running launcher: compared with exe_path,
 // both absolute, without regard to letter case.
 bool IsLauncherTarget(const std::wstring& target);

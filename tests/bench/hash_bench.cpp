@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/scoped_handle.h"
+#include "support/bench_seconds.h"
 #include "support/standalone_context.h"
 #include "update/content_hash.h"
 #include "update/file_hash.h"
@@ -24,17 +25,6 @@ constexpr size_t kFileBytes = size_t{1} << 30;
 constexpr int kRounds = 5;
 
 StandaloneContext bench_run;  // HashFile counts into its progress, as a run would
-
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 bool WriteAll(const std::wstring& path, const unsigned char* data, size_t size) {
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

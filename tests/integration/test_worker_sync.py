@@ -65,6 +65,17 @@ class Synchronise(WorkerTestCase):
         self.assertEqual(self.server.paths_requested(), CONTROL)
         self.assertEqual(self.game.cache_text(), cache_before)
 
+    def test_local_names_in_other_letter_case_are_the_listed_files(self):
+        # Windows ignores letter case: a folder listing that spells the names
+        # otherwise still vouches for them, and nothing is fetched or read.
+        self.sync()
+        os.rename(self.game.file("pack/x.pck"), self.game.file("pack/X.PCK"))
+        os.rename(self.game.file("pack"), self.game.file("PACK"))
+        os.rename(self.game.file("Korvan.exe"), self.game.file("KORVAN.EXE"))
+        r = self.run_worker()
+        self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
+        self.assertEqual(self.server.paths_requested(), CONTROL)
+
     def test_files_not_in_the_manifest_are_left_alone(self):
         self.game.write("saves/hero.sav", b"progress")
         self.game.write("Korvan.exe", b"an older game")

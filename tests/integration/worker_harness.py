@@ -20,6 +20,10 @@ SECRET_KEY = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_patch_key.secret"
 PATCH_TOOL = os.path.join(h.HOST_BUILD_DIR, "korvan-patch")
 SIGN_TOOL = os.path.join(h.HOST_BUILD_DIR, "kt_sign_manifest")
 DRIVER = h.tool("kt_run_worker")
+# Files the driver fetches at once, when a run of the tests asks for another
+# number than the build's setting (KORVAN_TEST_TRANSFERS=8).
+TRANSFERS = os.environ.get("KORVAN_TEST_TRANSFERS", "")
+
 
 
 def win_path(path):
@@ -243,6 +247,8 @@ DRIVER_GRACE = 180
 def worker_command(base_url, game, args, deadline):
     """The driver's command line; its own deadline ends the wait for the run."""
     exe = [game.exe] if game.as_launcher else [DRIVER, "--game", win_path(game.path)]
+    if TRANSFERS and not game.as_launcher:
+        exe += ["--transfers", TRANSFERS]
     return ["wine", *exe, "--base", base_url, "--timeout", str(deadline), *args]
 
 

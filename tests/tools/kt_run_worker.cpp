@@ -18,6 +18,7 @@
 //   --manifest-deadline MS  lower the connect phase's overall deadline
 //   --timeout SECONDS    give up waiting for the run (default 120; the tests
 //                        pass one that fits the transfer they start)
+//   --transfers N        files fetched at once instead of the build's setting
 //   --free-bytes N       the game folder's drive has N bytes free, whatever it really has
 // Prints one "key=value" line per fact, UTF-8:
 //   done=CODE files=N hashed=N saves=N ms=N   one per WM_WORKER_DONE, in order,
@@ -178,6 +179,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--game" && has_value) game = argv[++i];
     else if (flag == L"--lang" && has_value) lang = argv[++i];
     else if (flag == L"--timeout" && has_value) timeout = _wtof(argv[++i]);
+    else if (flag == L"--transfers" && has_value) worker_transfers = static_cast<size_t>(_wtoi(argv[++i]));
     else if (flag == L"--manifest-deadline" && has_value)
       manifest_phase_deadline_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
     else if (flag == L"--cancel-at" && has_value) {

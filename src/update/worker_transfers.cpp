@@ -1,0 +1,361 @@
+// The download phase with several files in flight, for builds whose
+// KORVAN_TRANSFERS setting is above 1: on a link with a long round trip a
+// small file costs a round trip or more whatever its size, so one file at a
+// time leaves the link idle. Each transfer thread streams one file into its
+// partial file, hashing as it goes, over the run's one HTTP session (whose
+// connections are reused); the worker thread installs the verified files
+// strictly in list order. Memory is one read buffer per transfer thread.
+//
+// In this mode the partial file of a large file whose transfer failed or was
+// cancelled is kept, beside a record "DIGEST VALIDATOR" (the manifest's
+// digest it was for, the server's validator of its bytes), and the next run
+// continues it with a Range request and If-Range on that validator, but only
+// while the manifest's digest is the same. Every other partial file goes as
+// in the default mode, and the whole file is still checked against the digest.
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/paths.h"
+#include "update/content_hash.h"
+#include "update/http_client.h"
+#include "update/local_file_check.h"
+#include "update/worker.h"
+#include "update/worker_status.h"
+#include "update/worker_steps.h"
+
+namespace {
+
+constexpr uint64_t kResumeMinBytes = uint64_t{8} << 20;  // smaller files are fetched again whole
+constexpr uint32_t kRecordMaxBytes = 512;
+constexpr DWORD kCancelLookMs = 50;
+
+std::wstring RecordPath(const std::wstring& partial) { return partial + kResumeRecordSuffix; }
+
+// The record beside a kept partial file: false when it is missing or unreadable.
+bool ReadRecord(const std::wstring& partial, std::string* digest, std::wstring* validator) {
+  const HANDLE file = CreateFileW(RecordPath(partial).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char text[kRecordMaxBytes] = {};
+  DWORD got = 0;
+  const bool read = ReadFile(file, text, sizeof text - 1, &got, nullptr) != FALSE;
+  CloseHandle(file);
+  if (!read) return false;
+  const std::string line(text, got);
+  const size_t space = line.find(' ');
+  if (space == std::string::npos || space + 1 >= line.size()) return false;
+  *digest = line.substr(0, space);
+  validator->assign(line.begin() + static_cast<std::ptrdiff_t>(space + 1), line.end());
+  return true;
+}
+
+// Writes the record for a partial file just flushed and closed; without one
+// (a validator that is not plain ASCII, a write that fails) the partial file goes.
+void KeepPartial(const std::wstring& partial, const std::string& digest, const std::wstring& validator) {
+  std::string line = digest + " ";
+  for (const wchar_t c : validator) {
+    if (c < 0x21 || c > 0x7E) {
+      DeleteFileW(partial.c_str());
+      return;
+    }
+    line += static_cast<char>(c);
+  }
+  const HANDLE file = CreateFileW(RecordPath(partial).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool ok = file != INVALID_HANDLE_VALUE &&
+                  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+                  written == line.size() && FlushFileBuffers(file);
+  if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) DeleteFileW(RecordPath(partial).c_str());
+  if (!ok) {
+    DeleteFileW(RecordPath(partial).c_str());
+    DeleteFileW(partial.c_str());
+  }
+}
+
+// Feeds the first `bytes` of an open partial file to the digest.
+bool HashHeld(HANDLE file, uint64_t bytes, Sha256Stream* digest) {
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kHttpReadBlockBytes]);
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  while (bytes > 0) {
+    const DWORD ask = bytes < kHttpReadBlockBytes ? static_cast<DWORD>(bytes) : kHttpReadBlockBytes;
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.get(), ask, &got, nullptr) || got != ask) return false;
+    Sha256Add(digest, buffer.get(), got);
+    bytes -= got;
+  }
+  return true;
+}
+
+// Opens the kept partial file of `entry` for continuing, its held bytes
+// already in the digest; INVALID_HANDLE_VALUE when there is none to continue.
+HANDLE OpenKeptPartial(const std::wstring& partial, const ManifestEntry& entry, Sha256Stream* digest,
+                       HttpResume* resume) {
+  if (!IsResumablePartial(entry, partial, &resume->validator)) return INVALID_HANDLE_VALUE;
+  const HANDLE file = CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  LARGE_INTEGER size = {};
+  const bool usable = GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+                      static_cast<uint64_t>(size.QuadPart) < entry.size &&
+                      HashHeld(file, static_cast<uint64_t>(size.QuadPart), digest);
+  if (!usable) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  resume->from = static_cast<uint64_t>(size.QuadPart);
+  return file;  // its file pointer is at the end, after the held bytes
+}  // how often the worker thread looks at the cancel flag while it waits
+
+// One listed file. Its transfer thread writes the fields below `done`, then
+// sets `done` under the run's lock; the worker thread reads them after that.
+struct Transfer {
+  const ManifestEntry* entry = nullptr;
+  std::wstring url;  // where its bytes come from
+  std::wstring partial;
+  std::wstring target;
+  std::atomic<bool> stop{false};  // set by the worker thread: give up at the next block
+  bool done = false;              // under TransferRun::lock
+  bool verified = false;          // size and digest match and the data is flushed to disk
+  InstallStep step = InstallStep::kBadDownload;  // why not, when not verified
+  DWORD write_error = 0;
+  bool not_created = false;  // the partial file could not be created
+  bool all_bytes = false;    // the transfer ended well with exactly the manifest's size
+  bool too_long = false;     // the body ran past the manifest's size
+  uint64_t received = 0;
+};
+
+struct TransferRun {
+  std::atomic<uint64_t>* progress = nullptr;
+  HttpSession* session = nullptr;
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  std::atomic<size_t> next{0};  // the next transfer a thread takes
+  std::mutex lock;
+  std::condition_variable changed;
+};
+
+// Fetches one file into its partial file and verifies it. A file that is
+// not verified leaves no partial file behind.
+void Fetch(TransferRun* run, Transfer* transfer) {
+  const ManifestEntry& entry = *transfer->entry;
+  const bool resumable = entry.size >= kResumeMinBytes;
+  Sha256Stream digest;
+  Sha256Begin(&digest);
+  HttpResume resume;
+  HANDLE file = resumable ? OpenKeptPartial(transfer->partial, entry, &digest, &resume) : INVALID_HANDLE_VALUE;
+  // A record stands only for bytes nobody has touched since: a run killed
+  // while it continues leaves a partial file without one, which goes.
+  DeleteFileW(RecordPath(transfer->partial).c_str());
+  if (file == INVALID_HANDLE_VALUE) {
+    Sha256Begin(&digest);
+    resume = HttpResume();
+    file = CreatePartial(transfer->partial, transfer->target);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    transfer->step = InstallStep::kWriteFailed;
+    transfer->write_error = GetLastError();
+    transfer->not_created = true;
+    return;
+  }
+  const WorkerContext context{run->progress, &transfer->stop, nullptr};
+  uint64_t received = resume.from;
+  run->progress->fetch_add(resume.from);
+  bool whole = false;     // the server sent the whole file after all
+  bool restarted = false;
+  std::wstring validator;
+  DWORD error = 0;
+  const bool transferred =
+      HttpGetRestOn(run->session, context, transfer->url, entry.size, kHttpPieceBytes, resume, &whole, &validator,
+                    [&](const unsigned char* data, uint32_t count) {
+                      if (whole && resume.from > 0 && !restarted) {  // changed on the server: start from nothing
+                        restarted = true;
+                        LARGE_INTEGER start = {};
+                        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+                          error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+                          return false;
+                        }
+                        Sha256Begin(&digest);
+                        run->progress->fetch_sub(received);
+                        received = 0;
+                      }
+                      if (count > entry.size - received) {
+                        transfer->too_long = true;  // longer than the manifest says
+                        return false;
+                      }
+                      if (!WriteAll(file, data, count, &error)) return false;
+                      Sha256Add(&digest, data, count);
+                      received += count;
+                      run->progress->fetch_add(count);
+                      return true;
+                    });
+  transfer->all_bytes = transferred && received == entry.size;
+  transfer->received = received;
+  bool good = transfer->all_bytes && Sha256FinishHex(&digest) == entry.hash;
+  // Its data must be on disk before the move puts it under its final name,
+  // and before a record vouches for it.
+  const bool keep = !good && resumable && !transferred && error == 0 && received > 0 && !validator.empty();
+  if ((good || keep) && !FlushFileBuffers(file)) {
+    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    good = false;
+  }
+  if (!CloseHandle(file) && good) {
+    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    good = false;
+  }
+  if (!good && keep && error == 0) KeepPartial(transfer->partial, entry.hash, validator);
+  else if (!good) DeleteFileW(transfer->partial.c_str());
+  transfer->verified = good;
+  transfer->write_error = error;
+  transfer->step = good ? InstallStep::kInstalled : error != 0 ? InstallStep::kWriteFailed : InstallStep::kBadDownload;
+}
+
+void MarkDone(TransferRun* run, Transfer* transfer) {
+  {
+    std::lock_guard<std::mutex> hold(run->lock);
+    transfer->done = true;
+  }
+  run->changed.notify_all();
+}
+
+// Takes the next file until none is left. One that was told to stop before
+// it started is not fetched at all.
+void TransferLoop(TransferRun* run) {
+  for (;;) {
+    const size_t index = run->next.fetch_add(1);
+    if (index >= run->transfers.size()) return;
+    Transfer* transfer = run->transfers[index].get();
+    if (!transfer->stop.load()) Fetch(run, transfer);
+    MarkDone(run, transfer);
+  }
+}
+
+// Waits until a file is done; false when the cancel flag was set first.
+bool AwaitTransfer(const WorkerContext& context, TransferRun* run, Transfer* transfer, bool inline_fetch) {
+  if (inline_fetch) {  // no thread could be made: the worker thread fetches in turn
+    const size_t index = run->next.fetch_add(1);
+    if (index < run->transfers.size()) {
+      Fetch(run, run->transfers[index].get());
+      MarkDone(run, run->transfers[index].get());
+    }
+  }
+  std::unique_lock<std::mutex> hold(run->lock);
+  while (!transfer->done) {
+    if (context.cancel->load()) return false;
+    run->changed.wait_for(hold, std::chrono::milliseconds(kCancelLookMs));
+  }
+  return !context.cancel->load();
+}
+
+// Stops every transfer after `first`, waits for all threads, and removes
+// the partial files of verified files that will not be installed now.
+void StopAfter(TransferRun* run, size_t first, std::vector<std::thread>* threads) {
+  for (size_t i = first; i < run->transfers.size(); ++i) run->transfers[i]->stop.store(true);
+  for (std::thread& thread : *threads) thread.join();
+  threads->clear();
+  for (size_t i = first; i < run->transfers.size(); ++i) {
+    const Transfer& transfer = *run->transfers[i];
+    if (transfer.done && transfer.verified) DeleteFileW(transfer.partial.c_str());
+  }
+}
+
+}  // namespace
+
+bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial, std::wstring* validator) {
+  std::string digest;
+  std::wstring kept_validator;
+  if (worker_transfers <= 1 || entry.size < kResumeMinBytes || !ReadRecord(partial, &digest, &kept_validator) ||
+      digest != entry.hash)
+    return false;
+  if (validator) *validator = kept_validator;
+  return true;
+}
+
+DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
+                                  PatchLayout layout, size_t transfers, HashCache* cache, bool* self_updated) {
+  TransferRun run;
+  run.progress = context.progress;
+  run.session = OpenHttpSession();  // without one, each file opens a session of its own
+  for (const ManifestEntry* entry : entries) {
+    std::unique_ptr<Transfer> transfer(new Transfer);
+    transfer->entry = entry;
+    transfer->url = PatchFileUrl(layout, *entry);
+    transfer->target = ExtendedPath(GameFilePath(entry->path));
+    transfer->partial = transfer->target + kPartialSuffix;
+    run.transfers.push_back(std::move(transfer));
+  }
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < transfers && i < entries.size(); ++i) {
+    try {
+      threads.emplace_back(TransferLoop, &run);
+    } catch (const std::system_error&) {
+      break;  // fewer at once, the same result
+    }
+  }
+  const bool inline_fetch = threads.empty();
+
+  DownloadOutcome outcome = DownloadOutcome::kInstalled;
+  for (size_t j = 0; j < run.transfers.size(); ++j) {
+    Transfer& transfer = *run.transfers[j];
+    worker_status.current_file.store(static_cast<uint32_t>(j + 1));
+    SetStatusText(BareFileName(transfer.entry->path));
+    if (!AwaitTransfer(context, &run, &transfer, inline_fetch)) {
+      StopAfter(&run, 0, &threads);
+      outcome = DownloadOutcome::kCancelled;
+      break;
+    }
+    InstallResult result;
+    result.manifest_path = transfer.entry->path;
+    result.url = transfer.url;
+    result.step = transfer.step;
+    result.write_error = transfer.write_error;
+    if (transfer.verified) {
+      const bool is_launcher = IsLauncherTarget(transfer.target);
+      switch (InstallVerifiedFile(transfer.partial, transfer.target, is_launcher)) {
+        case InstallOutcome::kLauncherNotMoved:
+          result.step = InstallStep::kLauncherNotMoved;
+          break;
+        case InstallOutcome::kNotReplaced:
+          result.step = InstallStep::kNotReplaced;
+          break;
+        case InstallOutcome::kInstalled:
+          if (is_launcher) *self_updated = true;
+          FileStamp stamp;
+          if (GetFileStamp(transfer.target, &stamp))
+            (*cache)[transfer.entry->path] = HashCacheEntry{stamp.size, stamp.mtime, transfer.entry->hash};
+          continue;
+      }
+    }
+    StopAfter(&run, j + 1, &threads);
+    if (context.cancel->load()) {
+      outcome = DownloadOutcome::kCancelled;
+    } else {
+      const std::string& path = transfer.entry->path;
+      const std::string sizes = std::to_string(transfer.received) + " of " + std::to_string(transfer.entry->size) + " bytes";
+      if (transfer.not_created) {
+        LogFileFailure(path, transfer.url, ErrorCause("partial file not created", transfer.write_error));
+        SetStatusText(CreateFailureText(transfer.write_error, path));
+      } else {
+        if (result.step == InstallStep::kBadDownload && !transfer.all_bytes)
+          LogFileFailure(path, transfer.url, transfer.too_long ? "size mismatch: longer than the manifest's " +
+                                                       std::to_string(transfer.entry->size) + " bytes"
+                                                 : "transfer failed after " + sizes + " (the http line says why)");
+        result.transferred = transfer.all_bytes;
+        SetInstallFailureText(result);
+      }
+      outcome = DownloadOutcome::kFailed;
+    }
+    break;
+  }
+  for (std::thread& thread : threads) thread.join();
+  CloseHttpSession(run.session);
+  return outcome;
+}

@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""The worker over a real link: two network namespaces of its own joined
+through vde_switch and wirefilter with a 40 ms round trip, nginx in one with
+the TLS block of docs/publishing.md (with keep-alive, and once without), the
+worker driver under Wine in the other. Never a test: it prints numbers and
+judges nothing. Needs root (namespaces, tap devices), vde2, nginx and curl.
+
+  small    2,000 small files into an empty folder
+  large    3 files of 64 MiB
+           each: the worker with 1 and with 8 files at once, curl over one
+           connection, curl --parallel --parallel-max 8
+  restart  a 1 GiB file, the run cancelled at 60 % and started again: the
+           bytes the restart fetched (nginx's log), with 1 and with 8 at once
+
+Usage (after a build; starts and stops its own Wine server and display):
+  python3 tests/bench/link_bench.py [small] [large] [restart]
+LINK_BENCH_FILES changes the number of small files, LINK_BENCH_ROUNDS the
+rounds per figure (medians; default 1). Every namespace, device and process
+it makes is removed at the end, however it ends.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+import bench_setup  # the import path and the builds, before the imports below
+from bench_setup import GIB, MIB, publish_dir  # noqa: E402
+import nginx_host  # noqa: E402
+import tls_server  # noqa: E402
+import worker_bench  # noqa: E402
+import worker_harness as w  # noqa: E402
+
+ROUNDS = int(os.environ.get("LINK_BENCH_ROUNDS", "1"))
+SMALL_FILES = int(os.environ.get("LINK_BENCH_FILES", "2000"))
+HOST = "korvan-patch.test"
+CLIENT_NS, SERVER_NS, LINK_NS = "korvan_lb_cli", "korvan_lb_srv", "korvan_lb_link"
+# Addresses that exist only inside the namespaces made here.
+CLIENT_IP, SERVER_IP = "10.228.0.1", "10.228.0.2"
+PORT = 8443
+ONE_WAY_MS = 20
+
+SERVER = tls_server.SERVER.replace("listen 127.0.0.1:{port} ssl;", "listen %s:{port} ssl;" % SERVER_IP)
+NO_KEEPALIVE = SERVER.replace("server_name localhost;", "server_name localhost;\n    keepalive_timeout 0;")
+
+
+def sh(*args, check=True):
+    return subprocess.run(list(args), check=check, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+
+
+def in_ns(ns, *args):
+    return ["ip", "netns", "exec", ns, *args]
+
+
+class Link:
+    """client - vde_switch hub - wirefilter - server, inside namespaces of its own."""
+
+    def __init__(self, work):
+        self.work = work
+        self.procs = []
+        for ns in (CLIENT_NS, SERVER_NS, LINK_NS):
+            sh("ip", "netns", "add", ns)
+        # /etc/hosts of the client namespace names the server (ip netns exec mounts it).
+        os.makedirs("/etc/netns/" + CLIENT_NS, exist_ok=True)
+        with open("/etc/netns/%s/hosts" % CLIENT_NS, "w") as f:
+            f.write("127.0.0.1 localhost\n%s %s\n" % (SERVER_IP, HOST))
+        for side, ns, ip in (("c", CLIENT_NS, CLIENT_IP), ("s", SERVER_NS, SERVER_IP)):
+            sh("ip", "link", "add", "klb%s0" % side, "netns", ns, "type", "veth", "peer", "name", "klb%s1" % side,
+               "netns", LINK_NS)
+            sh(*in_ns(ns, "ip", "addr", "add", ip + "/24", "dev", "klb%s0" % side))
+            sh(*in_ns(ns, "ip", "link", "set", "klb%s0" % side, "up"))
+            sh(*in_ns(ns, "ip", "link", "set", "lo", "up"))
+            sh(*in_ns(LINK_NS, "ip", "tuntap", "add", "klbtap%s" % side, "mode", "tap"))
+            sh(*in_ns(LINK_NS, "ip", "link", "add", "klbbr%s" % side, "type", "bridge"))
+            for dev in ("klb%s1" % side, "klbtap%s" % side):
+                sh(*in_ns(LINK_NS, "ip", "link", "set", dev, "master", "klbbr%s" % side))
+                sh(*in_ns(LINK_NS, "ip", "link", "set", dev, "up"))
+            sh(*in_ns(LINK_NS, "ip", "link", "set", "klbbr%s" % side, "up"))
+        sock = os.path.join(work, "vde")
+        log = open(os.path.join(work, "vde.log"), "w")
+        self.procs.append(subprocess.Popen(in_ns(LINK_NS, "vde_switch", "--hub", "--tap", "klbtapc", "--sock", sock),
+                                           stdin=subprocess.PIPE, stdout=log, stderr=log))
+        for _ in range(100):
+            if os.path.exists(os.path.join(sock, "ctl")):
+                break
+            time.sleep(0.05)
+        self.procs.append(subprocess.Popen(
+            in_ns(LINK_NS, "wirefilter", "-v", sock + ":tap://klbtaps", "-d", str(ONE_WAY_MS)),
+            stdin=subprocess.PIPE, stdout=log, stderr=log))
+        time.sleep(1)
+
+    def close(self):
+        for proc in self.procs:
+            proc.terminate()
+        for proc in self.procs:
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        for ns in (CLIENT_NS, SERVER_NS, LINK_NS):
+            sh("ip", "netns", "delete", ns, check=False)
+        shutil.rmtree("/etc/netns/" + CLIENT_NS, ignore_errors=True)
+
+
+class Server:
+    """nginx in the server namespace with the operators' TLS block."""
+
+    def __init__(self, work, www, cert, key, keepalive):
+        self.root = os.path.join(work, "nginx_" + ("ka" if keepalive else "noka"))
+        os.makedirs(os.path.join(self.root, "tmp"), exist_ok=True)
+        conf = os.path.join(self.root, "nginx.conf")
+        block = (SERVER if keepalive else NO_KEEPALIVE).format(port=PORT, cert=cert, key=key, www=www)
+        with open(conf, "w") as f:
+            f.write(nginx_host.HEAD.format(root=self.root) + block + "}\n")
+        self.proc = subprocess.Popen(in_ns(SERVER_NS, nginx_host.NGINX, "-c", conf, "-p", self.root),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if sh(*in_ns(CLIENT_NS, "curl", "-sk", "-o", "/dev/null", "https://%s:%d/" % (HOST, PORT)),
+                  check=False).returncode == 0:
+                break
+            time.sleep(0.1)
+
+    def body_bytes(self, name):
+        """body_bytes_sent of the log lines for `name`, in order."""
+        time.sleep(0.3)
+        out = []
+        with open(os.path.join(self.root, "access.log")) as f:
+            for line in f:
+                if name in line:
+                    out.append(int(line.split('"')[2].split()[1]))
+        return out
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def round_trip_ms():
+    """The TCP connect time from client to server: one round trip."""
+    r = sh(*in_ns(CLIENT_NS, "curl", "-sk", "-o", "/dev/null", "-w", "%{time_connect}",
+                  "https://%s:%d/" % (HOST, PORT)), check=False)
+    return float(r.stdout or "nan") * 1000.0
+
+
+def base_url():
+    return "https://%s:%d/patch/" % (HOST, PORT)
+
+
+def worker_run(transfers, *extra, game=None):
+    """One worker run in the client namespace, into `game` or an empty game
+    folder: seconds, the result and the folder (the caller removes it)."""
+    game = game or w.Game()
+    cmd = in_ns(CLIENT_NS, "wine", w.DRIVER, "--base", base_url(), "--game", w.win_path(game.path),
+                "--transfers", str(transfers), "--timeout", "1800", *extra)
+    r = subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=1900)
+    result = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+    return (result.run_ms[0] / 1000.0 if result.runs else float("nan")), result, game
+
+
+def curl_seconds(ca, names, parallel):
+    config = os.path.join(os.path.dirname(ca), "curl.cfg")
+    out = os.path.join(os.path.dirname(ca), "curl_out")
+    shutil.rmtree(out, ignore_errors=True)
+    with open(config, "w") as f:
+        for rel in names:
+            f.write('url = "%sfiles/%s"\noutput = "%s/%s"\n' % (base_url(), rel, out, rel))
+    args = ["curl", "-s", "--cacert", ca, "--create-dirs", "-K", config]
+    if parallel:
+        args += ["--parallel", "--parallel-max", "8"]
+    start = time.time()
+    sh(*in_ns(CLIENT_NS, *args))
+    took = time.time() - start
+    shutil.rmtree(out, ignore_errors=True)
+    return took
+
+
+def publish_for_tls(work, tree):
+    """The tree published below work/www/patch, and a certificate for HOST
+    from an authority that the Wine prefix trusts until distrusted."""
+    patch = publish_dir(work, tree)
+    shutil.rmtree(tree)
+    www = os.path.join(work, "www")
+    os.makedirs(www)
+    os.rename(patch, os.path.join(www, "patch"))
+    os.chmod(www, 0o755)
+    authority = tls_server.Authority(work, "link_ca")
+    cert, key = authority.issue("link_server", HOST)
+    authority.trust_in_prefix()
+    return www, authority, cert, key
+
+
+def compare(work, tree, names, label):
+    www, authority, cert, key = publish_for_tls(work, tree)
+    try:
+        for keepalive in (True, False):
+            server = Server(work, www, cert, key, keepalive)
+            print("round trip: %.1f ms" % round_trip_ms())
+            try:
+                figures = {}
+                for _ in range(ROUNDS):
+                    for n in (1, 8):
+                        took, result, game = worker_run(n)
+                        ok = result.done == [(0, len(names))]
+                        if not ok:
+                            print("  worker N=%d: %s" % (n, result.text.strip().replace("\n", " ")[:300]))
+                        game.remove()
+                        figures.setdefault("worker N=%d%s" % (n, "" if ok else " (FAILED)"), []).append(took)
+                    figures.setdefault("curl, one connection", []).append(curl_seconds(authority.pem, names, False))
+                    figures.setdefault("curl --parallel-max 8", []).append(curl_seconds(authority.pem, names, True))
+                print("%s, %s:" % (label, "keep-alive" if keepalive else "no keep-alive"))
+                peer = statistics.median(figures["curl --parallel-max 8"])
+                for name, values in figures.items():
+                    m = statistics.median(values)
+                    print("  %-26s %8.2f s  (/ curl --parallel 8: %.2f)" % (name, m, m / peer))
+            finally:
+                server.stop()
+    finally:
+        authority.distrust_in_prefix()
+
+
+def bench_small(work):
+    tree = os.path.join(work, "tree")
+    names = []
+    for i in range(SMALL_FILES):
+        rel = "d%02d/f%05d.dat" % (i % 20, i)
+        names.append(rel)
+        path = os.path.join(tree, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(os.urandom(1024 + (i * 37) % 8192))
+    compare(work, tree, names, "== %d small files over a 40 ms round trip" % SMALL_FILES)
+
+
+def bench_large(work):
+    tree = os.path.join(work, "tree")
+    os.makedirs(tree)
+    names = ["big%d.pck" % i for i in range(3)]
+    for name in names:
+        worker_bench.write_big(os.path.join(tree, name), 64 * MIB)
+    compare(work, tree, names, "== 3 x 64 MiB over a 40 ms round trip")
+
+
+def bench_restart(work, size=GIB):
+    print("== %d MiB file cancelled at 60 %% and started again, over a 40 ms round trip" % (size // MIB))
+    tree = os.path.join(work, "tree")
+    os.makedirs(tree)
+    worker_bench.write_big(os.path.join(tree, "big.pck"), size)
+    www, authority, cert, key = publish_for_tls(work, tree)
+    server = Server(work, www, cert, key, True)
+    try:
+        for n in (1, 8):
+            _, first, game = worker_run(n, "--cancel-at", "2:1:%d" % int(size * 0.6))
+            try:
+                _, second, _ = worker_run(n, game=game)
+                ok = second.done == [(0, 1)] and os.path.getsize(game.file("big.pck")) == size
+            finally:
+                game.remove()
+            sent = server.body_bytes("big.pck")
+            print("  N=%d: first run silent=%s, restart ok=%s, restart fetched %d bytes = %.0f %% of the file"
+                  % (n, first["silent"], ok, sent[-1], 100.0 * sent[-1] / size))
+    finally:
+        server.stop()
+        authority.distrust_in_prefix()
+
+
+def main(argv):
+    benches = {"small": bench_small, "large": bench_large, "restart": bench_restart}
+    if os.environ.get("LINK_BENCH_INSIDE"):
+        return bench_setup.run_benches(argv, benches, __doc__, __file__)
+    if any(name not in benches for name in argv[1:]):
+        raise SystemExit(__doc__)
+    # Wine's sockets belong to its server process: the whole Wine set-up
+    # (server, display, driver) runs inside the client namespace.
+    work = bench_setup.tempfile.mkdtemp(prefix="korvan_link_", dir="/tmp")
+    link = Link(work)
+    try:
+        return subprocess.call(in_ns(CLIENT_NS, sys.executable, os.path.abspath(__file__), *argv[1:]),
+                               env=dict(os.environ, LINK_BENCH_INSIDE="1"))
+    finally:
+        link.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
