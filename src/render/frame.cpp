@@ -12,7 +12,6 @@
 #include "render/news_carousel.h"
 #include "render/painters.h"
 #include "render/palette.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -39,31 +38,11 @@ SnapshotCache<bool> background_snapshot{{0, 0, kFrameWidth, kFrameHeight}, 1, {}
 bool snapshots_over_picture = false;
 
 // The records of the frame on screen: of all of it but the play button's
-// area (none when that was moving, see FrameInputNow), and of the button
-// (none when it changed while it was painted).
-std::optional<FrameInput> painted_frame_input;
-std::optional<PlayButtonInput> painted_play_button_input;
-
-// Everything the frame's picture outside the play button's area depends on,
-// from the parts' records: two frames with equal records and equal button
-// records are the same pixels. None while any part moves, while a modal
-// layer is open (the layers keep no records), and while the flat colour
-// stands in for the background picture (each frame asks GDI+ for the
-// picture again).
-std::optional<FrameInput> FrameInputNow(double now) {
-  if (!background_cache || ui.language_menu_open || ui.options_open || ui.detail_card >= 0)
-    return std::nullopt;
-  const std::optional<NewsCarouselInput> carousel = NewsCarouselInputNow(now);
-  const std::optional<StatusPanelInput> status = StatusPanelInputNow();
-  if (!carousel || !status) return std::nullopt;
-  return FrameInput{TopBarInputNow(), *carousel, *status};
-}
-
-// The record the button had before it was painted, if painting left it so.
-std::optional<PlayButtonInput> Unchanged(const PlayButtonInput& before, double now) {
-  if (PlayButtonAreaInputNow(now) == before) return before;
-  return std::nullopt;
-}
+// area (none while the flat colour stands in for the background picture,
+// since each frame asks GDI+ for the picture again, and after a copy that
+// showed only part of the frame), and of the button.
+std::optional<FramePicture> painted_picture;
+std::optional<PlayButtonInput> painted_play_button;
 
 RECT AreaRect(const FrameArea& a) { return RECT{a.x, a.y, a.x + a.width, a.y + a.height}; }
 
@@ -77,8 +56,8 @@ bool Inside(const RECT& inner, const RECT& outer) {
 // soon has one for each of its steps), otherwise the background beneath it
 // from the kept copy, then the button. False when there is no kept
 // background to copy from.
-bool PaintPlayButtonAreaOnly(double now) {
-  if (RestorePlayButtonArea(back_buffer.dc, now)) return true;
+bool PaintPlayButtonAreaOnly(const PlayButtonInput& play) {
+  if (RestorePlayButtonArea(back_buffer.dc, play)) return true;
   if (background_snapshot.kept.empty()) return false;
   const FrameArea& a = kPlayButtonArea;
   {
@@ -95,7 +74,7 @@ bool PaintPlayButtonAreaOnly(double now) {
   {
     Graphics g(back_buffer.dc);
     SetFrameGraphicsModes(g);
-    PaintPlayButtonArea(g, now);
+    PaintPlayButtonArea(g, play);
   }
   hit_regions.resize(regions);
   return true;
@@ -153,18 +132,14 @@ void SetFrameGraphicsModes(Graphics& g) {
   g.SetPixelOffsetMode(PixelOffsetModeHalf);
 }
 
-void PaintFrame(HDC target, double now, const RECT& shown) {
+void PaintFrame(HDC target, const FrameRecord& record, const RECT& shown) {
   if (!EnsureBackBuffer(target)) return;
-  // Painting moves some state on (the eased bar, a slide's end); a frame whose
-  // record changed on the way is not one to compare the next tick with.
-  const std::optional<FrameInput> input_before = FrameInputNow(now);
-  const PlayButtonInput play_before = PlayButtonAreaInputNow(now);
+  const FramePicture& picture = record.picture;
   const RECT play_area = AreaRect(kPlayButtonArea);
-  if (Inside(shown, play_area) && input_before && input_before == painted_frame_input &&
-      PaintPlayButtonAreaOnly(now)) {
+  if (Inside(shown, play_area) && painted_picture == picture && PaintPlayButtonAreaOnly(record.play_button)) {
     BitBlt(target, play_area.left, play_area.top, kPlayButtonArea.width, kPlayButtonArea.height,
            back_buffer.dc, play_area.left, play_area.top, SRCCOPY);
-    painted_play_button_input = Unchanged(play_before, now);
+    painted_play_button = record.play_button;
     return;
   }
   ClearHitRegions();
@@ -175,48 +150,48 @@ void PaintFrame(HDC target, double now, const RECT& shown) {
 
     // Stacking order of the picture and of the hit regions: each modal layer
     // lies over everything painted before it.
-    PaintThroughSnapshot(g, top_bar_snapshot, TopBarInputNow(), PaintTopBar);
+    PaintThroughSnapshot(g, top_bar_snapshot, picture.top_bar, PaintTopBar);
     // The carousel is kept only at rest; in flight it differs every frame.
-    // A slide this frame shows at rest is over.
-    const NewsCarouselInput carousel = NewsCarouselInputAt(now);
-    if (const std::optional<NewsCarouselInput> resting = Resting(carousel)) {
+    if (const std::optional<NewsCarouselInput> resting = Resting(picture.carousel)) {
       PaintThroughSnapshot(g, carousel_snapshot, *resting, PaintNewsCarousel);
     } else {
-      PaintNewsCarousel(g, carousel);
+      PaintNewsCarousel(g, picture.carousel);
     }
-    EndFinishedSlide(carousel);
-    PaintStatusPanel(g, now);
-    if (ui.language_menu_open) PaintLanguageMenu(g);
-    if (ui.options_open) PaintOptionsPanel(g);
-    if (ui.detail_card >= 0) PaintNewsDetail(g);
+    PaintStatusPanel(g, picture.status, record.play_button);
+    if (picture.language_menu.open) PaintLanguageMenu(g, picture.language_menu);
+    if (picture.options.open) PaintOptionsPanel(g, picture.options);
+    if (picture.detail.card >= 0) PaintNewsDetail(g, picture.detail);
   }
   BitBlt(target, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
   // Where the copy shows only part of the frame, the rest of the window may
   // hold an older one: the next tick paints it all.
   const bool whole = Inside(kWholeFrame, shown);
-  const std::optional<FrameInput> input_after = FrameInputNow(now);
-  painted_frame_input = whole && input_before == input_after ? input_after : std::nullopt;
-  painted_play_button_input = Unchanged(play_before, now);
+  if (whole && background_cache) {
+    painted_picture = picture;
+  } else {
+    painted_picture.reset();
+  }
+  painted_play_button = record.play_button;
 }
 
-bool FrameAreaToRepaint(RECT& area, double now) {
-  if (!painted_frame_input || FrameInputNow(now) != painted_frame_input) {
+bool FrameAreaToRepaint(RECT& area, const FrameRecord& record) {
+  if (!painted_picture || record.picture != painted_picture) {
     area = kWholeFrame;
     return true;
   }
-  if (PlayButtonAreaInputNow(now) == painted_play_button_input) return false;
+  if (record.play_button == painted_play_button) return false;
   area = AreaRect(kPlayButtonArea);
   return true;
 }
 
-bool FrameUnchangedSincePainted(double now) {
+bool FrameUnchangedSincePainted(const FrameRecord& record) {
   RECT area;
-  return !FrameAreaToRepaint(area, now);
+  return !FrameAreaToRepaint(area, record);
 }
 
 void ReleaseBackBuffer() {
-  painted_frame_input.reset();
-  painted_play_button_input.reset();
+  painted_picture.reset();
+  painted_play_button.reset();
   background_cache.reset();
   ReleaseAllSnapshots();
   ReleaseNewsCardPictures();

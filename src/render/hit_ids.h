@@ -1,7 +1,8 @@
 #pragma once
 // Every hit-region id of the window. A painter registers its rectangles under
 // these, and the click dispatcher, the window procedure and the input rules
-// read them back, so a button is a name here, a painter line and a rule line.
+// read them back, so a button is a name here (inside its painter's rows of
+// kHoverOwners below), a painter line and a rule line.
 // -1 is no region. Ranges are inclusive; a gap between them keeps room for
 // the row to grow. Plain numbers, no platform headers: pure code uses them.
 #include <cstdint>
@@ -63,3 +64,47 @@ inline constexpr int32_t kHitDetailOpen = 201;
 
 // Swallows clicks and hover under a modal layer; the cursor stays an arrow over it.
 inline constexpr int32_t kModalBlocker = 300;
+
+// Which painter draws each id lit under the mouse: the frame record gives a
+// painter the hovered id only when it is one of these rows of its own
+// (HoverFor), so hover over anything else leaves its kept picture valid.
+// An id added inside a painter's rows needs nothing more here.
+enum class HoverOwner : int32_t {
+  kNone,
+  kTopBar,
+  kNewsCarousel,
+  kStatusLine,
+  kStripControls,
+  kPlayButton,
+  kLanguageMenu,
+  kOptionsPanel,
+  kNewsDetail,
+};
+
+struct HoverRows {
+  int32_t first, last;  // inclusive
+  HoverOwner owner;
+};
+
+inline constexpr HoverRows kHoverOwners[] = {
+    {kHitHome, kHitClose, HoverOwner::kTopBar},
+    {kHitReadMore, kHitReadMore, HoverOwner::kNewsCarousel},
+    {kHitRepair, kHitOptions, HoverOwner::kStripControls},
+    {kHitPlay, kHitPlay, HoverOwner::kPlayButton},
+    {kHitTryAgain, kHitTryAgain, HoverOwner::kStatusLine},
+    {kHitLanguageFirst, kHitLanguageLast, HoverOwner::kLanguageMenu},
+    {kOptionsFirstId, kOptionsLastId, HoverOwner::kOptionsPanel},
+    {kDropdownEntryFirstId, kDropdownEntryLastId, HoverOwner::kOptionsPanel},
+    {kHitDetailClose, kHitDetailOpen, HoverOwner::kNewsDetail},
+};
+
+constexpr HoverOwner HoverOwnerOf(int32_t id) {
+  for (const HoverRows& rows : kHoverOwners)
+    if (id >= rows.first && id <= rows.last) return rows.owner;
+  return HoverOwner::kNone;
+}
+
+// The hovered id when it is one of `owner`'s, else -1.
+constexpr int32_t HoverFor(HoverOwner owner, int32_t hover_id) {
+  return owner != HoverOwner::kNone && HoverOwnerOf(hover_id) == owner ? hover_id : -1;
+}

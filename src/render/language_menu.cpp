@@ -9,7 +9,6 @@
 #include "render/palette.h"
 #include "render/shapes.h"
 #include "render/text.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -23,7 +22,7 @@ float RowCentre(int row) { return 326.0f + 26 * row; }
 
 static_assert(kHitLanguageLast - kHitLanguageFirst + 1 == kLanguageCount);
 
-void PaintLanguageMenu(Graphics& g) {
+void PaintLanguageMenu(Graphics& g, const LanguageMenuInput& input) {
   AddHitRegion(0, 0, 1000, 560, kModalBlocker);
   FillRoundedRect(g, Rgba(30, 14, 12, 245), kBoxX, kBoxY, kBoxW, kBoxH, 4);
   StrokeRoundedRect(g, Rgba(110, 70, 50, 255), kBoxX, kBoxY, kBoxW, kBoxH, 4, 1);
@@ -31,11 +30,11 @@ void PaintLanguageMenu(Graphics& g) {
 
   Font* label_font = GetFont(false, 8, kFontBold);
   Font* name_font = GetFont(false, 9, kFontRegular);
-  const int current = current_language.load();
+  const int current = input.language;
   for (int i = 0; i < kLanguageCount; ++i) {
     const float y = RowCentre(i);
     const bool selected = i == current;
-    const bool hovered = ui.hover_id == kHitLanguageFirst + i;
+    const bool hovered = input.hover_id == kHitLanguageFirst + i;
     // The current row keeps its own background under the mouse.
     if (selected || hovered)
       FillRoundedRect(g, selected ? Rgba(70, 30, 26, 255) : Rgba(52, 24, 20, 255), 596, y - 11, 168, 22, 3);

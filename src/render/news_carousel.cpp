@@ -1,6 +1,7 @@
 // The carousel of news cards in the middle of the window and its page dots.
 // A slide (started by StepCarousel or a dot) glides the cards between the
-// fixed slots for 0.32 s; the first frame painted after that ends it.
+// fixed slots for 0.32 s; the window resolves it into the record's offset
+// and ends it once it has run its time.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,7 +17,6 @@
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/shapes.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -50,19 +50,6 @@ void PrepareSlidePicture(const std::vector<CarouselEntry>& entries, float offset
 
 }  // namespace
 
-NewsCarouselInput NewsCarouselInputAt(double now) {
-  NewsCarouselInput input;
-  input.news_list_version = news_list_version;
-  input.current_card = ui.current_card;
-  input.language = current_language.load();
-  input.read_more_hovered = ui.hover_id == kHitReadMore;
-  const SlideProgress progress = SlideProgressAt(ui.slide_direction, ui.slide_start, now);
-  // A slide that has run its time shows the cards at rest.
-  input.slide_direction = progress.finished ? 0 : ui.slide_direction;
-  input.slide_offset = static_cast<float>(input.slide_direction) * (1 - progress.eased);
-  return input;
-}
-
 void PaintNewsCarousel(Graphics& g, const NewsCarouselInput& input) {
   const int n = NewsCardCount();
   if (n == 0) return;
@@ -95,21 +82,7 @@ void PaintNewsCarousel(Graphics& g, const NewsCarouselInput& input) {
   PaintPageDots(g, n, input.current_card);
 }
 
-void EndFinishedSlide(const NewsCarouselInput& painted) {
-  if (painted.slide_direction == 0) ui.slide_direction = 0;
-}
-
-void PaintNewsCarouselAt(Graphics& g, double now) {
-  const NewsCarouselInput input = NewsCarouselInputAt(now);
-  PaintNewsCarousel(g, input);
-  EndFinishedSlide(input);
-}
-
 std::optional<NewsCarouselInput> Resting(const NewsCarouselInput& input) {
   if (input.slide_direction != 0 || NewsCardCount() == 0) return std::nullopt;
   return input;
-}
-
-std::optional<NewsCarouselInput> NewsCarouselInputNow(double now) {
-  return Resting(NewsCarouselInputAt(now));
 }

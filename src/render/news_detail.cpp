@@ -13,7 +13,6 @@
 #include "render/palette.h"
 #include "render/text.h"
 #include "render/widgets.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -30,16 +29,16 @@ constexpr float kDetailGap = 16;
 
 }  // namespace
 
-void PaintNewsDetail(Graphics& g) {
+void PaintNewsDetail(Graphics& g, const NewsDetailInput& input) {
   // The list may have been read again with fewer cards since the view opened.
-  if (ui.detail_card < 0 || ui.detail_card >= NewsCardCount()) return;
-  const NewsCard& card = news_list[ui.detail_card];
+  if (input.card < 0 || input.card >= NewsCardCount()) return;
+  const NewsCard& card = news_list[input.card];
 
   DrawModalBackdrop(g, 130);
   DrawPanelBox(g, kDetailBox.x, kDetailBox.y, kDetailBox.w, kDetailBox.h);
   AddHitRegion(kDetailBox.x, kDetailBox.y, kDetailBox.w, kDetailBox.h, kModalBlocker);
 
-  if (Bitmap* picture = NewsPicture(ui.detail_card)) {
+  if (Bitmap* picture = NewsPicture(input.card)) {
     DrawNewsPicture(g, picture, kDetailPicture, 1);
     Pen outline{Color(Rgba(90, 50, 30, 255)), 1};
     g.DrawRectangle(&outline, kDetailPicture.x, kDetailPicture.y, kDetailPicture.w, kDetailPicture.h);
@@ -55,6 +54,8 @@ void PaintNewsDetail(Graphics& g) {
                   508, 120);
 
   if (!card.link.empty())
-    DrawButton(g, Localize(L"ABRIR"), 534, 404, 100, 30, false, kHitDetailOpen, "");
-  DrawButton(g, Localize(L"FECHAR"), 650, 404, 100, 30, true, kHitDetailClose, "");
+    DrawButton(g, LocalizeIn(input.language, L"ABRIR"), 534, 404, 100, 30, false, kHitDetailOpen, "",
+               input.hover_id);
+  DrawButton(g, LocalizeIn(input.language, L"FECHAR"), 650, 404, 100, 30, true, kHitDetailClose, "",
+             input.hover_id);
 }

@@ -17,9 +17,7 @@
 #include "render/shapes.h"
 #include "render/text.h"
 #include "render/widgets.h"
-#include "update/worker_status.h"
-#include "window/options_panel.h"
-#include "window/ui_state.h"
+#include "render/options_panel_layout.h"
 
 using namespace Gdiplus;
 
@@ -40,63 +38,64 @@ void Disc(Graphics& g, Argb colour, float x, float y, float size) {
   g.FillEllipse(&brush, x, y, size, size);
 }
 
-std::wstring DropdownValueText(int id) {
+std::wstring DropdownValueText(const OptionsPanelInput& in, int id) {
   switch (id) {
     case kOptionsResolutionId:
-      return ResolutionText(edit_options.width, edit_options.height);
+      return ResolutionText(in.edit.width, in.edit.height);
     case kOptionsShadowsId:
-      return Localize(kShadowLevelKeys[std::clamp(edit_options.shadow_level, 0, kMaxShadowLevel)]);
+      return LocalizeIn(in.language, kShadowLevelKeys[std::clamp(in.edit.shadow_level, 0, kMaxShadowLevel)]);
     default:
-      return Localize(kFogLevelKeys[std::clamp(edit_options.fog_level, 0, kMaxFogLevel)]);
+      return LocalizeIn(in.language, kFogLevelKeys[std::clamp(in.edit.fog_level, 0, kMaxFogLevel)]);
   }
 }
 
-std::wstring DropdownEntryText(int dropdown_id, int i) {
+std::wstring DropdownEntryText(const OptionsPanelInput& in, int dropdown_id, int i) {
   switch (dropdown_id) {
     case kOptionsResolutionId:
       return ResolutionText(resolution_list[i].width, resolution_list[i].height);
     case kOptionsShadowsId:
-      return Localize(kShadowLevelKeys[i]);
+      return LocalizeIn(in.language, kShadowLevelKeys[i]);
     default:
-      return Localize(kFogLevelKeys[i]);
+      return LocalizeIn(in.language, kFogLevelKeys[i]);
   }
 }
 
-void PaintHeader(Graphics& g) {
+void PaintHeader(Graphics& g, const OptionsPanelInput& in) {
   DrawModalBackdrop(g, 130);
   DrawPanelBox(g, kPanelX, kPanelY, kPanelWidth, kPanelHeight);
   AddHitRegion(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kModalBlocker);
 
-  DrawLabel(g, Localize(L"OPÇÕES DO JOGO"), GetFont(true, 14, kFontBold), Palette::Ink, 312, 94,
+  DrawLabel(g, LocalizeIn(in.language, L"OPÇÕES DO JOGO"), GetFont(true, 14, kFontBold), Palette::Ink, 312, 94,
             kAlignLeft, 516 - 312 - 8);
-  DrawButton(g, Localize(L"ABRIR PASTA DO JOGO"), 516, 82, 146, 24, false, kOptionsFolderId, "folder");
+  DrawButton(g, LocalizeIn(in.language, L"ABRIR PASTA DO JOGO"), 516, 82, 146, 24, false, kOptionsFolderId, "folder",
+             in.hover_id);
 
-  const bool close_hovered = ui.hover_id == kOptionsCloseId;
+  const bool close_hovered = in.hover_id == kOptionsCloseId;
   Disc(g, close_hovered ? Rgba(160, 52, 40, 255) : Rgba(132, 40, 32, 255), 670, 83, 22);
   DrawTintedIcon(g, "close", 681, 94, Palette::TextLight, 0.8f);
   AddHitRegion(668, 81, 26, 26, kOptionsCloseId);
 }
 
-void PaintDropdownField(Graphics& g, int id, float y) {
-  const bool lit = ui.hover_id == id || ui.open_dropdown == id;
+void PaintDropdownField(Graphics& g, const OptionsPanelInput& in, int id, float y) {
+  const bool lit = in.hover_id == id || in.open_dropdown == id;
   FillRoundedRect(g, lit ? Rgba(130, 44, 36, 255) : Rgba(110, 36, 30, 255), kFieldX, y - 4, kFieldWidth,
                   20, 3);
-  DrawLabel(g, DropdownValueText(id), GetFont(false, 9, kFontRegular), Palette::TextLight, 500, y + 6,
+  DrawLabel(g, DropdownValueText(in, id), GetFont(false, 9, kFontRegular), Palette::TextLight, 500, y + 6,
             kAlignLeft, kValueMaxWidth);
   DrawTintedIcon(g, "chev", 676, y + 6, Palette::TextLight, 0.8f);
   AddHitRegion(kFieldX, y - 4, kFieldWidth, 20, id);
 }
 
-void PaintFullScreenSwitch(Graphics& g, float y) {
-  const bool on = !edit_options.windowed;
+void PaintFullScreenSwitch(Graphics& g, const OptionsPanelInput& in, float y) {
+  const bool on = !in.edit.windowed;
   FillRoundedRect(g, on ? Rgba(132, 40, 32, 255) : Rgba(140, 120, 100, 255), kFieldX, y - 2, 30, 16, 8);
   Disc(g, Palette::Parchment, on ? 506.0f : 492.0f, y, 12);
   AddHitRegion(486, y - 6, 40, 24, kOptionsFullScreenId);
 }
 
-void PaintVolumeSlider(Graphics& g, int id, float y) {
+void PaintVolumeSlider(Graphics& g, const OptionsPanelInput& in, int id, float y) {
   const bool music = id == kOptionsMusicId;
-  const float v = music ? edit_options.music_volume : edit_options.voice_volume;
+  const float v = music ? in.edit.music_volume : in.edit.voice_volume;
   const float end = kFieldX + kFieldWidth * v;  // beyond the track for a file's volume above 1
   Line(g, Rgba(150, 120, 90, 255), 2, kFieldX, y + 6, kFieldX + kFieldWidth, y + 6);
   Line(g, Rgba(110, 36, 30, 255), 2, kFieldX, y + 6, end, y + 6);
@@ -105,50 +104,49 @@ void PaintVolumeSlider(Graphics& g, int id, float y) {
   g.DrawEllipse(&outline, end - 6, y, 12.0f, 12.0f);
   DrawLabel(g, VolumePercentText(v), GetFont(false, 8, kFontRegular), Palette::TextMuted, 692, y - 4,
             kAlignRight, 0);
-  slider_tracks[music ? 0 : 1] = TrackRect{kFieldX, y - 4, kFieldWidth, 20};
   AddHitRegion(484, y - 4, 210, 20, id);
 }
 
-void PaintRows(Graphics& g) {
+void PaintRows(Graphics& g, const OptionsPanelInput& in) {
   const Font* label_font = GetFont(false, 10, kFontRegular);
   for (int k = 0; k < kOptionsRowCount; ++k) {
     const OptionsRow& row = kOptionsRows[k];
     const float y = OptionsRowY(k);
     Line(g, Rgba(200, 175, 140, 255), 1, 308, y - 8, 692, y - 8);
-    DrawLabel(g, Localize(row.label_key), label_font, Palette::Ink, 312, y + 6, kAlignLeft,
+    DrawLabel(g, LocalizeIn(in.language, row.label_key), label_font, Palette::Ink, 312, y + 6, kAlignLeft,
               kFieldX - 312 - 8);
     switch (row.kind) {
       case OptionsRowKind::kDropdown:
-        PaintDropdownField(g, row.id, y);
+        PaintDropdownField(g, in, row.id, y);
         break;
       case OptionsRowKind::kSwitch:
-        PaintFullScreenSwitch(g, y);
+        PaintFullScreenSwitch(g, in, y);
         break;
       case OptionsRowKind::kSlider:
-        PaintVolumeSlider(g, row.id, y);
+        PaintVolumeSlider(g, in, row.id, y);
         break;
       case OptionsRowKind::kButton: {
-        const wchar_t* label = worker_status.running.load() ? L"A VERIFICAR…" : L"REPARAR FICHEIROS";
-        DrawButton(g, Localize(label), kFieldX, y - 4, kFieldWidth, 20, false, row.id, "repair");
+        const wchar_t* label = in.checking ? L"A VERIFICAR…" : L"REPARAR FICHEIROS";
+        DrawButton(g, LocalizeIn(in.language, label), kFieldX, y - 4, kFieldWidth, 20, false, row.id, "repair", in.hover_id);
         break;
       }
     }
   }
 }
 
-void PaintFooter(Graphics& g) {
-  if (options_save_failed)
-    DrawLabel(g, Localize(L"Não consegui guardar as opções. Verifica a pasta do jogo."),
+void PaintFooter(Graphics& g, const OptionsPanelInput& in) {
+  if (in.save_failed)
+    DrawLabel(g, LocalizeIn(in.language, L"Não consegui guardar as opções. Verifica a pasta do jogo."),
               GetFont(false, 9, kFontBold), Rgba(150, 50, 40, 255), 312, 426, kAlignLeft, 376);
-  DrawLabel(g, VersionLineText(kVersionLabel, GetPatchVersion()), GetFont(false, 8, kFontRegular),
+  DrawLabel(g, VersionLineText(kVersionLabel, in.patch_version), GetFont(false, 8, kFontRegular),
             Palette::TextMuted, 312, 467, kAlignLeft, 160);
-  DrawButton(g, Localize(L"PREDEFINIÇÃO"), 480, 452, 100, 30, false, kOptionsDefaultsId, "");
-  DrawButton(g, Localize(L"GUARDAR"), 594, 452, 100, 30, true, kOptionsSaveId, "");
+  DrawButton(g, LocalizeIn(in.language, L"PREDEFINIÇÃO"), 480, 452, 100, 30, false, kOptionsDefaultsId, "", in.hover_id);
+  DrawButton(g, LocalizeIn(in.language, L"GUARDAR"), 594, 452, 100, 30, true, kOptionsSaveId, "", in.hover_id);
 }
 
-void PaintOpenList(Graphics& g) {
+void PaintOpenList(Graphics& g, const OptionsPanelInput& in) {
   DropdownLayout list;
-  if (!LayoutDropdown(ui.open_dropdown, edit_options, resolution_list, &list)) return;
+  if (!LayoutDropdown(in.open_dropdown, in.edit, resolution_list, &list)) return;
   FillRoundedRect(g, Rgba(36, 14, 12, 250), kFieldX, list.top, kFieldWidth, list.height, 4);
   StrokeRoundedRect(g, Rgba(110, 60, 44, 255), kFieldX, list.top, kFieldWidth, list.height, 4, 1);
   const Font* font = GetFont(false, 9, kFontRegular);
@@ -158,10 +156,10 @@ void PaintOpenList(Graphics& g) {
     const bool selected = i == list.selected;
     if (selected) {
       FillRoundedRect(g, Rgba(80, 32, 28, 255), 494, top, 190, 22, 3);
-    } else if (ui.hover_id == id) {
+    } else if (in.hover_id == id) {
       FillRoundedRect(g, Rgba(64, 26, 22, 255), 494, top, 190, 22, 3);
     }
-    DrawLabel(g, DropdownEntryText(ui.open_dropdown, i), font,
+    DrawLabel(g, DropdownEntryText(in, in.open_dropdown, i), font,
               selected ? Palette::TextLight : Rgba(220, 200, 180, 255), 502, top + 11, kAlignLeft,
               kValueMaxWidth);
     if (selected) DrawTintedIcon(g, "check", 672, top + 11, Palette::Gold, 0.8f);
@@ -171,9 +169,9 @@ void PaintOpenList(Graphics& g) {
 
 }  // namespace
 
-void PaintOptionsPanel(Graphics& g) {
-  PaintHeader(g);
-  PaintRows(g);
-  PaintFooter(g);
-  if (ui.open_dropdown != -1) PaintOpenList(g);
+void PaintOptionsPanel(Graphics& g, const OptionsPanelInput& input) {
+  PaintHeader(g, input);
+  PaintRows(g, input);
+  PaintFooter(g, input);
+  if (input.open_dropdown != -1) PaintOpenList(g, input);
 }

@@ -1,13 +1,19 @@
 #pragma once
-// What each kept painter (frame_snapshots.h) draws from: one plain record per
-// painter, filled by one function from the shared state just before the
-// painter runs. The painter reads its record and nothing else of that state,
-// so two equal records paint the same pixels and regions, and the kept
-// pictures are looked up by comparing records. An input added to a record
-// is part of the comparison without anyone listing it.
+// What the painters draw from: one plain record per painter, all of them
+// joined in the one FrameRecord the window builds per tick from its state
+// and one moment (src/window/frame_state.h). A painter reads its record and
+// nothing else of the window's or the worker's state, so two equal records
+// paint the same pixels and regions: the kept pictures are looked up by
+// comparing records, and the frame is painted again only when its record
+// differs from the one last painted. An input added to a record is part of
+// the comparison without anyone listing it. Fill them with designated
+// initializers: a field inserted in the middle then cannot shift the rest.
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "game/game_config.h"
+#include "render/palette.h"
 
 // The community row: discord, instagram, tiktok, youtube, facebook.
 inline constexpr int kCommunityIconCount = 5;
@@ -34,7 +40,7 @@ struct NewsCarouselInput {
 
 // The status strip's text line, made before it is drawn.
 struct StatusTextLine {
-  int32_t phase = 0;
+  Argb dot = 0;                // colour of the phase's dot
   std::wstring percent;
   std::wstring headline;
   std::wstring detail;
@@ -42,6 +48,8 @@ struct StatusTextLine {
   std::wstring speed;  // download only; empty: no speed line
   std::wstring action;  // "try again" at the line's end, region kHitTryAgain; empty: none
   bool action_hovered = false;
+  bool speed_room = false;        // the download keeps room for its speed line, shown or not
+  bool fit_around_path = false;   // the detail names a file whose name must stay
   bool operator==(const StatusTextLine&) const = default;
 };
 
@@ -65,21 +73,72 @@ struct PlayButtonInput {
   bool operator==(const PlayButtonInput&) const = default;
 };
 
-// The strip but for the play button, as the next frame would paint it, while
-// nothing in it moves. The button's glow moves on a screen at rest, so the
-// frame compares the button's record apart (its area may be composed alone).
+// The thin track under the text line. The highlight band and the sweep move
+// with `elapsed`, which is 0 while neither is shown, so a track at rest
+// compares equal from tick to tick.
+struct ProgressTrackInput {
+  float shown = 0;         // the eased progress, 0 to 1
+  bool highlight = false;  // a band runs across the fill (the worker is busy)
+  bool sweep = false;      // the connecting sweep runs
+  double elapsed = 0;      // seconds since the interface started, while anything moves
+  bool operator==(const ProgressTrackInput&) const = default;
+};
+
+// The strip but for the play button. The button's glow moves on a screen at
+// rest, so the frame compares the button's record apart (its area may be
+// composed alone).
 struct StatusPanelInput {
   StatusTextLine text;
-  uint32_t fill_width_bits = 0;  // the track's fill width, bit for bit
+  ProgressTrackInput track;
   StripControlsInput controls;
   bool operator==(const StatusPanelInput&) const = default;
 };
 
-// Everything the frame's picture outside the play button's area depends on
-// while it stands still.
-struct FrameInput {
+// The open layers; each is drawn only when open.
+struct LanguageMenuInput {
+  bool open = false;
+  int32_t language = 0;   // the row marked current
+  int32_t hover_id = -1;  // the menu's own rows only, else -1
+  bool operator==(const LanguageMenuInput&) const = default;
+};
+
+struct OptionsPanelInput {
+  bool open = false;
+  int32_t language = 0;
+  int32_t hover_id = -1;       // the panel's own regions only, else -1
+  int32_t open_dropdown = -1;  // the field whose list is open
+  GameOptions edit;            // the working copy the panel shows
+  bool save_failed = false;    // the notice that SAVE could not write
+  bool checking = false;       // a run is in progress: the repair button says so
+  std::wstring patch_version;  // of the accepted manifest; empty: none
+  bool operator==(const OptionsPanelInput&) const = default;
+};
+
+struct NewsDetailInput {
+  int32_t card = -1;  // the card shown; -1: closed
+  uint32_t news_list_version = 0;
+  int32_t language = 0;
+  int32_t hover_id = -1;  // the view's own buttons only, else -1
+  bool operator==(const NewsDetailInput&) const = default;
+};
+
+// Everything the frame's picture outside the play button's area depends on.
+struct FramePicture {
   TopBarInput top_bar;
   NewsCarouselInput carousel;
   StatusPanelInput status;
-  bool operator==(const FrameInput&) const = default;
+  LanguageMenuInput language_menu;
+  OptionsPanelInput options;
+  NewsDetailInput detail;
+  bool operator==(const FramePicture&) const = default;
+};
+
+// One frame: what it shows as it stands at `now` (NowSeconds() seconds),
+// the moment the window read once for the tick. Every animation is already
+// resolved into the records (the glow's alphas, the slide's offset, the
+// track's elapsed time), so painting reads no clock.
+struct FrameRecord {
+  double now = 0;
+  FramePicture picture;
+  PlayButtonInput play_button;
 };

@@ -3,7 +3,6 @@
 #include "render/shapes.h"
 #include "render/status_panel_model.h"
 #include "render/status_panel_parts.h"
-#include "update/worker_status.h"
 
 using namespace Gdiplus;
 
@@ -27,10 +26,10 @@ void PaintHighlight(Graphics& g, const GraphicsPath& fill_path, float fill, doub
 
 }  // namespace
 
-void PaintProgressTrack(Graphics& g, float shown, int32_t phase, double elapsed) {
+void PaintProgressTrack(Graphics& g, const ProgressTrackInput& input) {
   FillRoundedRect(g, Rgba(60, 30, 26, 255), kTrackX, kTrackY, kTrackWidth, kTrackHeight, 2);
 
-  const float fill = FillWidth(shown);
+  const float fill = FillWidth(input.shown);
   if (fill > 2) {
     // The gradient spans the whole track, so a short fill shows only its dark end.
     LinearGradientBrush brush(PointF(kTrackX, 0), PointF(kTrackX + kTrackWidth, 0),
@@ -39,12 +38,11 @@ void PaintProgressTrack(Graphics& g, float shown, int32_t phase, double elapsed)
     GraphicsPath path;
     AddRoundedRect(path, kTrackX, kTrackY, fill, kTrackHeight, 2);
     g.FillPath(&brush, &path);
-    if (phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload)
-      PaintHighlight(g, path, fill, elapsed);
+    if (input.highlight) PaintHighlight(g, path, fill, input.elapsed);
   }
 
-  if (phase == kPhaseConnect) {
-    const SweepSegment sweep = ConnectingSweep(elapsed);
+  if (input.sweep) {
+    const SweepSegment sweep = ConnectingSweep(input.elapsed);
     if (sweep.width > 0)
       FillRoundedRect(g, Rgba(236, 190, 130, 140), sweep.x, kTrackY, sweep.width, kTrackHeight, 2);
   }

@@ -8,8 +8,6 @@
 #include "render/status_panel_model.h"
 #include "render/status_panel_parts.h"
 #include "render/text.h"
-#include "update/worker_status.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -47,23 +45,6 @@ void PaintPlayButton(Graphics& g, const PlayButtonInput& input) {
   DrawLabel(g, LocalizeIn(input.language, L"JOGAR"), GetFont(true, 16, kFontBold),
             enabled ? Palette::TextLight : Rgba(150, 120, 110, 255), 850, 501, kAlignCenter, 0);
   AddHitRegion(kPlayX, kPlayY, kPlayW, kPlayH, kHitPlay);
-}
-
-PlayButtonInput PlayButtonInputNow(bool enabled, double elapsed) {
-  PlayButtonInput input;
-  input.language = current_language.load();
-  input.enabled = enabled;
-  input.lit = enabled && ui.hover_id == kHitPlay;
-  if (enabled)
-    for (int n = 1; n <= kPlayGlowLayers; ++n)
-      input.glow[n - 1] = static_cast<uint8_t>(GlowLayerAlpha(elapsed, n));
-  return input;
-}
-
-StripControlsInput StripControlsInputNow(bool running) {
-  const int32_t h = ui.hover_id;
-  return StripControlsInput{current_language.load(), h >= kHitRepair && h <= kHitOptions ? h : -1,
-                            running, ui.language_menu_open, ui.options_open};
 }
 
 void PaintStripControls(Graphics& g, const StripControlsInput& input) {

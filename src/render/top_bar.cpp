@@ -3,7 +3,6 @@
 // the window.
 #include <string>
 
-#include "content/links.h"
 #include "core/languages.h"
 #include "render/fonts.h"
 #include "render/hit_regions.h"
@@ -11,7 +10,6 @@
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/text.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -30,15 +28,9 @@ const NavigationEntry kNavigation[] = {
     {"headset", L"SUPORTE", true, kHitNavLast},
 };
 
-struct CommunityIcon {
-  const wchar_t* link_key;
-  const char* icon;
-};
-
-const CommunityIcon kCommunity[kCommunityIconCount] = {
-    {L"discord", "s_discord"}, {L"instagram", "s_instagram"}, {L"tiktok", "s_tiktok"},
-    {L"youtube", "s_youtube"}, {L"facebook", "s_facebook"},
-};
+// In the order of TopBarInput::linked.
+const char* const kCommunityIcons[kCommunityIconCount] = {"s_discord", "s_instagram", "s_tiktok",
+                                                          "s_youtube", "s_facebook"};
 
 // Labels are measured, so the entries and their regions move with the language.
 void PaintNavigation(Graphics& g, const TopBarInput& input) {
@@ -68,12 +60,12 @@ void PaintNavigation(Graphics& g, const TopBarInput& input) {
 // An icon without a link is dimmed and does not brighten, but keeps its
 // region so the row stays one clickable strip.
 void PaintCommunity(Graphics& g, const TopBarInput& input) {
-  for (int i = 0; i < static_cast<int>(std::size(kCommunity)); ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(kCommunityIcons)); ++i) {
     const int id = kHitSocialFirst + i;
     Argb colour = Rgba(226, 208, 180, 110);
     if (input.linked[i])
       colour = input.hover_id == id ? Rgba(255, 240, 210, 255) : Rgba(226, 208, 180, 255);
-    DrawTintedIcon(g, kCommunity[i].icon, 750.0f + 30 * i, 38, colour, 1.0f);
+    DrawTintedIcon(g, kCommunityIcons[i], 750.0f + 30 * i, 38, colour, 1.0f);
     AddHitRegion(737.0f + 30 * i, 25, 26, 26, id);
   }
 }
@@ -87,20 +79,6 @@ void PaintWindowButtons(Graphics& g, const TopBarInput& input) {
 }
 
 }  // namespace
-
-TopBarInput TopBarInputNow() {
-  TopBarInput input;
-  input.language = current_language.load();
-  // Hover over anything but the bar's own regions changes nothing in it.
-  const int32_t h = ui.hover_id;
-  const bool own_hover = (h >= kHitHome && h <= kHitNavLast) ||
-                         (h >= kHitSocialFirst && h <= kHitSocialLast) || h == kHitMinimise ||
-                         h == kHitClose;
-  input.hover_id = own_hover ? h : -1;
-  for (int i = 0; i < kCommunityIconCount; ++i)
-    input.linked[i] = !LinkUrl(kCommunity[i].link_key).empty();
-  return input;
-}
 
 void PaintTopBar(Graphics& g, const TopBarInput& input) {
   PaintNavigation(g, input);

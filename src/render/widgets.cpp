@@ -8,7 +8,6 @@
 #include "render/palette.h"
 #include "render/shapes.h"
 #include "render/text.h"
-#include "window/ui_state.h"
 
 using namespace Gdiplus;
 
@@ -38,8 +37,8 @@ void DrawPanelBox(Graphics& g, float x, float y, float w, float h) {
 }
 
 void DrawButton(Graphics& g, const std::wstring& label, float x, float y, float w, float h, bool primary,
-                int hit_id, const std::string& icon_key) {
-  const bool hovered = hit_id == ui.hover_id;
+                int hit_id, const std::string& icon_key, int32_t hover_id) {
+  const bool hovered = hit_id == hover_id;
   Argb face = hovered ? Rgba(226, 210, 182, 255) : Palette::ParchmentShade;
   if (primary) face = hovered ? Rgba(150, 48, 38, 255) : Rgba(132, 40, 32, 255);
   FillRoundedRect(g, face, x, y, w, h, 3);

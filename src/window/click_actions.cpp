@@ -48,9 +48,8 @@ void OpenDetailLink() {
   OpenWebAddress(NewsCardLink(ui.detail_card));
 }
 
-const wchar_t* const kSocialKeys[] = {L"discord", L"instagram", L"tiktok", L"youtube", L"facebook"};
 const wchar_t* const kNavigationKeys[] = {L"register", L"wiki", L"shop", L"support"};
-static_assert(std::size(kSocialKeys) == kHitSocialLast - kHitSocialFirst + 1);
+static_assert(std::size(kCommunityLinkKeys) == kHitSocialLast - kHitSocialFirst + 1);
 static_assert(std::size(kNavigationKeys) == kHitNavLast - kHitNavFirst + 1);
 
 }  // namespace
@@ -83,14 +82,14 @@ void OpenLink(const std::wstring& key) { OpenWebAddress(LinkUrl(key)); }
 //                  kHitCardLeft, kHitCardRight           StepCarousel(-1), StepCarousel(+1)
 //                  kHitReadMore, kHitFeaturedCard        detail view of the centre card
 //                  kHitFirstDot..kHitLastDot             page dot: slide to card id - kHitFirstDot
-//                  kHitRepair                            repair, unless the worker runs
+//                  kHitRepair, kOptionsRepairId          repair, unless the worker runs
 //                  kHitLanguage                          open the language menu
 //                  kHitOptions                           open the options panel
 //                  kHitPlay                              play, unless the worker runs or connects,
 //                                                        or the game is not installed
 //                  kHitTryAgain                          a normal update run, after an offline or
 //                                                        failed run only
-//                  kOptionsFirstId..kOptionsLastId       OptionsPanelClick(id)
+//                  kOptionsFirstId..kOptionsLastId       OptionsPanelClick(id), the repair's aside
 //                  kHitDetailClose, kHitDetailOpen       close the detail view, open its link
 //                  anything else                         nothing (-1, kModalBlocker, ...)
 //
@@ -110,10 +109,10 @@ void HandleClick(int id) {
   if (id >= kHitNavFirst && id <= kHitNavLast) {
     OpenLink(kNavigationKeys[id - kHitNavFirst]);
   } else if (id >= kHitSocialFirst && id <= kHitSocialLast) {
-    OpenLink(kSocialKeys[id - kHitSocialFirst]);
+    OpenLink(kCommunityLinkKeys[id - kHitSocialFirst]);
   } else if (id >= kHitFirstDot && id <= kHitLastDot) {
     SelectCard(id - kHitFirstDot);
-  } else if (id >= kOptionsFirstId && id <= kOptionsLastId) {
+  } else if (id >= kOptionsFirstId && id <= kOptionsLastId && id != kOptionsRepairId) {
     click_effects.options_panel_click(id);
   } else {
     switch (id) {
@@ -136,6 +135,7 @@ void HandleClick(int id) {
         if (ui.current_card >= 0 && ui.current_card < NewsCardCount()) ui.detail_card = ui.current_card;
         break;
       case kHitRepair:
+      case kOptionsRepairId:  // the options panel's "repair files"
         // RepairGame refuses a running worker too; checking here keeps the
         // refusal visible in the rule table and in its tests.
         if (!worker_status.running.load()) click_effects.start_repair();

@@ -2,6 +2,11 @@
 // What a completed click on a hit region does. Interface thread only.
 #include <string>
 
+// The links of the community row, in the order of its icons
+// (kHitSocialFirst on, and TopBarInput::linked).
+inline constexpr const wchar_t* kCommunityLinkKeys[] = {L"discord", L"instagram", L"tiktok", L"youtube",
+                                                        L"facebook"};
+
 // Acts on the region id of a completed click (a press and a release over the
 // same region). The window also calls it with -1 when press and release were
 // over different regions while a dropdown list or the language menu is open,

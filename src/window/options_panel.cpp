@@ -5,7 +5,6 @@
 #include "game/game_launch.h"
 #include "game/resolutions.h"
 #include "window/ui_state.h"
-#include "window/update_runs.h"
 
 GameOptions edit_options;
 TrackRect slider_tracks[2];
@@ -15,6 +14,13 @@ void OpenOptionsPanel() {
   edit_options = game_options;
   options_save_failed = false;
   ui.options_open = true;
+  // The painter draws each track where its row's layout puts it.
+  for (int k = 0; k < kOptionsRowCount; ++k) {
+    const int id = kOptionsRows[k].id;
+    if (id != kOptionsMusicId && id != kOptionsEffectsId) continue;
+    slider_tracks[id == kOptionsMusicId ? 0 : 1] =
+        TrackRect{kOptionsControlX, OptionsRowY(k) - 4, kOptionsControlWidth, 20};
+  }
 }
 
 namespace {
@@ -64,9 +70,6 @@ void OptionsPanelClick(int id) {
       break;
     case kOptionsFullScreenId:
       edit_options.windowed = !edit_options.windowed;
-      break;
-    case kOptionsRepairId:
-      RepairGame();  // does nothing while a run is in progress
       break;
     case kOptionsDefaultsId:
       edit_options = kDefaultGameOptions;

@@ -11,6 +11,7 @@
 #include "render/gdiplus_api.h"
 #include "render/hit_ids.h"
 #include "update/worker_status.h"
+#include "window/frame_state.h"
 #include "window/options_panel.h"
 #include "window/ui_state.h"
 
@@ -45,9 +46,11 @@ bool FindPngEncoder(CLSID* clsid) {
   return false;
 }
 
-void PaintOnWindow(HWND window) {
+// One tick's worth: the state moved on to `now`, then its frame.
+void PaintOnWindow(HWND window, double now) {
+  AdvanceFrameState(now);
   ScopedWindowDc window_dc(window);
-  if (window_dc.dc) PaintFrame(window_dc.dc, NowSeconds());
+  if (window_dc.dc) PaintFrame(window_dc.dc, FrameRecordAt(now));
 }
 
 // The last frame as a 24-bit picture of its own.
@@ -85,7 +88,7 @@ void SaveFramesRun() {
 void FramesRunTick(HWND window) {
   ++frames_run.ticks;
   StageFramesRunDownload(frames_run.ticks);
-  PaintOnWindow(window);
+  PaintOnWindow(window, NowSeconds());
   if (frames_run.ticks > kFramesRunSkippedTicks) {
     std::unique_ptr<Bitmap> image = CopyLastFrame();
     if (image) frames_run.images.push_back(std::move(image));
@@ -186,10 +189,11 @@ bool ScreenshotTick(HWND window) {
   if (!SingleShotDue()) return true;
   if (screenshot_request.simulate) StageSimulatedWorker();
   StageLayer(screenshot_request.state_name);
-  PaintOnWindow(window);
-  // Painters update their own state in the first composition (the eased bar,
-  // a finished slide); the second one is the picture.
-  PaintOnWindow(window);
+  // Two ticks, as the shots have always been taken: the first moves the
+  // staged state on (the eased bar, a finished slide), the second is the picture.
+  const double now = NowSeconds();
+  PaintOnWindow(window, now);
+  PaintOnWindow(window, now);
   SaveLastFrame(screenshot_request.output_path);
   DestroyWindow(window);
   return false;

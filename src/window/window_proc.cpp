@@ -13,6 +13,8 @@
 
 #include <windowsx.h>
 
+#include <optional>
+
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
@@ -22,6 +24,7 @@
 #include "window/carousel.h"
 #include "window/click_actions.h"
 #include "window/content_reload.h"
+#include "window/frame_state.h"
 #include "window/input_rules.h"
 #include "window/options_panel.h"
 #include "window/screenshot_mode.h"
@@ -33,6 +36,9 @@ namespace {
 POINT ClientPoint(LPARAM lparam) { return POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}; }
 
 bool IsVolumeSlider(int id) { return id == kOptionsMusicId || id == kOptionsEffectsId; }
+
+// The record the last tick built; a paint before the first tick builds its own.
+std::optional<FrameRecord> tick_record;
 
 void OnCreate(HWND window) {
   ui.main_window = window;
@@ -53,7 +59,7 @@ void OnDestroy(HWND window) {
 void OnPaint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
-  if (dc) PaintFrame(dc, NowSeconds(), paint.rcPaint);
+  if (dc) PaintFrame(dc, tick_record ? *tick_record : FrameRecordAt(NowSeconds()), paint.rcPaint);
   EndPaint(window, &paint);
 }
 
@@ -152,12 +158,13 @@ void OnTimer(HWND window) {
   if (!screenshot_request.output_path.empty() && !ScreenshotTick(window)) return;
   // The tick's one reading of the clock: what moves is judged at this moment.
   const double now = NowSeconds();
-  if (AutoAdvanceDue(NewsCardCount(), now)) StepCarousel(+1);
+  AdvanceFrameState(now);
+  tick_record = FrameRecordAt(now);
   // A frame identical to the one on screen is not composed again, and where
   // only the play button's glow moved only its area is: an idle window then
   // costs next to nothing between ticks that change something.
   RECT area;
-  if (FrameAreaToRepaint(area, now)) InvalidateRect(window, &area, FALSE);
+  if (FrameAreaToRepaint(area, *tick_record)) InvalidateRect(window, &area, FALSE);
 }
 
 void OnWorkerDone(WPARAM code) {

@@ -25,6 +25,7 @@
 #include "render/images.h"
 #include "render/news_layout.h"
 #include "update/worker_status.h"
+#include "window/frame_state.h"
 #include "window/ui_state.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -49,7 +50,13 @@ int wmain(int argc, wchar_t** argv) {
   constexpr int kFrames = 300;
   std::vector<double> ms;
   ms.reserve(kFrames);
-  PaintFrame(target, NowSeconds());  // first frame makes the back buffer and the cached background
+  // One tick as the window takes it: the state moved on, the record built, the frame painted.
+  auto tick = [target] {
+    const double now = NowSeconds();
+    AdvanceFrameState(now);
+    PaintFrame(target, FrameRecordAt(now));
+  };
+  tick();  // first frame makes the back buffer and the cached background
   constexpr int kFramesPerSlide = 10;
   const int cards = NewsCardCount();
   // The first frame at rest after each slide, where the carousel paints the
@@ -58,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
   auto time_frame = [&](std::vector<double>* into) {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    PaintFrame(target, NowSeconds());
+    tick();
     QueryPerformanceCounter(&end);
     into->push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                     static_cast<double>(frequency.QuadPart));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "content/links.h"
@@ -17,11 +18,12 @@
 #include "render/images.h"
 #include "render/painters.h"
 #include "update/worker_status.h"
+#include "window/frame_state.h"
 #include "window/ui_state.h"
 
 namespace {
 
-void Measure(const char* name, HDC dc, void (*paint)(Gdiplus::Graphics&)) {
+void Measure(const char* name, HDC dc, const std::function<void(Gdiplus::Graphics&)>& paint) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   constexpr int kFrames = 300;
@@ -56,9 +58,12 @@ int wmain() {
   HBITMAP bitmap = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
   HGDIOBJ previous = SelectObject(dc, bitmap);
 
-  Measure("PaintTopBar", dc, [](Gdiplus::Graphics& g) { PaintTopBar(g, TopBarInputNow()); });
-  Measure("PaintStatusPanel", dc, [](Gdiplus::Graphics& g) { PaintStatusPanel(g, NowSeconds()); });
-  Measure("PaintLanguageMenu", dc, PaintLanguageMenu);
+  const FrameRecord record = FrameRecordAt(NowSeconds());
+  const LanguageMenuInput menu{.open = true, .language = 0};
+  Measure("PaintTopBar", dc, [&](Gdiplus::Graphics& g) { PaintTopBar(g, record.picture.top_bar); });
+  Measure("PaintStatusPanel", dc,
+          [&](Gdiplus::Graphics& g) { PaintStatusPanel(g, record.picture.status, record.play_button); });
+  Measure("PaintLanguageMenu", dc, [&](Gdiplus::Graphics& g) { PaintLanguageMenu(g, menu); });
 
   SelectObject(dc, previous);
   DeleteObject(bitmap);

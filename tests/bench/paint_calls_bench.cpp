@@ -25,6 +25,7 @@
 #include "render/palette.h"
 #include "render/shapes.h"
 #include "render/text.h"
+#include "window/frame_state.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
@@ -72,7 +73,7 @@ int wmain() {
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, kFrameWidth, kFrameHeight);
   HGDIOBJ previous = SelectObject(dc, bitmap);
-  PaintFrame(dc, NowSeconds());  // makes the back buffer and the cached background
+  PaintFrame(dc, FrameRecordAt(NowSeconds()));  // makes the back buffer and the cached background
 
   Bitmap* picture = news_images[0].get();
   std::unique_ptr<CachedBitmap> background;
@@ -108,7 +109,7 @@ int wmain() {
   });
   Measure("tinted icon", dc, [&](Graphics& g) { DrawTintedIcon(g, "home", 231, 38, Palette::GoldLight, 1); });
   Measure("icon", dc, [&](Graphics& g) { DrawIcon(g, "f_pt", 648, 494); });
-  Measure("PaintNewsCarousel", dc, [&](Graphics& g) { PaintNewsCarouselAt(g, NowSeconds()); });
+  Measure("PaintNewsCarousel", dc, [&](Graphics& g) { PaintNewsCarousel(g, FrameRecordAt(NowSeconds()).picture.carousel); });
   Measure("final copy (BitBlt)", dc, [&](Graphics&) {
     BitBlt(dc, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
   });

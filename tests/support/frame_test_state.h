@@ -12,6 +12,7 @@
 #include "render/images.h"
 #include "support/gdi_canvas.h"
 #include "support/test_clock.h"
+#include "support/frame_records.h"
 #include "window/ui_state.h"
 
 inline void StartFrameTest() {
@@ -31,3 +32,4 @@ inline void EndFrameTest() {
   ui = UiState{};
   current_language.store(0);
 }
+

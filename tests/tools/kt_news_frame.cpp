@@ -24,6 +24,7 @@
 #include "render/gdiplus_api.h"
 #include "render/images.h"
 #include "update/worker_status.h"
+#include "window/frame_state.h"
 #include "window/ui_state.h"
 
 namespace {
@@ -71,7 +72,7 @@ int wmain(int argc, wchar_t** argv) {
     ui.current_card = card;
     ui.slide_direction = direction;
     ui.slide_start = NowSeconds() - seconds;
-    PaintFrame(target, NowSeconds());
+    PaintFrame(target, FrameRecordAt(NowSeconds()));
     if (back_buffer.bitmap && SavePng(back_buffer.bitmap, argv[2])) code = 0;
     SelectObject(target, previous);
   }

@@ -19,6 +19,7 @@
 #include "render/painters.h"
 #include "support/gdi_canvas.h"
 #include "support/test_clock.h"
+#include "support/frame_records.h"
 #include "window/ui_state.h"
 
 using namespace Gdiplus;
@@ -72,6 +73,8 @@ class NewsPanel : public testing::Test {
     ClearHitRegions();
     ReleaseNews();
     ui = UiState{};
+    // The interface starts at the tests' moment, as the window's does at its start.
+    ui.start_time = ui.last_card_change = ui.speed_sample_time = kNow;
     current_language.store(0);
     graphics = std::make_unique<Graphics>(canvas.dc);
     SetFrameGraphicsModes(*graphics);
@@ -414,7 +417,7 @@ TEST_F(NewsPanel, DetailViewShowsTheOpenButtonOnlyForALink) {
   news_list[1].link = L"https://korvan.example/news/1";
   ui.detail_card = 0;
   canvas.Fill(kBackground);
-  PaintNewsDetail(*graphics);
+  PaintNewsDetail(*graphics, FrameRecordAt(kNow).picture.detail);
   graphics->Flush(FlushIntentionSync);
   ASSERT_EQ(hit_regions.size(), 3u);
   ExpectOneRegion(200, 650, 404, 100, 30);
@@ -426,7 +429,7 @@ TEST_F(NewsPanel, DetailViewShowsTheOpenButtonOnlyForALink) {
 
   ClearHitRegions();
   ui.detail_card = 1;
-  PaintNewsDetail(*graphics);
+  PaintNewsDetail(*graphics, FrameRecordAt(kNow).picture.detail);
   ExpectOneRegion(201, 534, 404, 100, 30);
   ExpectOneRegion(200, 650, 404, 100, 30);
   EXPECT_EQ(HitTest(580, 420), 201);
@@ -439,7 +442,7 @@ TEST_F(NewsPanel, DetailViewOfACardNoLongerListedDrawsNothing) {
     ui.detail_card = detail;
     canvas.Fill(kBackground);
     ClearHitRegions();
-    PaintNewsDetail(*graphics);
+    PaintNewsDetail(*graphics, FrameRecordAt(kNow).picture.detail);
     graphics->Flush(FlushIntentionSync);
     EXPECT_EQ(canvas.InkCount(0, 0, 1000, 560, kBackground), 0);
     EXPECT_TRUE(hit_regions.empty());
@@ -450,7 +453,7 @@ TEST_F(NewsPanel, DetailViewWithoutPictureLeavesItsBoxEmpty) {
   MakeCards(1);
   SetNewsPicture(0, nullptr);
   ui.detail_card = 0;
-  PaintNewsDetail(*graphics);
+  PaintNewsDetail(*graphics, FrameRecordAt(kNow).picture.detail);
   graphics->Flush(FlushIntentionSync);
   // Parchment where the picture and its outline would be.
   EXPECT_EQ(canvas.InkCount(244, 84, 756, 238, kParchment), 0);
@@ -461,7 +464,7 @@ TEST_F(NewsPanel, DetailPictureIsCroppedFromTheTop) {
   // Box (246, 86, 508, 150): a 1:3 picture shows its top 29.5 rows only.
   SetNewsPicture(0, BandedPicture(100, 300, true, {{40, Rgb(0, 255, 0)}, {260, Rgb(0, 0, 255)}}));
   ui.detail_card = 0;
-  PaintNewsDetail(*graphics);
+  PaintNewsDetail(*graphics, FrameRecordAt(kNow).picture.detail);
   graphics->Flush(FlushIntentionSync);
   for (auto [x, y] : {std::pair{250, 90}, {750, 232}, {500, 160}})
     EXPECT_TRUE(Near(canvas.At(x, y), Rgb(0, 255, 0), 24)) << x << "," << y;
@@ -470,12 +473,12 @@ TEST_F(NewsPanel, DetailPictureIsCroppedFromTheTop) {
 TEST_F(NewsPanel, FrameStacksTheDetailViewOverTheCarousel) {
   MakeCards(3);
   GdiCanvas target(0xFFFFFF);
-  PaintFrame(target.dc, kTestNow);
+  PaintFrame(target.dc, TickRecord());
   EXPECT_EQ(HitTest(141, 260), 22);
   EXPECT_EQ(HitTest(336, 200), 25);
   EXPECT_EQ(HitTest(336, 380), 24);
   ui.detail_card = 1;
-  PaintFrame(target.dc, kTestNow);
+  PaintFrame(target.dc, TickRecord());
   EXPECT_EQ(HitTest(141, 260), 300);
   EXPECT_EQ(HitTest(336, 200), 300);
   EXPECT_EQ(HitTest(336, 431), 300);

@@ -177,16 +177,16 @@ TEST(OptionsPanelClick, SaveThatCannotBeWrittenKeepsThePanelOpenWithANotice) {
   EXPECT_FALSE(options_save_failed);
 }
 
-TEST(OptionsPanelClick, RepairWhileTheWorkerRunsDoesNothing) {
+// The panel's repair is a rule of the click table (HandleClick), like the
+// strip's: the panel itself leaves it alone.
+TEST(OptionsPanelClick, RepairIsNotThePanelsOwn) {
   PanelScope scope;
   OpenOptionsPanel();
-  worker_status.running = true;
   ui.shown_progress = 0.7f;
   OptionsPanelClick(78);
   EXPECT_FALSE(worker_status.repair_requested.load());
   EXPECT_FLOAT_EQ(ui.shown_progress, 0.7f);
   EXPECT_TRUE(ui.options_open);
-  EXPECT_TRUE(worker_status.running.load());
 }
 
 TEST(OptionsPanelClick, SliderFollowsItsOwnTrackOnlyOncePainted) {

@@ -17,6 +17,7 @@
 #include "render/palette.h"
 #include "render/text.h"
 #include "support/gdi_canvas.h"
+#include "support/frame_records.h"
 #include "update/worker_status.h"
 #include "window/options_panel.h"
 #include "window/ui_state.h"
@@ -70,7 +71,7 @@ class OptionsPanelPaint : public testing::Test {
   void Paint() {
     ClearHitRegions();
     canvas.Fill(kBackground);
-    PaintOptionsPanel(*graphics);
+    PaintOptionsPanel(*graphics, FrameRecordAt(kTestNow).picture.options);
     graphics->Flush(FlushIntentionSync);
   }
   // Leftmost column in [x0, x1) with a pixel of the band [y0, y1) away from `colour`.
@@ -287,7 +288,7 @@ TEST_F(OptionsPanelPaint, FailedSaveShowsItsNoticeAboveTheButtons) {
     options_save_failed = failed;
     canvas.Fill(kBackground);
     ClearHitRegions();
-    PaintOptionsPanel(*graphics);
+    PaintOptionsPanel(*graphics, FrameRecordAt(kTestNow).picture.options);
     graphics->Flush(FlushIntentionSync);
     // Between the last row's button (down to y 370) and the footer (from 452).
     return canvas.InkCount(312, 416, 688, 437, RgbOf(Palette::Parchment));

@@ -19,6 +19,7 @@
 #include "support/frame_test_state.h"
 #include "support/gdi_canvas.h"
 #include "update/worker_status.h"
+#include "window/options_panel.h"
 #include "window/ui_state.h"
 
 namespace {
@@ -75,7 +76,7 @@ class FrameIdle : public testing::Test {
   std::vector<uint32_t> Paint(const State& s) {
     Base();
     s.apply();
-    PaintFrame(canvas.dc, kTestNow);
+    PaintFrame(canvas.dc, TickRecord());
     return std::vector<uint32_t>(canvas.pixels, canvas.pixels + GdiCanvas::kWidth * GdiCanvas::kHeight);
   }
 
@@ -88,17 +89,21 @@ TEST_F(FrameIdle, AnyVisibleChangeIsPaintedAndAStillFrameIsNot) {
   for (size_t from = 0; from < std::size(kStates); ++from) {
     for (size_t to = 0; to < std::size(kStates); ++to) {
       Paint(kStates[from]);
-      EXPECT_TRUE(FrameUnchangedSincePainted(kTestNow)) << kStates[from].name;
+      EXPECT_TRUE(FrameUnchangedSincePainted(TickRecord())) << kStates[from].name;
       Base();
       kStates[to].apply();
       if (painted[from] != painted[to]) {
-        EXPECT_FALSE(FrameUnchangedSincePainted(kTestNow)) << kStates[from].name << " to " << kStates[to].name;
+        EXPECT_FALSE(FrameUnchangedSincePainted(TickRecord())) << kStates[from].name << " to " << kStates[to].name;
       }
     }
   }
 }
 
-// Moving things and the layers, which keep no look, are painted every tick.
+// The window's ticks, a frame period apart.
+constexpr double kTick = 0.033;
+
+// What moves is painted on every tick: each tick's record differs from the
+// one painted on the tick before.
 TEST_F(FrameIdle, WhatMovesIsPaintedEveryTick) {
   const std::vector<State> moving = {
       {"a slide", [] {
@@ -109,41 +114,64 @@ TEST_F(FrameIdle, WhatMovesIsPaintedEveryTick) {
          worker_status.phase.store(kPhaseReady);
          ui.shown_progress = 0.5f;
        }},
-      {"the play button's glow", [] {
-         worker_status.phase.store(kPhaseReady);
-         worker_status.running.store(false);
-         ui.shown_progress = 1;
-       }},
       {"checking", [] { worker_status.phase.store(kPhaseCheck); }},
       {"downloading", [] { worker_status.phase.store(kPhaseDownload); }},
       {"connecting", [] { worker_status.phase.store(kPhaseConnect); }},
-      {"options open", [] { ui.options_open = true; }},
-      {"language menu open", [] { ui.language_menu_open = true; }},
-      {"news detail open", [] { ui.detail_card = 0; }},
   };
   for (const State& s : moving) {
     Paint(s);
-    Base();
-    s.apply();
-    if (s.name == std::string("the play button's glow")) {
-      // The glow's look changes on about half the ticks; over a whole
-      // cycle (2.6 s) it must ask for frames.
-      bool asked = false;
-      for (double t = 0; t < 2.7 && !asked; t += 0.033) {
-        ui.start_time -= 0.033;
-        asked = !FrameUnchangedSincePainted(kTestNow);
-      }
-      EXPECT_TRUE(asked) << s.name;
-      continue;
+    for (int tick = 1; tick <= 3; ++tick) {
+      const FrameRecord next = TickRecord(kTestNow + tick * kTick);
+      EXPECT_FALSE(FrameUnchangedSincePainted(next)) << s.name << ", tick " << tick;
+      PaintFrame(canvas.dc, next);
     }
-    EXPECT_FALSE(FrameUnchangedSincePainted(kTestNow)) << s.name;
   }
+  // The glow's look changes on about half the ticks; over a whole cycle
+  // (2.6 s) it must ask for frames.
+  Paint({"the play button's glow", [] {
+           worker_status.phase.store(kPhaseReady);
+           worker_status.running.store(false);
+           ui.shown_progress = 1;
+         }});
+  bool asked = false;
+  for (double t = kTick; t < 2.7 && !asked; t += kTick) asked = !FrameUnchangedSincePainted(TickRecord(kTestNow + t));
+  EXPECT_TRUE(asked);
+}
+
+// An open layer is painted from its record like the rest: kept while nothing
+// in it changes, painted again when something does.
+TEST_F(FrameIdle, AnOpenLayerIsKeptUntilItChanges) {
+  struct LayerCase {
+    const char* name;
+    std::function<void()> open;
+    std::function<void()> change;
+  };
+  const LayerCase layers[] = {
+      {"options", [] { ui.options_open = true; }, [] { ui.hover_id = kOptionsSaveId; }},
+      {"options, its working copy", [] { ui.options_open = true; }, [] { edit_options.windowed = !edit_options.windowed; }},
+      {"options, a list", [] {
+         ui.options_open = true;
+         ui.open_dropdown = kOptionsShadowsId;
+       }, [] { ui.hover_id = kDropdownEntryFirstId + 1; }},
+      {"language menu", [] { ui.language_menu_open = true; }, [] { ui.hover_id = kHitLanguageFirst + 2; }},
+      {"news detail", [] { ui.detail_card = 0; }, [] { ui.hover_id = kHitDetailClose; }},
+  };
+  for (const LayerCase& c : layers) {
+    ui.options_open = ui.language_menu_open = false;
+    ui.open_dropdown = ui.detail_card = -1;
+    Paint({c.name, c.open});
+    EXPECT_TRUE(FrameUnchangedSincePainted(TickRecord(kTestNow + kTick))) << c.name;
+    c.change();
+    EXPECT_FALSE(FrameUnchangedSincePainted(TickRecord(kTestNow + kTick))) << c.name;
+  }
+  ui.options_open = ui.language_menu_open = false;
+  ui.open_dropdown = ui.detail_card = -1;
 }
 
 TEST_F(FrameIdle, WithoutTheBackgroundPictureEveryTickPaints) {
   background_image.reset();
   Paint(kStates[0]);
-  EXPECT_FALSE(FrameUnchangedSincePainted(kTestNow));
+  EXPECT_FALSE(FrameUnchangedSincePainted(TickRecord()));
 }
 
 }  // namespace
@@ -206,26 +234,26 @@ TEST_F(FramePlayButtonArea, TheButtonsAreaAloneIsComposedAndEqualsTheWholeFrame)
     ui = UiState{};
     ui.start_time = ui.last_card_change = ui.speed_sample_time = kTestNow;
     Ready();
-    PaintFrame(canvas.dc, kTestNow);  // the button's resting picture is kept
+    PaintFrame(canvas.dc, TickRecord());  // the button's resting picture is kept
     c.before();
-    PaintFrame(canvas.dc, kTestNow);
-    ASSERT_TRUE(FrameUnchangedSincePainted(kTestNow));
+    PaintFrame(canvas.dc, TickRecord());
+    ASSERT_TRUE(FrameUnchangedSincePainted(TickRecord()));
     const std::vector<RegionCopy> regions_before = Regions();
-    const PlayButtonInput look_on_screen = PlayButtonAreaInputNow(kTestNow);
+    const PlayButtonInput look_on_screen = FrameRecordAt(kTestNow).play_button;
     c.change();
-    const PlayButtonInput look = PlayButtonAreaInputNow(kTestNow);
+    const PlayButtonInput look = FrameRecordAt(kTestNow).play_button;
     if (c.button_only) {
       ASSERT_NE(look, look_on_screen);
     }
 
     RECT area{};
-    ASSERT_TRUE(FrameAreaToRepaint(area, kTestNow));
+    ASSERT_TRUE(FrameAreaToRepaint(area, TickRecord()));
     if (!c.button_only) {
       EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
       // Even a paint asked for the button alone leaves the window to be
       // painted whole on the next tick.
-      PaintFrame(canvas.dc, kTestNow, button);
-      ASSERT_TRUE(FrameAreaToRepaint(area, kTestNow));
+      PaintFrame(canvas.dc, TickRecord(), button);
+      ASSERT_TRUE(FrameAreaToRepaint(area, TickRecord()));
       EXPECT_TRUE(EqualRect(&area, &kWholeFrame));
       continue;
     }
@@ -233,20 +261,20 @@ TEST_F(FramePlayButtonArea, TheButtonsAreaAloneIsComposedAndEqualsTheWholeFrame)
 
     constexpr uint32_t kMarker = 0xFF00FF;
     canvas.Fill(kMarker);
-    PaintFrame(canvas.dc, kTestNow, area);
+    PaintFrame(canvas.dc, TickRecord(), area);
     GdiFlush();
     const std::vector<uint32_t> on_screen = Pixels(canvas);
     GdiCanvas composed;
     BitBlt(composed.dc, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
     GdiFlush();
     const std::vector<uint32_t> back = Pixels(composed);
-    const bool unchanged_after = FrameUnchangedSincePainted(kTestNow);
+    const bool unchanged_after = FrameUnchangedSincePainted(TickRecord());
     const std::vector<RegionCopy> regions_after = Regions();
 
     GdiCanvas whole;
-    PaintFrame(whole.dc, kTestNow);  // the same state composed in full
+    PaintFrame(whole.dc, TickRecord());  // the same state composed in full
     GdiFlush();
-    ASSERT_EQ(PlayButtonAreaInputNow(kTestNow), look);
+    ASSERT_EQ(FrameRecordAt(kTestNow).play_button, look);
     const std::vector<uint32_t> reference = Pixels(whole);
 
     EXPECT_TRUE(unchanged_after);

@@ -67,7 +67,7 @@ class FrameSnapshots : public testing::Test {
     ui.current_card = s.current_card;
     ui.language_menu_open = s.menu_open;
     SetStatusText(s.status_text);
-    PaintFrame(canvas.dc, kTestNow);
+    PaintFrame(canvas.dc, TickRecord());
     return Shown{std::vector<uint32_t>(canvas.pixels, canvas.pixels + GdiCanvas::kWidth * GdiCanvas::kHeight),
                  hit_regions};
   }

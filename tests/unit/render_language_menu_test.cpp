@@ -5,6 +5,7 @@
 #include "render/painters.h"
 #include "render/palette.h"
 #include "support/painter_scope.h"
+#include "support/frame_records.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ constexpr uint32_t kBlack = 0x000000;
 
 void PaintMenu(PaintTarget& target) {
   ClearHitRegions();
-  PaintLanguageMenu(target.g());
+  ui.language_menu_open = true;
+  PaintLanguageMenu(target.g(), FrameRecordAt(kTestNow).picture.language_menu);
   target.Flush();
 }
 
@@ -84,12 +86,12 @@ TEST(LanguageMenu, OverTheFrameItBlocksThePlayButton) {
   worker_status.phase.store(kPhaseReady);
   ui.language_menu_open = true;
   GdiCanvas screen(kBlack);
-  PaintFrame(screen.dc, kTestNow);
+  PaintFrame(screen.dc, TickRecord());
   EXPECT_EQ(HitTest(850, 500), 300);
   EXPECT_EQ(HitTest(966, 38), 300);
   EXPECT_EQ(HitTest(650, 352), 61);
   ui.language_menu_open = false;
-  PaintFrame(screen.dc, kTestNow);
+  PaintFrame(screen.dc, TickRecord());
   EXPECT_EQ(HitTest(850, 500), 53);
   ReleaseBackBuffer();
 }

@@ -14,6 +14,7 @@
 #include "render/news_carousel.h"
 #include "render/news_pictures.h"
 #include "support/painter_scope.h"
+#include "support/frame_records.h"
 
 using namespace Gdiplus;
 

@@ -8,6 +8,7 @@
 #include "render/palette.h"
 #include "render/text.h"
 #include "support/painter_scope.h"
+#include "support/frame_records.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void Stage(const Staged& s) {
 void PaintPanel(PaintTarget& target, const Staged& s) {
   Stage(s);
   ClearHitRegions();
-  PaintStatusPanel(target.g(), kTestNow);
+  PaintStatusPanelAt(target.g(), kTestNow);
   target.Flush();
 }
 

@@ -18,6 +18,7 @@
 #include "render/text_fit.h"
 #include "support/painter_scope.h"
 #include "support/temp_dir.h"
+#include "support/frame_records.h"
 #include "update/worker_status.h"
 
 using namespace Gdiplus;
@@ -124,7 +125,7 @@ TEST(OverlongNews, EveryTextStaysInItsBoxAndEveryCutEndsInAnEllipsis) {
       ui.slide_direction = 0;
       ui.detail_card = card;
       PaintNewsCarouselAt(target.g(), kTestNow);
-      PaintNewsDetail(target.g());
+      PaintNewsDetail(target.g(), FrameRecordAt(kTestNow).picture.detail);
       fitted_text_observer = nullptr;
       ASSERT_FALSE(fitted.empty());
       for (const FittedText& text : fitted) {
@@ -163,7 +164,7 @@ TEST(FailureReason, KeepsTheFileNameAndCutsTheSentenceAroundIt) {
     SetStatusText(reason, path);
     fitted.clear();
     fitted_text_observer = Record;
-    PaintStatusPanel(target.g(), kTestNow);
+    PaintStatusPanelAt(target.g(), kTestNow);
     fitted_text_observer = nullptr;
     const FittedText* line = nullptr;
     for (const FittedText& text : fitted)

@@ -218,9 +218,9 @@ TEST_F(Toolkit, MissingResourceGivesNoBitmap) {
 }
 
 TEST_F(Toolkit, ButtonsRegisterTheirRegionAndShowHover) {
-  DrawButton(*graphics, L"FECHAR", 650, 404, 100, 30, true, 200, "");
-  ui.hover_id = 201;
-  DrawButton(*graphics, L"ABRIR", 534, 404, 100, 30, false, 201, "");
+  constexpr int32_t kHovered = 201;
+  DrawButton(*graphics, L"FECHAR", 650, 404, 100, 30, true, 200, "", kHovered);
+  DrawButton(*graphics, L"ABRIR", 534, 404, 100, 30, false, 201, "", kHovered);
   Flush();
   EXPECT_EQ(canvas.At(654, 410), Rgb(132, 40, 32));   // primary face, not hovered
   EXPECT_EQ(canvas.At(538, 410), Rgb(226, 210, 182)); // secondary face, hovered

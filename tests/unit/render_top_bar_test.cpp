@@ -9,6 +9,7 @@
 #include "render/palette.h"
 #include "render/text.h"
 #include "support/painter_scope.h"
+#include "support/frame_records.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const wchar_t* const kNavigationKeys[] = {L"INÍCIO", L"REGISTO", L"WIKI", L"LOJ
 
 void PaintBar(PaintTarget& target) {
   ClearHitRegions();
-  PaintTopBar(target.g(), TopBarInputNow());
+  PaintTopBar(target.g(), FrameRecordAt(kTestNow).picture.top_bar);
   target.Flush();
 }
 

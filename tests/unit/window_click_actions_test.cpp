@@ -164,6 +164,9 @@ const ClickCase kCases[] = {
     // The options panel's controls and the detail view.
     {"options control 70", kNone, kReady, 70, {"options click 70"}, kNone},
     {"options control 80", kNone, kReady, 80, {"options click 80"}, kNone},
+    {"the panel's repair while idle", kNone, kReady, 78, {"repair"}, kNone},
+    {"the panel's repair refused while the worker runs", kNone, kRunning, 78, {}, kNone},
+    {"dropdown: the repair's position only closes the list", {72}, kReady, 78, {"options click 78"}, {72}},
     {"69 is nothing", kNone, kReady, 69, {}, kNone},
     {"81 is nothing", kNone, kReady, 81, {}, kNone},
     {"detail close", {-1, false, 1}, kReady, 200, {}, kNone},

@@ -1,0 +1,251 @@
+#include "window/frame_state.h"
+
+#include <string>
+#include <utility>
+
+#include "content/links.h"
+#include "content/news.h"
+#include "core/languages.h"
+#include "render/hit_ids.h"
+#include "render/news_layout.h"
+#include "render/palette.h"
+#include "render/status_panel_model.h"
+#include "update/worker_status.h"
+#include "window/carousel.h"
+#include "window/click_actions.h"
+#include "window/options_panel.h"
+#include "window/ui_state.h"
+
+namespace {
+
+struct PhaseLook {
+  Argb dot;
+  const wchar_t* headline;  // Portuguese key
+  const wchar_t* detail;    // Portuguese key; null: built from the counters or the status text
+};
+
+const PhaseLook kPhaseLooks[] = {
+    {Palette::Gold, L"A LIGAR", L"A procurar atualizações…"},
+    {Palette::Gold, L"A VERIFICAR", nullptr},
+    {Palette::Gold, L"A DESCARREGAR", nullptr},
+    {Rgba(120, 200, 110, 255), L"PRONTO", L"O jogo está pronto a começar."},
+    {Rgba(220, 150, 80, 255), L"SEM LIGAÇÃO", L"Podes jogar com os ficheiros atuais."},
+    {Rgba(220, 80, 70, 255), L"ASSINATURA INVÁLIDA", L"Atualização ignorada por segurança."},
+    {Rgba(220, 80, 70, 255), L"ERRO", nullptr},
+};
+
+const PhaseLook& LookOf(int32_t phase) {
+  if (phase < kPhaseConnect || phase > kPhaseFailed) phase = kPhaseConnect;
+  return kPhaseLooks[phase];
+}
+
+// One load per counter; they may disagree for a frame (the worker moves on
+// between loads), which the model clamps rather than draws.
+struct WorkerNumbers {
+  int32_t phase = 0;
+  bool running = false;
+  bool game_missing = false;
+  uint32_t current = 0, count = 0;
+  uint64_t done = 0, total = 0;
+};
+
+WorkerNumbers LoadWorkerNumbers() {
+  return WorkerNumbers{
+      .phase = worker_status.phase.load(),
+      .running = worker_status.running.load(),
+      .game_missing = worker_status.game_missing.load(),
+      .current = worker_status.current_file.load(),
+      .count = worker_status.file_count.load(),
+      .done = worker_status.bytes_done.load(),
+      .total = worker_status.bytes_total.load(),
+  };
+}
+
+std::wstring Counts(uint32_t current, uint32_t count) {
+  return L" (" + std::to_wstring(current) + L"/" + std::to_wstring(count) + L")";
+}
+
+std::wstring DetailText(const WorkerNumbers& w, std::wstring* named_path) {
+  switch (w.phase) {
+    case kPhaseCheck:
+      return Localize(L"A verificar ficheiros") + Counts(w.current, w.count);
+    case kPhaseDownload:
+      return GetStatusText() + Counts(w.current, w.count);
+    case kPhaseFailed:
+      return GetStatusText(named_path);  // already in the language it was made in
+    case kPhaseOffline:
+      // Without a game there are no current files to play with.
+      if (w.game_missing) return Localize(L"Sem ligação: verifica a internet e tenta de novo.");
+      return Localize(LookOf(w.phase).detail);
+    default:
+      return Localize(LookOf(w.phase).detail);
+  }
+}
+
+// A run that ended offline or failed can be tried again from the line itself.
+bool OffersTryAgain(const WorkerNumbers& w) {
+  return !w.running && (w.phase == kPhaseOffline || w.phase == kPhaseFailed);
+}
+
+// Where the bar is heading: the counters while they count, full when ready,
+// frozen where it stood when a run failed, empty while connecting.
+double ProgressTarget(const WorkerNumbers& w) {
+  switch (w.phase) {
+    case kPhaseCheck:
+    case kPhaseDownload:
+      return ProgressFraction(w.done, w.total);
+    case kPhaseReady:
+      return 1;
+    case kPhaseOffline:
+    case kPhaseBadSig:
+    case kPhaseFailed:
+      return ui.shown_progress;
+    default:
+      return 0;
+  }
+}
+
+// The highlight and the sweep move in every frame of the working phases.
+bool TrackMoves(int32_t phase) {
+  return phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload;
+}
+
+StatusTextLine TextLine(const WorkerNumbers& w) {
+  const bool not_installed = w.game_missing && (w.phase == kPhaseOffline || w.phase == kPhaseFailed);
+  std::wstring path;
+  std::wstring detail = DetailText(w, &path);
+  const bool try_again = OffersTryAgain(w);
+  return StatusTextLine{
+      .dot = LookOf(w.phase).dot,
+      .percent = PercentText(ui.shown_progress),
+      .headline = Localize(not_installed ? L"NÃO INSTALADO" : LookOf(w.phase).headline),
+      .detail = std::move(detail),
+      .detail_path = std::move(path),
+      .speed = w.phase == kPhaseDownload ? SpeedLineText(ui.speed_bytes_per_sec, w.done, w.total) : L"",
+      .action = try_again ? Localize(L"TENTAR DE NOVO") : L"",
+      .action_hovered = try_again && HoverFor(HoverOwner::kStatusLine, ui.hover_id) == kHitTryAgain,
+      .speed_room = w.phase == kPhaseDownload,
+      .fit_around_path = w.phase == kPhaseFailed,
+  };
+}
+
+StatusPanelInput StatusPanel(const WorkerNumbers& w, int32_t language, double now) {
+  const bool moves = TrackMoves(w.phase);
+  return StatusPanelInput{
+      .text = TextLine(w),
+      .track =
+          ProgressTrackInput{
+              .shown = ui.shown_progress,
+              .highlight = moves,
+              .sweep = w.phase == kPhaseConnect,
+              .elapsed = moves ? now - ui.start_time : 0,
+          },
+      .controls =
+          StripControlsInput{
+              .language = language,
+              .hover_id = HoverFor(HoverOwner::kStripControls, ui.hover_id),
+              .running = w.running,
+              .language_menu_open = ui.language_menu_open,
+              .options_open = ui.options_open,
+          },
+  };
+}
+
+PlayButtonInput PlayButton(const WorkerNumbers& w, int32_t language, double now) {
+  const bool enabled = PlayAllowed(w.phase, w.running, w.game_missing);
+  PlayButtonInput input{
+      .language = language,
+      .enabled = enabled,
+      .lit = enabled && HoverFor(HoverOwner::kPlayButton, ui.hover_id) == kHitPlay,
+  };
+  if (enabled)
+    for (int n = 1; n <= kPlayGlowLayers; ++n)
+      input.glow[n - 1] = static_cast<uint8_t>(GlowLayerAlpha(now - ui.start_time, n));
+  return input;
+}
+
+TopBarInput TopBar(int32_t language) {
+  TopBarInput input{.language = language, .hover_id = HoverFor(HoverOwner::kTopBar, ui.hover_id)};
+  for (int i = 0; i < kCommunityIconCount; ++i) input.linked[i] = !LinkUrl(kCommunityLinkKeys[i]).empty();
+  return input;
+}
+
+NewsCarouselInput Carousel(int32_t language, double now) {
+  // A slide that has run its time shows the cards at rest.
+  const SlideProgress progress = SlideProgressAt(ui.slide_direction, ui.slide_start, now);
+  const int32_t direction = progress.finished ? 0 : ui.slide_direction;
+  return NewsCarouselInput{
+      .news_list_version = news_list_version,
+      .current_card = ui.current_card,
+      .language = language,
+      .read_more_hovered = HoverFor(HoverOwner::kNewsCarousel, ui.hover_id) == kHitReadMore,
+      .slide_direction = direction,
+      .slide_offset = static_cast<float>(direction) * (1 - progress.eased),
+  };
+}
+
+LanguageMenuInput LanguageMenu(int32_t language) {
+  if (!ui.language_menu_open) return {};
+  return LanguageMenuInput{
+      .open = true,
+      .language = language,
+      .hover_id = HoverFor(HoverOwner::kLanguageMenu, ui.hover_id),
+  };
+}
+
+OptionsPanelInput OptionsPanel(const WorkerNumbers& w, int32_t language) {
+  if (!ui.options_open) return {};
+  return OptionsPanelInput{
+      .open = true,
+      .language = language,
+      .hover_id = HoverFor(HoverOwner::kOptionsPanel, ui.hover_id),
+      .open_dropdown = ui.open_dropdown,
+      .edit = edit_options,
+      .save_failed = options_save_failed,
+      .checking = w.running,
+      .patch_version = GetPatchVersion(),
+  };
+}
+
+NewsDetailInput NewsDetail(int32_t language) {
+  if (ui.detail_card < 0) return {};
+  return NewsDetailInput{
+      .card = ui.detail_card,
+      .news_list_version = news_list_version,
+      .language = language,
+      .hover_id = HoverFor(HoverOwner::kNewsDetail, ui.hover_id),
+  };
+}
+
+}  // namespace
+
+void EndFinishedSlide(double now) {
+  if (ui.slide_direction != 0 && SlideProgressAt(ui.slide_direction, ui.slide_start, now).finished)
+    ui.slide_direction = 0;
+}
+
+void AdvanceFrameState(double now) {
+  EndFinishedSlide(now);
+  if (AutoAdvanceDue(NewsCardCount(), now)) StepCarouselWith(+1, NewsCardCount(), now);
+  const WorkerNumbers w = LoadWorkerNumbers();
+  ui.shown_progress = EaseTowards(ui.shown_progress, ProgressTarget(w));
+  SampleSpeed({ui.speed_sample_bytes, ui.speed_sample_time, ui.speed_bytes_per_sec}, w.done, now);
+}
+
+FrameRecord FrameRecordAt(double now) {
+  const WorkerNumbers w = LoadWorkerNumbers();
+  const int32_t language = current_language.load();
+  return FrameRecord{
+      .now = now,
+      .picture =
+          FramePicture{
+              .top_bar = TopBar(language),
+              .carousel = Carousel(language, now),
+              .status = StatusPanel(w, language, now),
+              .language_menu = LanguageMenu(language),
+              .options = OptionsPanel(w, language),
+              .detail = NewsDetail(language),
+          },
+      .play_button = PlayButton(w, language, now),
+  };
+}
