@@ -98,10 +98,13 @@ void FramesRunTick(HWND window) {
   DestroyWindow(window);
 }
 
+// How long a single shot waits after the start: with a staged worker only
+// for the window to settle, with a real one for it to reach its state.
+double ShotWaitSeconds() { return screenshot_request.simulate ? 1.0 : 6.0; }
+
 bool SingleShotDue() {
   const double t = NowSeconds() - ui.start_time;
-  const bool waited = screenshot_request.simulate ? t > 1.0 : t > 6.0;
-  return waited && (!worker_status.running.load() || t > 25.0);
+  return t > ShotWaitSeconds() && (!worker_status.running.load() || t > 25.0);
 }
 
 void StageSimulatedWorker() {
@@ -190,8 +193,12 @@ bool ScreenshotTick(HWND window) {
   if (screenshot_request.simulate) StageSimulatedWorker();
   StageLayer(screenshot_request.state_name);
   // Two ticks, as the shots have always been taken: the first moves the
-  // staged state on (the eased bar, a finished slide), the second is the picture.
-  const double now = NowSeconds();
+  // staged state on (the eased bar, a finished slide), the second is the
+  // picture. Both at the moment the wait ended, not when the tick came: the
+  // glow and the track's band then stand where they stood in every earlier
+  // shot of the state, and shots of one build compare pixel for pixel. That
+  // moment lies before the staged speed sample, so no new sample falls in.
+  const double now = ui.start_time + ShotWaitSeconds();
   PaintOnWindow(window, now);
   PaintOnWindow(window, now);
   SaveLastFrame(screenshot_request.output_path);
