@@ -4,7 +4,6 @@
 #include <set>
 #include <tuple>
 
-#include "render/text.h"
 
 using namespace Gdiplus;
 
@@ -16,6 +15,7 @@ FamilyChoice ui_family;
 using FontKey = std::tuple<bool, int, int>;  // (display family, size x 10 truncated, style)
 std::map<FontKey, std::unique_ptr<Font>> font_cache;
 std::set<const Font*> cached_fonts;
+uint32_t font_generation = 0;  // see FontGeneration
 
 std::unique_ptr<FontFamily> NamedFamily(const wchar_t* name) {
   auto family = std::make_unique<FontFamily>(name);
@@ -51,7 +51,7 @@ FamilyChoice ChooseFontFamily(const wchar_t* first, const wchar_t* second, bool 
 }
 
 void CreateFontFamilies() {
-  ClearTextMeasures();
+  ++font_generation;
   font_cache.clear();
   cached_fonts.clear();
   display_family = ChooseFontFamily(L"Georgia", L"Times New Roman", true);
@@ -62,7 +62,7 @@ const FontFamily* DisplayFamily() { return display_family.family.get(); }
 const FontFamily* UiFamily() { return ui_family.family.get(); }
 
 void ReleaseFonts() {
-  ClearTextMeasures();
+  ++font_generation;
   font_cache.clear();
   cached_fonts.clear();
   display_family = FamilyChoice{};
@@ -70,6 +70,8 @@ void ReleaseFonts() {
 }
 
 bool IsCachedFont(const Font* font) { return cached_fonts.count(font) != 0; }
+
+uint32_t FontGeneration() { return font_generation; }
 
 Font* GetFont(bool display, float size, int style) {
   const FontKey key{display, static_cast<int>(size * 10.0f), style};

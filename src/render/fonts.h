@@ -1,6 +1,7 @@
 #pragma once
 // The two font families of the run and the cache of their fonts. Created
 // right after GDI+ starts, kept until the process ends. Interface thread only.
+#include <cstdint>
 #include <memory>
 
 #include "render/gdiplus_api.h"
@@ -37,6 +38,10 @@ Gdiplus::Font* GetFont(bool display, float size, int style);
 
 // Whether the font is one of the cache's, which live until ReleaseFonts.
 bool IsCachedFont(const Gdiplus::Font* font);
+
+// Changes whenever the cache's fonts go (CreateFontFamilies, ReleaseFonts):
+// whatever was kept by a cached font's address is stale from then on.
+uint32_t FontGeneration();
 
 // Shutdown, before GDI+ goes: a GDI+ object freed after it would crash in
 // the exit code that runs the destructors of these process-wide holders.

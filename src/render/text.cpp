@@ -26,6 +26,15 @@ using MeasureKey = std::tuple<const Font*, int, std::wstring>;
 std::map<MeasureKey, float> measured_widths;
 constexpr size_t kMaxMeasuredWidths = 8192;
 std::map<const Font*, float> line_heights;
+// The font cache's generation the kept measures belong to.
+uint32_t measured_generation = 0;
+
+// A font's address may be taken by another once the cache's fonts have gone.
+void ForgetMeasuresOfGoneFonts() {
+  if (measured_generation == FontGeneration()) return;
+  ClearTextMeasures();
+  measured_generation = FontGeneration();
+}
 
 // Typographic layout, one line, blanks at the end counted, nothing clipped:
 // fitting decides what is drawn, and a glyph a hair past the box stays whole.
@@ -52,6 +61,7 @@ float LineWidth(Graphics& g, const Font* font, const std::wstring& text) {
   // Only the cache's fonts are kept by address: another font's address may
   // be taken by a different font once it is gone.
   if (!IsCachedFont(font)) return MeasureLine(g, font, text);
+  ForgetMeasuresOfGoneFonts();
   MeasureKey key{font, static_cast<int>(g.GetTextRenderingHint()), text};
   auto found = measured_widths.find(key);
   if (found != measured_widths.end()) return found->second;
@@ -115,6 +125,7 @@ float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {
 
 float TextLineHeight(const Font* font) {
   const bool cached = IsCachedFont(font);
+  if (cached) ForgetMeasuresOfGoneFonts();
   auto found = cached ? line_heights.find(font) : line_heights.end();
   if (found != line_heights.end()) return found->second;
   FontFamily family;

@@ -50,5 +50,6 @@ struct FittedText {
 using FittedTextObserver = void (*)(const FittedText&);
 extern FittedTextObserver fitted_text_observer;
 
-// Forgets the kept widths; the font cache calls it whenever its fonts go.
+// Forgets the kept widths and line heights; also done by itself whenever
+// the font cache's fonts go (FontGeneration).
 void ClearTextMeasures();
