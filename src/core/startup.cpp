@@ -13,6 +13,7 @@
 #include "update/hash_cache_file.h"
 #include "update/self_update.h"
 #include "update/worker.h"
+#include "window/interface_startup.h"
 
 void TrimRunLog() {
   const std::wstring log = PathJoin(ConfigDir(), L"launcher_log.txt");

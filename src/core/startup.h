@@ -20,8 +20,3 @@ void TrimRunLog();
 // of its files in config left behind. Called once this launcher is the only
 // one, so no save in progress loses its copy.
 void RemoveSaveLeftovers();
-
-// The interface half of the process (window, message loop, shutdown), in
-// window/interface_startup.cpp: the one call from start-up up into the
-// window layer. Gets the single-instance mutex handle to close at shutdown.
-int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex);

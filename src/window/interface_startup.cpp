@@ -1,5 +1,7 @@
 // The interface half of the launcher's life: graphics, pictures and content,
 // the window, the message loop, and the shutdown in reverse.
+#include "window/interface_startup.h"
+
 #include <windows.h>
 
 #include <dwmapi.h>
