@@ -1,6 +1,6 @@
 #pragma once
 // Moving the news carousel by one card: the arrow keys, the side cards and
-// the automatic advance. The slide itself is the news painter's.
+// the automatic advance. The slide runs in the frame record (window/frame_state.h).
 
 // Starts a slide one card left (-1) or right (+1), unless there are fewer
 // than two cards or a slide is still running (then the step is lost).
