@@ -1,4 +1,5 @@
-// Frame composition time: PaintFrame of the download screen (or, with the
+// Frame time: one tick as the window takes it (its state moved on, the
+// frame's record built, PaintFrame) of the download screen (or, with the
 // argument "ready", of the idle ready screen; with "slide", of the ready
 // screen while the news carousel slides), 300 frames, into a
 // screen-compatible target the way the window paints. Prints the median and
