@@ -6,21 +6,25 @@
 #include "game/resolutions.h"
 #include "window/ui_state.h"
 
+namespace {
+
+// Where the painter draws the slider of `slider_id`: the control of its row.
+TrackRect LaidOutTrack(int slider_id) {
+  for (int k = 0; k < kOptionsRowCount; ++k)
+    if (kOptionsRows[k].id == slider_id) return TrackRect{kOptionsControlX, OptionsRowY(k) - 4, kOptionsControlWidth, 20};
+  return TrackRect{};
+}
+
+}  // namespace
+
 GameOptions edit_options;
-TrackRect slider_tracks[2];
+TrackRect slider_tracks[2] = {LaidOutTrack(kOptionsMusicId), LaidOutTrack(kOptionsEffectsId)};
 bool options_save_failed = false;
 
 void OpenOptionsPanel() {
   edit_options = game_options;
   options_save_failed = false;
   ui.options_open = true;
-  // The painter draws each track where its row's layout puts it.
-  for (int k = 0; k < kOptionsRowCount; ++k) {
-    const int id = kOptionsRows[k].id;
-    if (id != kOptionsMusicId && id != kOptionsEffectsId) continue;
-    slider_tracks[id == kOptionsMusicId ? 0 : 1] =
-        TrackRect{kOptionsControlX, OptionsRowY(k) - 4, kOptionsControlWidth, 20};
-  }
 }
 
 namespace {

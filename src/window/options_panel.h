@@ -20,8 +20,8 @@ struct TrackRect {
 
 // The panel's working copy; overwritten from the live options at every opening.
 extern GameOptions edit_options;
-// Tracks of the music (0) and effects (1) sliders as the panel lays them
-// out; zero until the panel first opens.
+// Tracks of the music (0) and effects (1) sliders where the panel's layout
+// puts them (render/options_panel_layout.h), as the painter draws them.
 extern TrackRect slider_tracks[2];
 
 // Set when SAVE could not write the configuration file: the panel stays

@@ -63,7 +63,8 @@ class OptionsPanelPaint : public testing::Test {
     game_options = saved_live;
     edit_options = saved_edit;
     resolution_list = saved_resolutions;
-    slider_tracks[0] = slider_tracks[1] = TrackRect{};
+    slider_tracks[0] = saved_tracks[0];
+    slider_tracks[1] = saved_tracks[1];
     worker_status.running = false;
     SetPatchVersion(L"");
     current_language = saved_language;
@@ -93,6 +94,7 @@ class OptionsPanelPaint : public testing::Test {
   ResolutionList twelve;
   GameOptions saved_live = game_options;
   GameOptions saved_edit = edit_options;
+  TrackRect saved_tracks[2] = {slider_tracks[0], slider_tracks[1]};
   ResolutionList saved_resolutions = resolution_list;
   int saved_language = current_language;
 };
