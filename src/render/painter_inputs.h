@@ -133,7 +133,7 @@ struct FramePicture {
   bool operator==(const FramePicture&) const = default;
 };
 
-// One frame: what it shows as it stands at `now` (NowSeconds() seconds),
+// One frame: what it shows as it stands at `now` (the window's seconds),
 // the moment the window read once for the tick. Every animation is already
 // resolved into the records (the glow's alphas, the slide's offset, the
 // track's elapsed time), so painting reads no clock.
