@@ -8,7 +8,7 @@
 #include "update/download_writer.h"
 #include "update/local_file_check.h"
 #include "update/manifest.h"
-#include "update/worker.h"
+#include "update/game_file_path.h"
 
 FreeSpaceProbe free_space_probe = GameFolderFreeSpace;
 

@@ -22,8 +22,6 @@
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 
-std::wstring patch_base_url = KORVAN_PATCH_BASE_URL_W;
-size_t worker_transfers = KORVAN_TRANSFERS;
 
 namespace {
 
@@ -129,24 +127,17 @@ void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int3
 // One file at a time, each over a session of its own; the install of one
 // overlaps receiving the next.
 DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<const ManifestEntry*>& downloads,
-                                 PatchLayout layout, HashCache* cache, bool* self_updated) {
+                                 const PatchSource& source, HashCache* cache, bool* self_updated) {
   DownloadWriter writer(context);
   for (size_t j = 0; j < downloads.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], layout, cache, self_updated, &writer);
+    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], source, cache, self_updated, &writer);
     if (outcome != DownloadOutcome::kInstalled) return outcome;
   }
   return FinishDownloads(&writer, cache, self_updated);
 }
 
 }  // namespace
-
-std::wstring GameFilePath(const std::string& manifest_path) {
-  std::wstring path = PathJoin(launcher_paths.base_dir, Utf8ToWide(manifest_path));
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
 
 void Worker(WorkerStart start) {
   const RunEndNotice notice;
@@ -163,8 +154,8 @@ void Worker(WorkerStart start) {
   SetStatusText(Localize(L"A procurar atualizações…"));
 
   PatchManifest manifest;
-  PatchLayout layout = PatchLayout::kFiles;
-  const ConnectOutcome connected = FetchManifest(context, &manifest, &layout);
+  PatchSource source{.base_url = start.base_url, .layout = PatchLayout::kFiles};
+  const ConnectOutcome connected = FetchManifest(context, &manifest, &source);
   if (connected == ConnectOutcome::kOffline) {
     FinishRun(start, record, kDoneOffline, kPhaseOffline, 0);
     return;
@@ -213,8 +204,8 @@ void Worker(WorkerStart start) {
   worker_status.current_file.store(0);
   bool self_updated = false;
   const DownloadOutcome outcome =
-      worker_transfers > 1 ? DownloadAllAtOnce(context, downloads, layout, worker_transfers, &cache, &self_updated)
-                           : DownloadOneByOne(context, downloads, layout, &cache, &self_updated);
+      worker_transfers > 1 ? DownloadAllAtOnce(context, downloads, source, worker_transfers, &cache, &self_updated)
+                           : DownloadOneByOne(context, downloads, source, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   // The cache on disk stays as saved after the check; files installed
   // before the failed one are hashed again at the next start, not downloaded.

@@ -9,15 +9,7 @@
 #include "update/worker_context.h"
 #include "update/worker_status.h"
 
-// Base URL of the patch server, ending in "/patch/": the build constant. It is
-// written only before a run starts: the launcher never changes it, and tests
-// that run the worker in-process point it at their own server.
-extern std::wstring patch_base_url;
-
-// Files a run fetches at once: the KORVAN_TRANSFERS build setting. 1 is one
-// file at a time, each over a session of its own. Like patch_base_url, only
-// written before a run starts, and only by tests that run both ways.
-extern size_t worker_transfers;
+#include "update/worker_transfers.h"  // worker_transfers, for tests that run both ways
 
 // The connect phase (entry object, manifest, signature) ends as offline once
 // this long has passed, however slowly the server answers, so the player can
@@ -41,6 +33,9 @@ std::wstring KeptSignaturePath();
 struct WorkerStart {
   WorkerReport report;                 // where the run's end is posted
   WorkerCounters* counters = nullptr;  // counted into by the run when given; must outlive it
+  // The patch server, ending in "/patch/": the build constant for the
+  // launcher, a test's own server for tests that run the worker in-process.
+  std::wstring base_url;
 };
 
 // Starts a run on a detached thread unless one is running. Returns whether it started.
@@ -63,7 +58,4 @@ bool WaitForWorkerToStop(std::chrono::milliseconds limit);
 // steps get a context that points at worker_status and the start's counters.
 void Worker(WorkerStart start);
 
-// The local path of a manifest path: base_dir, a backslash, the path with
-// every "/" turned into a backslash. The manifest's path rules keep it inside
-// base_dir.
-std::wstring GameFilePath(const std::string& manifest_path);
+#include "update/game_file_path.h"  // GameFilePath, for the worker's callers

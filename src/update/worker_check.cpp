@@ -11,7 +11,7 @@
 #include "core/ascii_text.h"
 #include "core/paths.h"
 #include "update/local_file_check.h"
-#include "update/worker.h"
+#include "update/game_file_path.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 

@@ -41,27 +41,28 @@ bool MatchesName(const std::string& bytes, const ObjectName& name) {
 // The object's bytes, from the kept copy when it is the one named, else
 // downloaded. False when neither gives exactly the bytes named; *fetched
 // says whether they came from the server.
-bool GetObject(const WorkerContext& context, const ObjectName& name, const std::wstring& kept,
-               std::string* bytes, bool* fetched) {
+bool GetObject(const WorkerContext& context, const std::wstring& base_url, const ObjectName& name,
+               const std::wstring& kept, std::string* bytes, bool* fetched) {
   *fetched = false;
   if (ReadFileContent(kept, name.size, bytes) == FileReadResult::kRead &&
       MatchesName(*bytes, name))
     return true;
   *fetched = true;
-  return HttpGetString(context, patch_base_url + Utf8ToWide(ObjectPath(name.hash)), bytes,
+  return HttpGetString(context, base_url + Utf8ToWide(ObjectPath(name.hash)), bytes,
                        name.size) &&
          MatchesName(*bytes, name);
 }
 
 }  // namespace
 
-std::wstring PatchFileUrl(PatchLayout layout, const ManifestEntry& entry) {
-  if (layout == PatchLayout::kObjects) return patch_base_url + Utf8ToWide(ObjectPath(entry.hash));
-  return patch_base_url + L"files/" + Utf8ToWide(entry.path);
+std::wstring PatchFileUrl(const PatchSource& source, const ManifestEntry& entry) {
+  if (source.layout == PatchLayout::kObjects) return source.base_url + Utf8ToWide(ObjectPath(entry.hash));
+  return source.base_url + L"files/" + Utf8ToWide(entry.path);
 }
 
 ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* manifest,
-                             PatchLayout* layout) {
+                             PatchSource* source) {
+  const std::wstring& base_url = source->base_url;
   // One bound for the whole phase: a server that trickles its answers
   // must not keep the player from playing.
   WorkerContext context = run_context;
@@ -73,26 +74,26 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
   std::string entry_text;
   uint32_t status = 0;
   PatchEntry entry;
-  const bool got_entry = HttpGetString(context, patch_base_url + Utf8ToWide(kEntryFileName),
+  const bool got_entry = HttpGetString(context, base_url + Utf8ToWide(kEntryFileName),
                                        &entry_text, kEntryCapBytes, &status);
   if (got_entry && ParseEntryObject(entry_text, &entry)) {
-    *layout = PatchLayout::kObjects;
+    source->layout = PatchLayout::kObjects;
     context.deadline_ms += (entry.manifest.size + entry.signature.size) * 1000 / kSlowLinkBytesPerSecond;
     bool manifest_fetched = false;
     bool signature_fetched = false;
     // Bytes that are not what the entry names are a broken transfer or a
     // cache's bad copy, not a forgery (the signature decides that): offline.
     const char* missing = nullptr;
-    if (!GetObject(context, entry.manifest, KeptManifestPath(), &manifest_text, &manifest_fetched))
+    if (!GetObject(context, base_url, entry.manifest, KeptManifestPath(), &manifest_text, &manifest_fetched))
       missing = "the manifest named by entry.txt";
-    else if (!GetObject(context, entry.signature, KeptSignaturePath(), &signature_text,
+    else if (!GetObject(context, base_url, entry.signature, KeptSignaturePath(), &signature_text,
                         &signature_fetched))
       missing = "the signature named by entry.txt";
     if (missing) {
       // An http line before this one says which error it was, unless the
       // bytes came but were not the ones named.
       RunLog("offline: %s could not be fetched whole from %s", missing,
-             LogText(patch_base_url).c_str());
+             LogText(base_url).c_str());
       return ConnectOutcome::kOffline;
     }
     keep = manifest_fetched || signature_fetched;
@@ -100,23 +101,23 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
     // No entry object, or one this launcher cannot read (a later format, a
     // host that answers every name with a page): the plain layout, which
     // every publish also writes.
-    *layout = PatchLayout::kFiles;
+    source->layout = PatchLayout::kFiles;
     const char* missing = nullptr;
-    if (!HttpGetString(context, patch_base_url + L"manifest.txt", &manifest_text, kManifestCapBytes))
+    if (!HttpGetString(context, base_url + L"manifest.txt", &manifest_text, kManifestCapBytes))
       missing = "manifest.txt";
-    else if (!HttpGetString(context, patch_base_url + L"manifest.sig", &signature_text,
+    else if (!HttpGetString(context, base_url + L"manifest.sig", &signature_text,
                             kSignatureCapBytes))
       missing = "manifest.sig";
     if (missing) {
       // The http line just before this one says which error it was.
-      RunLog("offline: %s could not be fetched from %s", missing, LogText(patch_base_url).c_str());
+      RunLog("offline: %s could not be fetched from %s", missing, LogText(base_url).c_str());
       return ConnectOutcome::kOffline;
     }
   } else {
     // No answer, a time-out, an error status, a cut or oversized body: the
     // server cannot be asked, whatever layout it has.
     RunLog("offline: %s could not be fetched from %s", std::string(kEntryFileName).c_str(),
-           LogText(patch_base_url).c_str());
+           LogText(base_url).c_str());
     return ConnectOutcome::kOffline;
   }
   // A signed manifest that does not parse is treated like an unsigned one.

@@ -14,7 +14,7 @@
 #include "update/http_client.h"
 #include "update/local_file_check.h"
 #include "update/self_update.h"
-#include "update/worker.h"
+#include "update/game_file_path.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
 
@@ -156,11 +156,11 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
 
 }  // namespace
 
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layout, HashCache* cache,
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, const PatchSource& source, HashCache* cache,
                                    bool* self_updated, DownloadWriter* writer) {
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
-  const std::wstring url = PatchFileUrl(layout, entry);
+  const std::wstring url = PatchFileUrl(source, entry);
   SetStatusText(BareFileName(entry.path));
 
   const HANDLE file = CreatePartial(partial, target);

@@ -16,6 +16,12 @@
 // release (objects/<digest>), or it has none (files/<path>).
 enum class PatchLayout { kObjects, kFiles };
 
+// The server a run fetches from, and the layout the connect phase found there.
+struct PatchSource {
+  std::wstring base_url;  // ending in "/patch/"
+  PatchLayout layout = PatchLayout::kFiles;
+};
+
 enum class ConnectOutcome {
   kConnected,     // *manifest verified and parsed
   kOffline,       // nothing usable came from the server in time
@@ -27,11 +33,12 @@ enum class ConnectOutcome {
 // the ones named), or manifest.txt and manifest.sig where the server has no
 // entry object. Verifies and parses; nothing local but the kept copies is
 // touched, and those only after the signature verified.
+// Sets source->layout; source->base_url is the server asked.
 ConnectOutcome FetchManifest(const WorkerContext& context, PatchManifest* manifest,
-                             PatchLayout* layout);
+                             PatchSource* source);
 
 // The one address a file of the manifest is downloaded from.
-std::wstring PatchFileUrl(PatchLayout layout, const ManifestEntry& entry);
+std::wstring PatchFileUrl(const PatchSource& source, const ManifestEntry& entry);
 
 // Compares every entry with its local file, in manifest order, and lists the
 // ones to download. Updates current_file and the context's progress as it
@@ -53,7 +60,7 @@ enum class DownloadOutcome {
 // only that nothing has failed so far. Installed files go into the cache;
 // *self_updated is set once the launcher's own file was replaced. One writer
 // serves every download of a run, and its context is the run's.
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, PatchLayout layout, HashCache* cache,
+DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, const PatchSource& source, HashCache* cache,
                                    bool* self_updated, DownloadWriter* writer);
 
 // After the last DownloadAndInstall: waits for the queued installs and gives
@@ -72,7 +79,8 @@ std::string FileInTheWayOf(const std::string& relative_path);
 // DownloadAndInstall; the first failure or a cancel stops every transfer at
 // its next block and deletes every partial file of the run.
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
-                                  PatchLayout layout, size_t transfers, HashCache* cache, bool* self_updated);
+                                  const PatchSource& source, size_t transfers, HashCache* cache,
+                                  bool* self_updated);
 
 // Beside a partial file kept to be continued: "DIGEST VALIDATOR".
 inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";

@@ -27,9 +27,13 @@
 #include "update/content_hash.h"
 #include "update/http_client.h"
 #include "update/local_file_check.h"
-#include "update/worker.h"
+#include "update/game_file_path.h"
+#include "update/worker_transfers.h"
+#include "core/build_config.h"
 #include "update/worker_status.h"
 #include "update/worker_steps.h"
+
+size_t worker_transfers = KORVAN_TRANSFERS;
 
 namespace {
 
@@ -280,14 +284,15 @@ bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial,
 }
 
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
-                                  PatchLayout layout, size_t transfers, HashCache* cache, bool* self_updated) {
+                                  const PatchSource& source, size_t transfers, HashCache* cache,
+                                  bool* self_updated) {
   TransferRun run;
   run.progress = context.progress;
   run.session = OpenHttpSession();  // without one, each file opens a session of its own
   for (const ManifestEntry* entry : entries) {
     std::unique_ptr<Transfer> transfer(new Transfer);
     transfer->entry = entry;
-    transfer->url = PatchFileUrl(layout, *entry);
+    transfer->url = PatchFileUrl(source, *entry);
     transfer->target = ExtendedPath(GameFilePath(entry->path));
     transfer->partial = transfer->target + kPartialSuffix;
     run.transfers.push_back(std::move(transfer));

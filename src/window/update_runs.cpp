@@ -1,11 +1,13 @@
 #include "window/update_runs.h"
 
+#include "core/build_config.h"
 #include "update/self_update.h"
 #include "window/ui_state.h"
 
 WorkerStart MainWindowRun() {
   WorkerStart start;
   start.report = WorkerReport{ui.main_window, WM_WORKER_DONE};
+  start.base_url = KORVAN_PATCH_BASE_URL_W;
   return start;
 }
 

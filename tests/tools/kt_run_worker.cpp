@@ -57,6 +57,7 @@ namespace {
 // The run in progress counts into these; the second run of --then-repair
 // gets them back at zero.
 WorkerCounters counters;
+std::wstring driver_base_url;  // --base, the server every run of this driver asks
 std::vector<std::pair<WPARAM, LPARAM>> completions;
 ULONGLONG run_started_ms = 0;
 bool window_destroyed = false;
@@ -118,7 +119,9 @@ bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
   const std::set<DWORD> before = ThreadIds();
   run_started_ms = GetTickCount64();
-  const WorkerStart start{WorkerReport{ui.main_window, WM_WORKER_DONE}, &counters};
+  const WorkerStart start{.report = WorkerReport{ui.main_window, WM_WORKER_DONE},
+                          .counters = &counters,
+                          .base_url = driver_base_url};
   bool started;
   if (repair) {
     StartRepair(start);
@@ -204,7 +207,7 @@ int wmain(int argc, wchar_t** argv) {
     SetCurrentDirectoryW(game.c_str());
   }
   CreateFolderTree(ConfigDir());
-  patch_base_url = base;
+  driver_base_url = base;
   if (!lang.empty()) {
     const int index = LanguageIndexOfCode(lang);
     if (index < 0) return 2;
