@@ -22,6 +22,20 @@ MIB = 1024 * 1024
 GIB = 1024 * MIB
 
 
+def write_small_tree(tree, count, folders, size_of):
+    """`count` files of random bytes spread over `folders` folders below
+    `tree`, file i of size_of(i) bytes; returns their relative paths."""
+    names = []
+    for i in range(count):
+        rel = "d%02d/f%05d.dat" % (i % folders, i)
+        names.append(rel)
+        path = os.path.join(tree, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(os.urandom(size_of(i)))
+    return names
+
+
 def publish_dir(work, tree):
     """korvan-patch publish of `tree` into work/patch with the development
     key (allowed: the benchmarks' launchers point at loopback)."""

@@ -26,7 +26,7 @@ import sys
 import time
 
 import bench_setup  # the import path and the builds, before the imports below
-from bench_setup import GIB, MIB, publish_dir  # noqa: E402
+from bench_setup import GIB, MIB, publish_dir, write_small_tree  # noqa: E402
 import nginx_host  # noqa: E402
 import tls_server  # noqa: E402
 import worker_bench  # noqa: E402
@@ -222,14 +222,7 @@ def compare(work, tree, names, label):
 
 def bench_small(work):
     tree = os.path.join(work, "tree")
-    names = []
-    for i in range(SMALL_FILES):
-        rel = "d%02d/f%05d.dat" % (i % 20, i)
-        names.append(rel)
-        path = os.path.join(tree, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(os.urandom(1024 + (i * 37) % 8192))
+    names = write_small_tree(tree, SMALL_FILES, 20, lambda i: 1024 + (i * 37) % 8192)
     compare(work, tree, names, "== %d small files over a 40 ms round trip" % SMALL_FILES)
 
 

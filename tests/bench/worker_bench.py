@@ -29,7 +29,7 @@ import threading
 import time
 
 import bench_setup  # the import path and the builds, before the imports below
-from bench_setup import GIB, MIB, ROOT, publish_dir  # noqa: E402
+from bench_setup import GIB, MIB, ROOT, publish_dir, write_small_tree  # noqa: E402
 import patch_server  # noqa: E402
 import nginx_host  # noqa: E402
 import worker_harness as w  # noqa: E402
@@ -126,14 +126,7 @@ def ratio_line(what, ours, peer_name, peer):
 def bench_install(work, count=10000, size=4096):
     print("== install of %d files of %d bytes from nginx into an empty folder" % (count, size))
     tree = os.path.join(work, "tree")
-    names = []
-    for i in range(count):
-        rel = "d%02d/f%05d.dat" % (i % 50, i)
-        names.append(rel)
-        path = os.path.join(tree, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(os.urandom(size))
+    names = write_small_tree(tree, count, 50, lambda i: size)
     patch = publish_dir(work, tree)
     shutil.rmtree(tree)
     with nginx_serving(patch) as server:
