@@ -2,7 +2,6 @@
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
@@ -180,17 +179,17 @@ class SingleInstance(unittest.TestCase):
                 launcher = "title=%s class=%s" % (h.WINDOW_TITLE, h.WINDOW_CLASS)
                 w.wait_for(lambda: self.foreground() == launcher, timeout=h.HANG_DEADLINE, step=0.2)
                 self.assertEqual(self.foreground(), launcher)
-                # And on top of the other window on the screen itself: X lists
-                # the root's children top-most first.
-                def top_window():
-                    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
-                                          text=True).stdout
-                    names = [n for n in re.findall(r'"(Korvan[^"]*)"', tree)
-                             if n in (h.WINDOW_TITLE, "Korvan window host")]
-                    return (names[0] if names else None), tree
-                w.wait_for(lambda: top_window()[0] == h.WINDOW_TITLE, timeout=h.HANG_DEADLINE, step=0.2)
-                top, tree = top_window()
-                self.assertEqual(top, h.WINDOW_TITLE, tree)
+                # And in front of the other window: the system's z-order, which
+                # is what Windows shows. Wine's X stacking is not checked: under
+                # load Wine 8 without a window manager sometimes leaves the X
+                # window below while its own z-order and the foreground are right.
+                def order():
+                    code, out = h.run(h.tool("kt_foreground"), ["--order"])
+                    self.assertEqual(code, 0)
+                    titles = out.decode("utf-8", "replace").splitlines()
+                    return [t for t in titles if t in (h.WINDOW_TITLE, "Korvan window host")]
+                w.wait_for(lambda: order()[:1] == [h.WINDOW_TITLE], timeout=h.HANG_DEADLINE, step=0.2)
+                self.assertEqual(order(), [h.WINDOW_TITLE, "Korvan window host"])
             # No message box was left behind.
             code, _ = h.run(h.tool("kt_dialog_text"), [h.WINDOW_TITLE, "500"])
             self.assertNotEqual(code, 0)
