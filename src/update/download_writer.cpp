@@ -175,11 +175,11 @@ void Enqueue(DownloadWriter* writer, DownloadWriter::Item item) {
   writer->changed.notify_all();
 }
 
-void HandOver(DownloadWriter* writer) {
+void HandOver(DownloadWriter* writer, ULONGLONG now_ms) {
   Enqueue(writer, DownloadWriter::Item{writer->filling, writer->filling_bytes, writer->file, nullptr});
   writer->filling = nullptr;
   writer->filling_bytes = 0;
-  writer->handed_over_ms = GetTickCount64();
+  writer->handed_over_ms = now_ms;
 }
 
 // Waits until the helper gives a slot back. Every slot handed over comes back,
@@ -204,7 +204,7 @@ DownloadWriter::~DownloadWriter() {
   helper.join();
 }
 
-void StartDownloadFile(DownloadWriter* writer, HANDLE file) {
+void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms) {
   if (!writer->storage) {
     writer->storage.reset(new unsigned char[size_t{kWriterSlotBytes} * kWriterSlots]);
     std::lock_guard<std::mutex> hold(writer->lock);
@@ -213,23 +213,27 @@ void StartDownloadFile(DownloadWriter* writer, HANDLE file) {
     Sha256Begin(&writer->digest);
   }
   writer->file = file;
-  writer->handed_over_ms = GetTickCount64();
+  writer->file_bytes = 0;
+  writer->handed_over_ms = now_ms;
 }
 
-bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count) {
+bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count, ULONGLONG now_ms) {
   if (writer->failed.load()) return false;
   while (count > 0) {
     if (!writer->filling) TakeSpare(writer);
-    const uint32_t room = kWriterSlotBytes - writer->filling_bytes;
+    // A slot ends where the file's blocks end, also after a slot went over
+    // part full: the HTTP reads end there too, so the bytes of a read that
+    // ends a block reach the disk at once, not after a pause of the server.
+    const uint32_t room = kWriterSlotBytes - static_cast<uint32_t>(writer->file_bytes % kWriterSlotBytes);
     const uint32_t take = count < room ? count : room;
     std::memcpy(writer->filling + writer->filling_bytes, data, take);
     writer->filling_bytes += take;
+    writer->file_bytes += take;
     data += take;
     count -= take;
-    if (writer->filling_bytes == kWriterSlotBytes) HandOver(writer);
+    if (take == room) HandOver(writer, now_ms);
   }
-  if (writer->filling_bytes > 0 && GetTickCount64() - writer->handed_over_ms >= kWriterHandOverMs)
-    HandOver(writer);
+  if (writer->filling_bytes > 0 && now_ms - writer->handed_over_ms >= kWriterHandOverMs) HandOver(writer, now_ms);
   return !writer->failed.load();
 }
 
@@ -239,7 +243,7 @@ void QueueInstall(DownloadWriter* writer, std::unique_ptr<InstallJob> job) {
     writer->changed.wait(hold, [writer] { return writer->installs_pending < kWriterPendingInstalls; });
     ++writer->installs_pending;
   }
-  if (writer->filling_bytes > 0) HandOver(writer);
+  if (writer->filling_bytes > 0) HandOver(writer, writer->handed_over_ms);
   Enqueue(writer, DownloadWriter::Item{nullptr, 0, nullptr, std::move(job)});
 }
 

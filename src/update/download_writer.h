@@ -110,6 +110,7 @@ struct DownloadWriter {
   HANDLE file = nullptr;  // the partial file being received
   unsigned char* filling = nullptr;
   uint32_t filling_bytes = 0;
+  uint64_t file_bytes = 0;  // of the file being received, added so far
   ULONGLONG handed_over_ms = 0;
 
   std::unique_ptr<unsigned char[]> storage;
@@ -127,13 +128,17 @@ struct DownloadWriter {
 // *error then holds its reason.
 bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* error);
 
-// Before each file's first block, with its open partial file.
-void StartDownloadFile(DownloadWriter* writer, HANDLE file);
+// Before each file's first block, with its open partial file, at now_ms
+// (the caller's tick count, as for AddToDownload).
+void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms);
 
-// Takes one received block in order. May wait for a free slot. False once
-// the writer has stopped (a write or an earlier install failed, or a cancel
-// came): the transfer should stop.
-bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count);
+// Takes one received block in order, at now_ms on the caller's clock in
+// milliseconds. May wait for a free slot. False once the writer has stopped
+// (a write or an earlier install failed, or a cancel came): the transfer
+// should stop. A slot is handed over when the file reaches a multiple of
+// kWriterSlotBytes, or on the first block kWriterHandOverMs after the last
+// hand-over.
+bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count, ULONGLONG now_ms);
 
 // Queues the install of the file whose blocks were just added. May wait
 // while kWriterPendingInstalls files are already waiting.

@@ -174,7 +174,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, const PatchSource
     SetStatusText(CreateFailureText(error, entry.path));
     return DownloadOutcome::kFailed;
   }
-  StartDownloadFile(writer, file);
+  StartDownloadFile(writer, file, GetTickCount64());
   uint64_t received = 0;
   bool too_long = false;
   const bool transferred =
@@ -183,7 +183,7 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, const PatchSource
                         too_long = true;  // longer than the manifest says
                         return false;
                       }
-                      if (!AddToDownload(writer, data, count)) return false;  // writing has stopped
+                      if (!AddToDownload(writer, data, count, GetTickCount64())) return false;  // writing has stopped
                       received += count;
                       return true;
                     });
