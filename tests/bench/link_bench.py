@@ -110,7 +110,8 @@ class Server:
         self.root = os.path.join(work, "nginx_" + ("ka" if keepalive else "noka"))
         os.makedirs(os.path.join(self.root, "tmp"), exist_ok=True)
         conf = os.path.join(self.root, "nginx.conf")
-        block = (SERVER if keepalive else NO_KEEPALIVE).format(port=PORT, cert=cert, key=key, www=www)
+        block = (SERVER if keepalive else NO_KEEPALIVE).format(port=PORT, cert=cert, key=key, www=www,
+                                                               locations=tls_server.LOCATIONS)
         with open(conf, "w") as f:
             f.write(nginx_host.HEAD.format(root=self.root) + block + "}\n")
         self.proc = subprocess.Popen(in_ns(SERVER_NS, nginx_host.NGINX, "-c", conf, "-p", self.root),
