@@ -370,11 +370,46 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
   RunLog("http GET %s failed: %s", LogText(url).c_str(), cause);
 }
 
-bool GetWhole(const WorkerContext& context, const Connection& connection,
-              const HttpBodyCallback& on_block, HttpFailure* failure) {
+// Whether a request that got no answer failed with its connection: reset
+// or closed under it, or a TLS handshake that broke off without a word on
+// the certificate (a refused one comes with its reasons).
+bool IsBrokenConnection(const HttpFailure& failure) {
+  if (failure.status != 0 || failure.secure_flags != 0) return false;
+  return failure.error == ERROR_WINHTTP_CONNECTION_ERROR || failure.error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR;
+}
+
+// SendGet, noting why it failed. A call over a kept session sends a request
+// whose connection broke before any answer came once more, on a connection
+// of its own: such a session keeps several connections busy and hands them
+// on, so one of them breaking is no verdict on the server, and nothing of
+// that request reached the caller, so every byte is still checked as before.
+// *retry_left is the call's one retry.
+bool SendGetLogged(const WorkerContext& context, const Connection& connection, const std::wstring& url,
+                   const std::wstring& extra_header, bool* retry_left, Request* request, DWORD* status,
+                   HttpFailure* failure) {
+  if (SendGet(context, connection, extra_header, request, status)) return true;
+  NoteRequestFailure(*request, *status, failure);
+  if (!*retry_left || context.cancel->load() || !IsBrokenConnection(*failure)) return false;
+  *retry_left = false;
+  RunLog("http GET %s: connection broke before an answer (WinHTTP error %lu), asking once more",
+         LogText(url).c_str(), failure->error);
+  *failure = HttpFailure();
+  *status = 0;
+  WinHttpCloseHandle(request->handle.handle);  // WinHTTP frees its state at the closing notice
+  request->handle.handle = nullptr;
+  request->state = nullptr;
+  if (SendGet(context, connection, extra_header, request, status)) return true;
+  NoteRequestFailure(*request, *status, failure);
+  return false;
+}
+
+bool GetWhole(const WorkerContext& context, const Connection& connection, const std::wstring& url,
+              bool* retry_left, const HttpBodyCallback& on_block, HttpFailure* failure) {
   Request request;
   DWORD status = 0;
-  if (!SendGet(context, connection, std::wstring(), &request, &status) || status != 200) {
+  if (!SendGetLogged(context, connection, url, std::wstring(), retry_left, &request, &status, failure))
+    return false;
+  if (status != 200) {
     NoteRequestFailure(request, status, failure);
     return false;
   }
@@ -420,8 +455,9 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
     failure->error = GetLastError();
     return false;
   }
+  bool retry_left = kept_session != nullptr;
   const bool plain = resume.from == 0 && (piece_bytes == 0 || size <= piece_bytes);
-  if (plain && !validator) return GetWhole(context, connection, on_block, failure);
+  if (plain && !validator) return GetWhole(context, connection, url, &retry_left, on_block, failure);
   if (piece_bytes == 0) piece_bytes = size;
   for (uint64_t first = resume.from; plain || first < size;) {
     const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
@@ -431,10 +467,7 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
     if (!plain && resume.from != 0 && !resume.validator.empty()) header += L"\r\nIf-Range: " + resume.validator;
     Request request;
     DWORD status = 0;
-    if (!SendGet(context, connection, header, &request, &status)) {
-      NoteRequestFailure(request, status, failure);
-      return false;
-    }
+    if (!SendGetLogged(context, connection, url, header, &retry_left, &request, &status, failure)) return false;
     const bool first_answer = first == resume.from;
     if (first_answer && validator) *validator = Validator(request.handle.handle);
     uint64_t received = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // The launcher's only network code: blocking HTTP or HTTPS GETs, each call
 // with its own WinHTTP session, handing the body to a callback block by
-// block. No retries here or above; the caller decides what a false means.
+// block. No retries here or above, but for one: a call over a kept session
+// (below) sends a request whose connection broke before any answer came
+// once more. The caller decides what a false means.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,7 +53,9 @@ struct HttpSession;
 HttpSession* OpenHttpSession();        // null when none could be opened
 void CloseHttpSession(HttpSession* session);
 
-// HttpGetPieces over a kept session.
+// HttpGetPieces over a kept session. A request whose connection was reset,
+// or whose TLS handshake broke off, before any answer came is sent once more
+// in the call, over another connection; the run log has a line for it.
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block);
 

@@ -6,10 +6,12 @@ or one for another name, must leave the player offline with nothing written."""
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
+import korvan_harness as h
 import tls_server
 import worker_harness as w
 
@@ -93,6 +95,54 @@ class HttpsEndToEnd(unittest.TestCase):
                 self.assertFalse(self.game.exists("config/launcher_cache.txt"))
         # The handshakes failed before the launcher made any request.
         self.assertNotIn("KorvanLauncher", self.nginx.access_log())
+
+
+@unittest.skipUnless(tls_server.available(), "nginx or openssl is not installed")
+class BrokenHandshakes(unittest.TestCase):
+    """A TLS handshake that breaks off on the way (a front that hangs up on
+    chosen connections before nginx): a call over a kept session, as a run
+    with several files at once makes, asks once more on a new connection; a
+    call of its own, as in the one-file-at-a-time mode, does not retry."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.certs = tempfile.mkdtemp(prefix="korvan_tls_certs_")
+        os.chmod(cls.certs, 0o755)
+        cls.authority = tls_server.Authority(cls.certs, "trusted")
+        cls.authority.trust_in_prefix()
+        cls.body = os.urandom(300 * 1024 + 5)
+        cls.patch = w.Patch().publish({"pack/x.pck": cls.body}, version="hs-1")
+        os.chmod(cls.patch.work, 0o755)
+        cls.nginx = tls_server.Nginx(cls.patch.work, [cls.authority.issue("good", "localhost")])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nginx.stop()
+        cls.patch.remove()
+        cls.authority.distrust_in_prefix()
+        shutil.rmtree(cls.certs, ignore_errors=True)
+
+    def test_a_kept_session_asks_once_more_after_a_broken_handshake(self):
+        cases = [  # connections hung up on, kept session, fetched, connections made
+            ({1}, True, True, 2),
+            ({1, 2}, True, False, 2),  # once more, not for ever
+            ({1}, False, False, 1),    # the default mode has no retries
+        ]
+        for hang_up, kept, fetched, connections in cases:
+            with self.subTest(hang_up=hang_up, kept=kept):
+                front = tls_server.HangUpFront(self.nginx.ports[0], hang_up)
+                try:
+                    url = front.url() + "files/pack/x.pck"
+                    args = ["--size", str(len(self.body)), "--piece", "0"] + (["--kept-session", "1"] if kept else [])
+                    r = subprocess.run(["wine", h.tool("kt_http_get"), url, *args], env=h.wine_env(),
+                                       stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+                    fields = dict(kv.split("=", 1) for kv in r.stdout.decode().split())
+                    self.assertEqual(fields.get("ok"), "1" if fetched else "0", r.stdout)
+                    if fetched:
+                        self.assertEqual(fields["sha256"], w.sha256(self.body))
+                    self.assertEqual(front.accepted, connections)
+                finally:
+                    front.stop()
 
 
 if __name__ == "__main__":

@@ -9,7 +9,9 @@ the launcher is pointed at https://localhost:PORT/patch/.
 """
 import os
 import shutil
+import socket
 import subprocess
+import threading
 
 import korvan_harness as h
 import nginx_host
@@ -126,3 +128,76 @@ class Nginx:
 
     def stop(self):
         self.host.stop()
+
+
+class HangUpFront:
+    """A TCP front on a loopback port before a TLS server (nginx) that hangs
+    up on the connections whose numbers are in hang_up (counted from 1 in the
+    order accepted) as soon as the client's first bytes (its hello) arrive,
+    and passes every other one through untouched: a handshake that fails on
+    the way, as one can on a real network. `accepted` counts connections."""
+
+    def __init__(self, backend_port, hang_up):
+        self.backend_port = backend_port
+        self.hang_up = set(hang_up)
+        self.accepted = 0
+        self._lock = threading.Lock()
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(64)
+        self.port = self._listener.getsockname()[1]
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    def url(self):
+        return "https://localhost:%d/patch/" % self.port
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self._listener.accept()
+            except OSError:
+                return  # closed by stop()
+            with self._lock:
+                self.accepted += 1
+                number = self.accepted
+            threading.Thread(target=self._serve, args=(client, number in self.hang_up), daemon=True).start()
+
+    def _serve(self, client, hang_up):
+        with client:
+            if hang_up:
+                client.settimeout(30)
+                try:
+                    client.recv(1)
+                except OSError:
+                    pass
+                return
+            try:
+                backend = socket.create_connection(("127.0.0.1", self.backend_port), timeout=30)
+            except OSError:
+                return
+            with backend:
+                ahead = threading.Thread(target=_pipe, args=(client, backend), daemon=True)
+                ahead.start()
+                _pipe(backend, client)
+                ahead.join(30)
+
+    def stop(self):
+        self._listener.close()
+
+
+def _pipe(source, sink):
+    """Copies until either side ends, then ends the other side's sending."""
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            sink.sendall(data)
+    except OSError:
+        pass
+    try:
+        sink.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass

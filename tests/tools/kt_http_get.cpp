@@ -2,7 +2,7 @@
 // tests can check it against the fault-injecting patch server.
 // Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash
 // 1]
-//                        [--size BYTES --piece BYTES] [--header-deadline MS]
+//                        [--size BYTES --piece BYTES] [--header-deadline MS] [--kept-session 1]
 // Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX
 //   --cap           use HttpGetString with this cap instead of HttpGet
 //   --cancel-after  set the cancel flag inside the callback of block N (the
@@ -11,6 +11,8 @@
 //   --no-hash       skip the digest (the benchmark's transfer-only figure)
 //   --size/--piece  use HttpGetPieces for a body of that size in pieces of that size
 //   --header-deadline  lower the deadline for the response headers
+//   --kept-session  with --size: HttpGetPiecesOn over a session kept for the
+//                   call, as a run with several transfers at once has
 #include <sodium.h>
 #include <windows.h>
 
@@ -25,7 +27,7 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || sodium_init() < 0) return 2;
   const std::wstring url = argv[1];
-  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0, size = -1, piece = 0;
+  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0, size = -1, piece = 0, kept = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::wstring flag = argv[i];
     const long long value = _wtoi64(argv[i + 1]);
@@ -35,6 +37,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--no-hash") no_hash = value;
     else if (flag == L"--size") size = value;
     else if (flag == L"--piece") piece = value;
+    else if (flag == L"--kept-session") kept = value;
     else if (flag == L"--header-deadline") http_header_deadline_ms = static_cast<uint32_t>(value);
     else return 2;
   }
@@ -60,9 +63,17 @@ int wmain(int argc, wchar_t** argv) {
         run.cancel.store(true);
       return true;
     };
-    ok = size >= 0 ? HttpGetPieces(run.context, url, static_cast<uint64_t>(size),
-                                   static_cast<uint64_t>(piece), on_block)
-                   : HttpGet(run.context, url, on_block);
+    if (size >= 0 && kept) {
+      HttpSession* session = OpenHttpSession();
+      if (!session) return 2;
+      ok = HttpGetPiecesOn(session, run.context, url, static_cast<uint64_t>(size), static_cast<uint64_t>(piece),
+                           on_block);
+      CloseHttpSession(session);
+    } else {
+      ok = size >= 0 ? HttpGetPieces(run.context, url, static_cast<uint64_t>(size),
+                                     static_cast<uint64_t>(piece), on_block)
+                     : HttpGet(run.context, url, on_block);
+    }
   }
   std::printf("ok=%d bytes=%llu blocks=%llu max_block=%llu sha256=%s\n", ok ? 1 : 0, bytes, blocks,
               max_block, Sha256FinishHex(&digest).c_str());
