@@ -372,10 +372,13 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
 
 // Whether a request that got no answer failed with its connection: reset
 // or closed under it, or a TLS handshake that broke off without a word on
-// the certificate (a refused one comes with its reasons).
+// the certificate (a refused one comes with its reasons). Some WinHTTP
+// implementations hand the security package's own internal error up as is
+// instead of the channel error it stands for.
 bool IsBrokenConnection(const HttpFailure& failure) {
   if (failure.status != 0 || failure.secure_flags != 0) return false;
-  return failure.error == ERROR_WINHTTP_CONNECTION_ERROR || failure.error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR;
+  return failure.error == ERROR_WINHTTP_CONNECTION_ERROR || failure.error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR ||
+         failure.error == static_cast<DWORD>(SEC_E_INTERNAL_ERROR);
 }
 
 // SendGet, noting why it failed. A call over a kept session sends a request

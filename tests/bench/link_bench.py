@@ -214,7 +214,8 @@ def compare(work, tree, names, label):
                 peer = statistics.median(figures["curl --parallel-max 8"])
                 for name, values in figures.items():
                     m = statistics.median(values)
-                    print("  %-26s %8.2f s  (/ curl --parallel 8: %.2f)" % (name, m, m / peer))
+                    print("  %-26s %8.2f s  (%.2f-%.2f; / curl --parallel 8: %.2f)"
+                          % (name, m, min(values), max(values), m / peer))
             finally:
                 server.stop()
     finally:
