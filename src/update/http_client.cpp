@@ -39,6 +39,7 @@ constexpr int kConnectTimeoutMs = 10000;
 constexpr int kSendTimeoutMs = 30000;
 constexpr int kReceiveTimeoutMs = 60000;  // per wait for data, not per transfer
 constexpr DWORD kCancelPollMs = 50;       // how soon a cancel is seen while the network is quiet
+constexpr DWORD kRetryPauseMs = 250;      // before the one retry of a request whose connection broke
 // What WinHTTP itself takes from a server beyond a body: the response
 // headers (a static host sends well under a kibibyte) and what it reads and
 // throws away of a response it does not hand over, such as a redirect's
@@ -396,6 +397,11 @@ bool SendGetLogged(const WorkerContext& context, const Connection& connection, c
   *retry_left = false;
   RunLog("http GET %s: connection broke before an answer (WinHTTP error %lu), asking once more",
          LogText(url).c_str(), failure->error);
+  // Connections that break together (a link's hiccup, a server shedding
+  // load) break again if asked at once; the pause is short and a cancel ends it.
+  for (DWORD waited = 0; waited < kRetryPauseMs && !context.cancel->load(); waited += kCancelPollMs)
+    Sleep(kCancelPollMs);
+  if (context.cancel->load()) return false;
   *failure = HttpFailure();
   *status = 0;
   WinHttpCloseHandle(request->handle.handle);  // WinHTTP frees its state at the closing notice
