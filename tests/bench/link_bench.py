@@ -144,6 +144,19 @@ def round_trip_ms():
     return float(r.stdout or "nan") * 1000.0
 
 
+def object_name(www, path):
+    """The name a file is served under: objects/DIGEST when the patch has
+    that layout (the manifest's digest), else files/PATH."""
+    patch = os.path.join(www, "patch")
+    with open(os.path.join(patch, "manifest.txt")) as f:
+        for line in f:
+            fields = line.split(" ", 3)
+            if fields[0] == "file" and fields[3].strip() == path:
+                if os.path.exists(os.path.join(patch, "objects", fields[1])):
+                    return "objects/" + fields[1]
+    return "files/" + path
+
+
 def base_url():
     return "https://%s:%d/patch/" % (HOST, PORT)
 
@@ -244,6 +257,7 @@ def bench_restart(work, size=GIB):
     worker_bench.write_big(os.path.join(tree, "big.pck"), size)
     www, authority, cert, key = publish_for_tls(work, tree)
     server = Server(work, www, cert, key, True)
+    served_as = object_name(www, "big.pck")
     try:
         for n in (1, 8):
             _, first, game = worker_run(n, "--cancel-at", "2:1:%d" % int(size * 0.6))
@@ -252,7 +266,7 @@ def bench_restart(work, size=GIB):
                 ok = second.done == [(0, 1)] and os.path.getsize(game.file("big.pck")) == size
             finally:
                 game.remove()
-            sent = server.body_bytes("big.pck")
+            sent = server.body_bytes(served_as)
             print("  N=%d: first run silent=%s, restart ok=%s, restart fetched %d bytes = %.0f %% of the file"
                   % (n, first["silent"], ok, sent[-1], 100.0 * sent[-1] / size))
     finally:
