@@ -165,8 +165,11 @@ ReleaseDecision DecideRelease(const ReleaseTrust& trusted, const ReleaseOffer& o
     // Whatever else it serves carries no signature of the release key: an
     // older layout, or a page in the record's place.
     return Refuse(trusted, ReleaseVerdict::kOlder,
-                  what + ", but release record " + Number(trusted.sequence) +
-                      " was already accepted");
+                  what + (trusted.record_sha256.empty()
+                              ? std::string(", but one was accepted before (the stored release state "
+                                            "cannot be read)")
+                              : ", but release record " + Number(trusted.sequence) +
+                                    " was already accepted"));
   }
   const std::string name = "release record " + Number(record.sequence);
   if (offer.manifest.size() != record.names.manifest.size ||

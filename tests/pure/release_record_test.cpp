@@ -230,7 +230,7 @@ TEST(DecideRelease, TableOfOffers) {
       {"an unreadable state takes any record", UnreadableReleaseTrust(), r6, kOld, kNow,
        ReleaseVerdict::kAccepted, "accepted"},
       {"an unreadable state takes no unsigned layout", UnreadableReleaseTrust(), std::nullopt, kNew,
-       kNow, ReleaseVerdict::kOlder, "already accepted"},
+       kNow, ReleaseVerdict::kOlder, "but one was accepted before (the stored release state cannot be read)"},
       // The expiry, with the skew allowed for clocks that run ahead.
       {"expired within the skew", at7, Record(8, kNow - kReleaseClockSkewSeconds, kNew), kNew, kNow,
        ReleaseVerdict::kAccepted, "accepted"},
