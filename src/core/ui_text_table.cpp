@@ -55,7 +55,7 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
     {{L"O servidor de atualizações ofereceu uma versão mais antiga.",
       L"The update server offered an older release.",
       L"El servidor de actualizaciones ofreció una versión más antigua.",
-      L"Le serveur de mises à jour a proposé une version plus ancienne.",
+      L"Le serveur de mises à jour a proposé une version antérieure.",
       L"Der Update-Server bot eine ältere Version an.",
       L"Güncelleme sunucusu daha eski bir sürüm sundu."}},
     // status strip headline: the server's release record has expired
