@@ -115,6 +115,8 @@ float DrawLabelAroundPath(Graphics& g, const std::wstring& text, const std::wstr
                          });
 }
 
+float TextWidth(Graphics& g, const std::wstring& text, const Font* font) { return LineWidth(g, font, text); }
+
 float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {
   if (text.empty()) return 0;
   RectF measured;

@@ -26,6 +26,10 @@ float DrawLabelAroundPath(Gdiplus::Graphics& g, const std::wstring& text, const 
                           const Gdiplus::Font* font, Argb colour, float x, float y, int align,
                           float max_width);
 
+// The width the fitting measures a one-line text by (trailing blanks
+// counted), kept per font: what layouts that fit texts themselves use.
+float TextWidth(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font);
+
 // Width of the text's bounding box; trailing spaces not counted.
 float MeasureLabel(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font);
 
