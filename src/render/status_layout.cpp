@@ -147,7 +147,7 @@ StripButtonsLayout LayOutStripButtons(const std::vector<StripButtonInput>& butto
     const float width = fonts.Width(StatusFont::kButtonLabel, buttons[i].hover_label);
     const float room_right = kPlayAreaLeft - 3;
     float left = box.x + box.width / 2 - width / 2;
-    left = std::max(labels_left, std::min(left, room_right - width));
+    left = std::max(labels_left, std::min(left, room_right - width - kInkAllowance));
     layout.labels.push_back(Label(buttons[i].hover_label, StatusFont::kButtonLabel, Palette::TextLight, left,
                                   kHoverLabelY, room_right - left, 0));
   }
