@@ -28,7 +28,7 @@ void ShellOpenUrl(const std::wstring& url) {
 
 void MinimiseMainWindow() { ShowWindow(ui.main_window, SW_MINIMIZE); }
 
-void CloseMainWindow() { DestroyWindow(ui.main_window); }
+void CloseMainWindow() { CloseLauncherWindow(ui.main_window); }
 
 // Page dot of card j: starts a slide towards it unless one is running.
 void SelectCard(int card) {
@@ -61,7 +61,7 @@ ClickEffects click_effects = {
 };
 
 void PlayGame() {
-  if (LaunchGame(ui.main_window) && ui.main_window) DestroyWindow(ui.main_window);
+  if (LaunchGame(ui.main_window) && ui.main_window) CloseLauncherWindow(ui.main_window);
 }
 
 void OpenWebAddress(const std::wstring& url) {

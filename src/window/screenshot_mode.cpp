@@ -96,7 +96,7 @@ void FramesRunTick(HWND window) {
   }
   if (static_cast<int>(frames_run.images.size()) < kFramesRunImages) return;
   SaveFramesRun();
-  DestroyWindow(window);
+  CloseLauncherWindow(window);
 }
 
 // How long a single shot waits after the start: with a staged worker only
@@ -209,6 +209,6 @@ bool ScreenshotTick(HWND window) {
   PaintOnWindow(window, now);
   PaintOnWindow(window, now);
   SaveLastFrame(screenshot_request.output_path);
-  DestroyWindow(window);
+  CloseLauncherWindow(window);
   return false;
 }

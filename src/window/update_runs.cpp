@@ -19,5 +19,5 @@ void UpdateAgain() { StartWorker(MainWindowRun()); }
 
 void Relaunch() {
   StartNewLauncher();
-  DestroyWindow(ui.main_window);
+  CloseLauncherWindow(ui.main_window);
 }

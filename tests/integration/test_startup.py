@@ -13,6 +13,9 @@ import worker_harness as w
 # moment, also before the window is closed.
 WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|offline|http GET|patch version"
                          r"|file failed|bad signature|bad manifest|disk full|free space|hash cache not saved)[: ]")
+# The window stands centred on the 1920 x 1080 screen; its close button is
+# (952, 26, 28, 24) in it.
+ORIGIN = (460, 260)
 START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) args: (.*)\r$")
 
 
@@ -114,9 +117,10 @@ class SingleInstance(unittest.TestCase):
     def tearDown(self):
         self.game.remove()
 
-    def hold_mutex(self, milliseconds):
+    def hold_mutex(self, milliseconds, closing=False):
         ready = self.game.file("holder_ready")
-        holder = h.start(h.tool("kt_hold_mutex"), ["Korvan_Launcher_Single", ready, str(milliseconds)])
+        holder = h.start(h.tool("kt_hold_mutex"), ["Korvan_Launcher_Single", ready, str(milliseconds)] +
+                         (["--closing"] if closing else []))
         end = time.time() + 120
         while not os.path.exists(ready) and time.time() < end:
             time.sleep(0.05)
@@ -224,6 +228,60 @@ class SingleInstance(unittest.TestCase):
                         self.assertEqual(h.wait_exit(new, 60), 0)
                     log = game.log()
                     self.assertRegex(log, r"mutex wait result (0|128)\r\n")
+                    self.assertNotIn("launcher already open", log)
+                finally:
+                    game.remove()
+
+    def test_start_while_the_launcher_closes_waits_for_it_then_opens(self):
+        # As a launcher that has begun to close (its mark set, its window
+        # gone or going): the start waits for it to end, however long that
+        # takes within the bound, and then opens its own window instead of
+        # bringing forward one that goes.
+        holder = self.hold_mutex(600000, closing=True)
+        try:
+            with h.running(self.game.exe, cwd=self.game.path) as launcher:
+                self.assertTrue(w.wait_for(lambda: "launcher closing: waiting" in self.game.log(),
+                                           timeout=h.HANG_DEADLINE, step=0.1))
+                self.assertIsNone(launcher.poll())
+                holder.kill()  # the closing launcher ends
+                holder.wait()
+                self.assertIsNotNone(h.wait_for_window())
+                self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
+                self.assertEqual(h.wait_exit(launcher), 0)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+        log = self.game.log()
+        self.assertIn("] launcher closing: waiting for it to end\r\n", log)
+        self.assertRegex(log, r"mutex wait result (0|128)\r\n")
+        self.assertNotIn("launcher already open", log)
+        self.assertNotIn("mutex held by another launcher: waiting", log)
+
+    def test_closing_with_the_close_button_and_starting_again_at_once_leaves_a_launcher(self):
+        # The player clicks x and starts the launcher again 0.1 to 1 s later,
+        # while the first one's window is still going (under Wine that takes
+        # about 2 s): each time a launcher is there afterwards.
+        for delay in (0.1, 0.5, 1.0):
+            with self.subTest(delay=delay):
+                game = h.GameFolder()
+                try:
+                    with h.running(game.exe, cwd=game.path) as first:
+                        self.assertIsNotNone(h.wait_for_window())
+                        # Clickable once its first frame has registered the regions.
+                        w.wait_for(lambda: "worker done" in game.log(), timeout=h.HANG_DEADLINE, step=0.1)
+                        h.xdotool("mousemove", str(ORIGIN[0] + 966), str(ORIGIN[1] + 38))
+                        time.sleep(0.3)
+                        h.xdotool("click", "1")
+                        time.sleep(delay)
+                        with h.running(game.exe, cwd=game.path) as second:
+                            self.assertEqual(h.wait_exit(first), 0)
+                            self.assertIsNotNone(h.wait_for_window())
+                            self.assertIsNone(second.poll(), "the second start ended without a window")
+                            self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
+                            self.assertEqual(h.wait_exit(second), 0)
+                    log = game.log()
+                    self.assertEqual(log.count("] window destroyed"), 2, log)
                     self.assertNotIn("launcher already open", log)
                 finally:
                     game.remove()
