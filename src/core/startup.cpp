@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include "core/build_config.h"
 #include "core/command_line.h"
+#include "core/launcher_version.h"
 #include "core/file_content.h"
 #include "core/languages.h"
 #include "core/paths.h"
@@ -67,7 +69,12 @@ int RunLauncher(HINSTANCE instance, int show_command) {
   ParseShotArguments(args, screenshot_request);
   CreateFolderTree(ConfigDir());
   TrimRunLog();
-  RunLog("start %s (v2) args: %s", LogText(FileNamePart(launcher_paths.exe_path)).c_str(),
+  // Which build, which server and which day: the log's lines carry the time only.
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  RunLog("start %s (v2) version %s patch %s date %04u-%02u-%02u args: %s",
+         LogText(FileNamePart(launcher_paths.exe_path)).c_str(), LauncherFileVersion().c_str(), KORVAN_PATCH_BASE_URL,
+         static_cast<unsigned>(today.wYear), static_cast<unsigned>(today.wMonth), static_cast<unsigned>(today.wDay),
          LogText(GetCommandLineW()).c_str());
   LoadLanguage();
   ApplyScreenshotLanguage();

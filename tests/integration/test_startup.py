@@ -11,12 +11,25 @@ import worker_harness as w
 
 # What a run of the worker writes; without a server it ends offline at any
 # moment, also before the window is closed.
-WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|offline|http GET|patch version"
+WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|update run|offline|http GET|patch version"
                          r"|file failed|bad signature|bad manifest|disk full|free space|hash cache not saved)[: ]")
 # The window stands centred on the 1920 x 1080 screen; its close button is
 # (952, 26, 28, 24) in it.
 ORIGIN = (460, 260)
-START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) args: (.*)\r$")
+# The build's version resource (KORVAN_LAUNCHER_VERSION, 2.0.0.0 unless set),
+# its patch server and the day.
+START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) version (\d+\.\d+\.\d+\.\d+) "
+                        r"patch (https?://\S+/patch/) date (\d{4}-\d\d-\d\d) args: (.*)\r$")
+
+
+def launcher_version():
+    """The version the build put into the launcher's version resource."""
+    with open(os.path.join(h.BUILD_DIR, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("KORVAN_LAUNCHER_VERSION:"):
+                numbers = line.split("=", 1)[1].strip().split(".")
+                return ".".join((numbers + ["0"] * 4)[:4])
+    return None
 
 
 class StartUp(unittest.TestCase):
@@ -31,14 +44,18 @@ class StartUp(unittest.TestCase):
 
     def test_fresh_folder_gets_config_and_the_start_line(self):
         # The working folder is not the game folder: the launcher must find its own.
+        days = {time.strftime("%Y-%m-%d")}
         code = h.run_and_close(self.game.exe, ["--unknown", "x y"], cwd="/tmp")
+        days.add(time.strftime("%Y-%m-%d"))
         self.assertEqual(code, 0)
         self.assertTrue(os.path.isdir(self.game.file("config")))
         lines = self.game.log().split("\n")
         m = START_LINE.match(lines[0])
         self.assertIsNotNone(m, lines[0])
-        self.assertIn("KorvanLauncher.exe", m.group(2))
-        self.assertIn('--unknown "x y"', m.group(2))
+        self.assertEqual(m.group(2), launcher_version())
+        self.assertIn(m.group(4), days, "the day the start was written")
+        self.assertIn("KorvanLauncher.exe", m.group(5))
+        self.assertIn('--unknown "x y"', m.group(5))
         # The worker may end (offline: no server here) before the window is closed.
         rest = [l for l in lines[1:] if not WORKER_LINE.match(l)]
         self.assertRegex(rest[0], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
@@ -59,8 +76,7 @@ class StartUp(unittest.TestCase):
             windows_exe = "Z:" + exe.replace("/", "\\")
             narrow = "".join(c if " " <= c < "\x7f" else "?" for c in windows_exe)
             self.assertRegex(first, r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] ")
-            self.assertEqual(first[first.index("] ") + 2:],
-                             'start KorvanLauncher.exe (v2) args: "%s" --from oyun_???' % narrow)
+            self.assertEqual(START_LINE.match(first + "\r").group(5), '"%s" --from oyun_???' % narrow)
         finally:
             shutil.rmtree(parent, ignore_errors=True)
 
