@@ -119,9 +119,11 @@ StatusLineLayout LayOutStatusLine(const StatusTextLine& line, float column_right
   layout.track = PlacedBox{kTrackX, track_y, column_right - kTrackX, kTrackHeight};
   const float under_track = track_y + kTrackHeight + 12;
   if (!line.size_line.empty())
-    layout.labels.push_back(Label(line.size_line, StatusFont::kSmall, Palette::TextMuted, kTrackX, under_track, 0, 0));
+    layout.under_track.push_back(
+        Label(line.size_line, StatusFont::kSmall, Palette::TextMuted, kTrackX, under_track, 0, 0));
   if (!line.speed.empty())
-    layout.labels.push_back(Label(line.speed, StatusFont::kSmall, Palette::TextMuted, column_right, under_track, 0, 2));
+    layout.under_track.push_back(
+        Label(line.speed, StatusFont::kSmall, Palette::TextMuted, column_right, under_track, 0, 2));
   return layout;
 }
 

@@ -61,7 +61,8 @@ struct PlacedBox {
 
 // The left column: texts, dot, the action's button and the track.
 struct StatusLineLayout {
-  std::vector<PlacedLabel> labels;  // in drawing order
+  std::vector<PlacedLabel> labels;       // above the track, in drawing order
+  std::vector<PlacedLabel> under_track;  // sizes and speed: they change with every block
   bool dot = false;
   float dot_x = 0, dot_y = 0;  // the 6 x 6 dot's top-left corner
   int32_t action_id = -1;      // -1: no action button

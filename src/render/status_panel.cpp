@@ -30,6 +30,7 @@ struct StillTrack {
   bool operator==(const StillTrack&) const = default;
 };
 SnapshotCache<StillTrack> track_snapshot{{}, 2, {}};
+
 SnapshotCache<StripControlsInput> controls_snapshot{{}, 16, {}};
 // The glow takes a few dozen different looks in its cycle.
 SnapshotCache<PlayButtonInput> play_button_snapshot{
@@ -69,6 +70,7 @@ void PaintTextColumn(Graphics& g, const StatusTextLine& line, const StatusLineLa
     g.FillEllipse(&dot, layout.dot_x, layout.dot_y, 6.0f, 6.0f);
   }
   for (const PlacedLabel& label : layout.labels) DrawPlacedLabel(g, label);
+  for (const PlacedLabel& label : layout.under_track) DrawPlacedLabel(g, label);
   // The mouse finds the button by its face and a little around it.
   if (layout.action_id >= 0)
     AddHitRegion(layout.action.x - 3, layout.action.y - 3, layout.action.width + 6, layout.action.height + 6,
@@ -126,8 +128,9 @@ void PaintStatusPanel(Graphics& g, const StatusPanelInput& input, const PlayButt
   SetArea(controls_snapshot, {left_right, 467, kPlayButtonArea.x - left_right, kFrameHeight - 467});
   SetArea(track_snapshot, {0, static_cast<int>(line.track.y) - 2, left_right, static_cast<int>(line.track.height) + 4});
 
-  // The column never draws over the track's rows, so the track can move
-  // over its kept picture.
+  // The column draws nothing in the track's rows: its kept picture holds
+  // the background there, and the track, moving or kept, goes over it. Its
+  // sizes under the track change only with the speed's samples.
   PaintThroughSnapshot(g, text_snapshot, input.text,
                        [&line](Graphics& graphics, const StatusTextLine& text) { PaintTextColumn(graphics, text, line); });
   if (input.track.highlight || input.track.sweep) {

@@ -1,5 +1,6 @@
 #include "window/frame_state.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -110,8 +111,15 @@ StatusTextLine TextLine(const WorkerNumbers& w) {
       line.percent = PercentText(ui.shown_progress);
       line.detail_path = GetStatusText();  // the file's name
       line.detail = line.detail_path + Counts(w.current, w.count);
-      line.size_line = DownloadSizeText(w.done, w.total);
-      line.speed = SpeedLineText(ui.speed_bytes_per_sec, w.done, w.total);
+      {
+        // As of the speed's last sample (twice a second), like the speed
+        // itself: a line that changed with every block would be painted
+        // again in every frame. A sample from before the download began
+        // (bytes_done restarts there) counts as what has come since.
+        const uint64_t sampled = std::min(ui.speed_sample_bytes, w.done);
+        line.size_line = DownloadSizeText(sampled, w.total);
+        line.speed = SpeedLineText(ui.speed_bytes_per_sec, sampled, w.total);
+      }
       break;
     case kPhaseOffline:
       // Without a game there are no current files to play with.

@@ -22,8 +22,9 @@ StatusFonts FixedFonts() {
 }
 
 const PlacedLabel* Find(const StatusLineLayout& layout, const std::wstring& text) {
-  for (const PlacedLabel& label : layout.labels)
-    if (label.text == text) return &label;
+  for (const auto* labels : {&layout.labels, &layout.under_track})
+    for (const PlacedLabel& label : *labels)
+      if (label.text == text) return &label;
   return nullptr;
 }
 

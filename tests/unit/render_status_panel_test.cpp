@@ -70,6 +70,7 @@ void Stage(const Staged& s) {
   worker_status.game_missing.store(s.game_missing);
   ui.shown_progress = s.shown;
   ui.speed_bytes_per_sec = s.speed;
+  ui.speed_sample_bytes = s.done;  // sampled just now: the sizes and the speed agree with the counters
   ui.hover_id = s.hover;
   current_language.store(s.language);
 }
