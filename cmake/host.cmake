@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+# The publishing tool speaks S3 through libcurl, which signs its requests.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.87)
 
 add_library(korvan_pure STATIC ${KORVAN_PURE_SOURCES})
 target_include_directories(korvan_pure PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
@@ -12,7 +14,7 @@ file(GLOB KORVAN_PATCH_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/
 if(KORVAN_PATCH_TOOL_SOURCES)
   add_executable(korvan-patch ${KORVAN_PATCH_TOOL_SOURCES})
   target_compile_options(korvan-patch PRIVATE ${KORVAN_WARNINGS})
-  target_link_libraries(korvan-patch PRIVATE korvan_pure)
+  target_link_libraries(korvan-patch PRIVATE korvan_pure PkgConfig::CURL)
 endif()
 
 # Native helpers for the integration tests (e.g. signing hand-made manifests).

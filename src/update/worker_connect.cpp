@@ -97,10 +97,11 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
       return ConnectOutcome::kOffline;
     }
     keep = manifest_fetched || signature_fetched;
-  } else if (got_entry || status == 404) {
+  } else if (got_entry || status == 404 || status == 403) {
     // No entry object, or one this launcher cannot read (a later format, a
     // host that answers every name with a page): the plain layout, which
-    // every publish also writes.
+    // every publish also writes. A bucket whose public may only read answers
+    // 403, not 404, for a name it does not hold.
     source->layout = PatchLayout::kFiles;
     const char* missing = nullptr;
     if (!HttpGetString(context, base_url + L"manifest.txt", &manifest_text, kManifestCapBytes))

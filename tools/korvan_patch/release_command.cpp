@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_commands.h"
 #include "command_args.h"
 #include "commands.h"
 #include "folder_locks.h"
@@ -28,14 +29,17 @@
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "patch_verify.h"
+#include "s3_client.h"
 #include "served_link.h"
 #include "tool_output.h"
 
 namespace {
 
 // The options of the commands that check a release's signature.
-const std::vector<OptionSpec> kKeyOptions = {
-    {"public-key", true}, {"allow-development", false}, {"wait", true}};
+const std::vector<OptionSpec> kKeyOptions = {{"public-key", true},
+                                             {"allow-development", false},
+                                             {"wait", true},
+                                             {"plain-layout", false}};
 
 const char kReleaseHelp[] =
     "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --public-key HEX\n"
@@ -284,6 +288,12 @@ int RunSwitch(int argc, char** argv) {
   }
   std::string public_key;
   if (!TakePublicKey(args, std::string(), true, &public_key)) return kExitUsage;
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals[0], "release switch", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals[0])) {
+    bucket.public_key = public_key;
+    return BucketSwitch(args.positionals[0], args.positionals[1], bucket);
+  }
   ServedLink link;
   std::string error;
   if (!ResolveServedLink(args.positionals[0], &link, &error)) {
@@ -330,6 +340,12 @@ int RunRollback(int argc, char** argv) {
     ToolError("release rollback needs exactly SERVED_LINK (got %zu arguments)",
               args.positionals.size());
     return kExitUsage;
+  }
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals[0], "release rollback", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals[0])) {
+    if (!TakePublicKey(args, std::string(), false, &bucket.public_key)) return kExitUsage;
+    return BucketRollback(args.positionals[0], bucket);
   }
   ServedLink link;
   std::string error;
@@ -494,6 +510,13 @@ int RunList(int argc, char** argv) {
               args.positionals.size());
     return kExitUsage;
   }
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals.back(), "release list", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals.back())) {
+    if (!BucketTakesNoReleasesDir(args, "release list")) return kExitUsage;
+    if (!TakePublicKey(args, std::string(), false, &bucket.public_key)) return kExitUsage;
+    return BucketList(args.positionals[0], bucket);
+  }
   ServedState served;
   if (args.positionals.size() == 2) {
     ServedLink link;
@@ -578,9 +601,21 @@ bool ParseKeep(const std::string& text, size_t* keep) {
 int RunPrune(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
-          ReadCommandLine("release prune", argc, argv, 3, {{"keep", true}, {"wait", true}},
-                          kReleaseHelp, &args))
+          ReadCommandLine("release prune", argc, argv, 3,
+                          {{"keep", true}, {"wait", true}, {"cdn-margin", true}}, kReleaseHelp,
+                          &args))
     return *done;
+  if (!args.positionals.empty() && IsBucketArgument(args.positionals.back())) {
+    BucketCommandOptions bucket;
+    if (!BucketTakesNoReleasesDir(args, "release prune") ||
+        !ReadBucketOptions(args, args.positionals.back(), "release prune", &bucket))
+      return kExitUsage;
+    if (!HasOption(args, "keep") || !ParseKeep(OptionValue(args, "keep"), &bucket.keep)) {
+      ToolError("release prune needs --keep N, the number of newest releases to keep");
+      return kExitUsage;
+    }
+    return BucketPrune(args.positionals[0], bucket);
+  }
   if (args.positionals.size() != 2) {
     ToolError(
         "release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_commands.h"
 #include "command_args.h"
 #include "content_checks.h"
 #include "commands.h"
@@ -28,6 +29,7 @@
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "release_entries.h"
+#include "s3_client.h"
 #include "tool_output.h"
 #include "update/manifest.h"
 #include "update/patch_limits.h"
@@ -366,6 +368,12 @@ int RunVerify(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& patch_dir = args.positionals[0];
+  if (IsBucketArgument(patch_dir)) {
+    BucketCommandOptions bucket;
+    bucket.public_key = public_hex;
+    bucket.allow_development = HasOption(args, "allow-development");
+    return BucketVerify(patch_dir, bucket);
+  }
   VerifyOptions options;
   options.allow_development = HasOption(args, "allow-development");
   VerifyOutcome outcome;
