@@ -39,8 +39,12 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB KORVAN_HOST_TESTS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/pure/*.cpp ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
-add_executable(korvan_host_tests ${KORVAN_HOST_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
-target_include_directories(korvan_host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+# The tool's decisions that are functions of their input alone are tested
+# directly, beside the tests that run the tool.
+add_executable(korvan_host_tests ${KORVAN_HOST_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+               ${CMAKE_SOURCE_DIR}/tools/korvan_patch/bucket_history.cpp)
+target_include_directories(korvan_host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
+                           ${CMAKE_SOURCE_DIR}/tools/korvan_patch)
 target_compile_options(korvan_host_tests PRIVATE ${KORVAN_WARNINGS})
 target_compile_definitions(korvan_host_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            KORVAN_HOST_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -396,18 +396,6 @@ int BucketRollback(const std::string& bucket, const BucketCommandOptions& option
 
 namespace {
 
-// Until when a record may still reach a player: a cache hands out the
-// record it holds for its lifetime after the switch replaced it, and a
-// player who got it then fetches the objects it names for the whole
-// install; margin covers both beyond the record's own lifetime.
-long long LiveUntil(const SwitchHistoryEntry& entry, const SwitchHistoryEntry* successor,
-                    bool on_chain, long long margin) {
-  constexpr long long kRecordCacheSeconds = 5;  // "public, max-age=5"
-  if (!on_chain) return entry.switched_at + margin;  // never served: a switch in progress at most
-  if (successor == nullptr) return LLONG_MAX;        // served now
-  return std::max(successor->switched_at + kRecordCacheSeconds, entry.expires) + margin;
-}
-
 struct BucketState {
   BucketRecord record;
   std::map<std::string, BucketName> names;
@@ -510,23 +498,8 @@ int BucketPrune(const std::string& bucket, const BucketCommandOptions& options) 
     return kExitFailed;
   }
   const long long now = static_cast<long long>(std::time(nullptr));
-  // The releases kept: the one served, the one a rollback restores, the
-  // newest --keep of those served, and every record a player may still get.
-  std::set<const SwitchHistoryEntry*> kept;
-  std::set<std::string> kept_manifests;
-  for (size_t i = 0; i < state.chain.size(); ++i) {
-    const bool newest = kept_manifests.size() < std::max<size_t>(options.keep, 2) ||
-                        kept_manifests.count(state.chain[i]->names.manifest.hash) != 0;
-    const SwitchHistoryEntry* successor = i == 0 ? nullptr : state.chain[i - 1];
-    if (newest || now < LiveUntil(*state.chain[i], successor, true, options.cdn_margin_seconds)) {
-      kept.insert(state.chain[i]);
-      kept_manifests.insert(state.chain[i]->names.manifest.hash);
-    }
-  }
-  for (const SwitchHistoryEntry& e : state.history) {
-    const bool on_chain = std::find(state.chain.begin(), state.chain.end(), &e) != state.chain.end();
-    if (!on_chain && now < LiveUntil(e, nullptr, false, options.cdn_margin_seconds)) kept.insert(&e);
-  }
+  const std::set<const SwitchHistoryEntry*> kept =
+      KeptByPrune(state.history, state.chain, options.keep, options.cdn_margin_seconds, now);
   std::vector<PatchEntry> keep_names;
   for (const SwitchHistoryEntry* e : kept) keep_names.push_back(e->names);
   PatchEntry in_place;

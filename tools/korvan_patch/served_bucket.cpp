@@ -26,7 +26,6 @@ namespace {
 const char kLockName[] = "release.lock";
 const char kLockHeader[] = "korvan-release-lock 1";
 const char kHistoryFolder[] = "history/";
-const char kHistoryHeader[] = "korvan-bucket-switch 1";
 // Uploads and checks at once: enough to fill a long link, few enough for
 // any store's per-client limits.
 constexpr size_t kParallel = 16;
@@ -404,60 +403,6 @@ void GiveBackBucketLock(const S3Connection& c, BucketLock* lock) {
   }
 }
 
-std::string HistoryEntryText(const SwitchHistoryEntry& e) {
-  return std::string(kHistoryHeader) + "\nrecord " + e.record_sha256 + "\nreplaces " +
-         (e.replaces.empty() ? "none" : e.replaces) + "\nswitched-at " +
-         std::to_string(e.switched_at) + "\ncommand " + e.command + "\nmanifest " +
-         e.names.manifest.hash + " " + std::to_string(e.names.manifest.size) + "\nsignature " +
-         e.names.signature.hash + " " + std::to_string(e.names.signature.size) + "\npublic-key " +
-         e.public_key + "\nexpires " + std::to_string(e.expires) + "\nversion " + e.version + "\n";
-}
-
-bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* e) {
-  *e = SwitchHistoryEntry();
-  if (!text.starts_with(std::string(kHistoryHeader) + "\n")) return false;
-  size_t start = sizeof kHistoryHeader;
-  bool have_record = false;
-  bool have_manifest = false;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) return false;
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
-    auto name = [](const std::string& v, ObjectName* out) {
-      const size_t gap = v.find(' ');
-      if (gap != 64 || !IsLowerHexDigest(v.substr(0, 64))) return false;
-      out->hash = v.substr(0, 64);
-      out->size = ReadManifestSize(v.substr(65));
-      return out->size != 0;
-    };
-    if (key == "record") {
-      e->record_sha256 = value;
-      have_record = IsLowerHexDigest(value);
-    } else if (key == "replaces") {
-      e->replaces = value == "none" ? std::string() : value;
-    } else if (key == "switched-at") {
-      e->switched_at = std::atoll(value.c_str());
-    } else if (key == "command") {
-      e->command = value;
-    } else if (key == "manifest") {
-      have_manifest = name(value, &e->names.manifest);
-    } else if (key == "signature") {
-      if (!name(value, &e->names.signature)) return false;
-    } else if (key == "public-key") {
-      e->public_key = value;
-    } else if (key == "expires") {
-      e->expires = std::atoll(value.c_str());
-    } else if (key == "version") {
-      e->version = value;
-    }
-  }
-  return have_record && have_manifest && !e->names.signature.hash.empty();
-}
-
 bool WriteHistoryEntry(const S3Connection& c, SwitchHistoryEntry* e, std::string* error) {
   // Milliseconds, so that names sort in the order of the switches even
   // when several come within one second.
@@ -512,25 +457,4 @@ bool ReadHistory(const S3Connection& c, const std::map<std::string, BucketName>&
   std::sort(history->begin(), history->end(),
             [](const SwitchHistoryEntry& a, const SwitchHistoryEntry& b) { return a.key < b.key; });
   return true;
-}
-
-std::vector<const SwitchHistoryEntry*> ServedChain(const std::vector<SwitchHistoryEntry>& history,
-                                                   const std::string& record_sha256) {
-  std::vector<const SwitchHistoryEntry*> chain;
-  std::string wanted = record_sha256;
-  size_t before = history.size();  // only entries older than the last one found
-  while (!wanted.empty()) {
-    const SwitchHistoryEntry* found = nullptr;
-    for (size_t i = before; i-- > 0;) {
-      if (history[i].record_sha256 == wanted) {
-        found = &history[i];
-        before = i;
-        break;
-      }
-    }
-    if (found == nullptr) break;
-    chain.push_back(found);
-    wanted = found->replaces;
-  }
-  return chain;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_history.h"
 #include "s3_client.h"
 #include "update/entry_object.h"
 
@@ -92,30 +93,10 @@ bool TakeBucketLock(const S3Connection& c, const std::string& command, int wait_
                     BucketLock* lock, std::string* error);
 void GiveBackBucketLock(const S3Connection& c, BucketLock* lock);
 
-// One record that was put in place, kept under history/.
-struct SwitchHistoryEntry {
-  std::string key;            // its name below the prefix
-  std::string record_sha256;  // of the record's bytes
-  std::string replaces;       // the record's digest it replaced, empty for the first
-  long long switched_at = 0;  // seconds since 1970
-  std::string command;        // switch, rollback or refresh
-  std::string version;        // the manifest's version line
-  PatchEntry names;           // the manifest and signature it named
-  std::string public_key;     // the key the release was verified with
-  long long expires = 0;      // when launchers stop taking it; 0: no expiry
-};
-std::string HistoryEntryText(const SwitchHistoryEntry& entry);
-bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* entry);
 bool WriteHistoryEntry(const S3Connection& c, SwitchHistoryEntry* entry, std::string* error);
 // Every entry, oldest first; unreadable ones are counted in *damaged.
 bool ReadHistory(const S3Connection& c, const std::map<std::string, BucketName>& names,
                  std::vector<SwitchHistoryEntry>* history, size_t* damaged, std::string* error);
-
-// The chain of records that really were served, newest first: the entry of
-// the record now in place, the one it replaced, and so on. Entries off the
-// chain were written by switches that lost or never finished.
-std::vector<const SwitchHistoryEntry*> ServedChain(const std::vector<SwitchHistoryEntry>& history,
-                                                   const std::string& record_sha256);
 
 // GET of a small object below the prefix, exactly `size` bytes when size is
 // not 0. False with *error otherwise.
