@@ -263,7 +263,7 @@ class SwitchesInABucket(BucketCase):
             proc.stdout.close()
             proc.stderr.close()
         self.assertEqual(code, 1, rest)
-        self.assertIn("changed while this switch waited for its turn", rest)
+        self.assertIn("changed while release switch waited for its turn", rest)
         self.assertEqual(b.record(), by_hand)
 
     def test_prune_deletes_only_what_no_kept_release_names(self):

@@ -65,18 +65,26 @@ bool Lock(const S3Connection& c, const char* command, int wait_seconds, HeldBuck
   return true;
 }
 
-// The record now in place, and that it is still the one read before the wait.
-bool RecordStillReads(const S3Connection& c, const BucketRecord& before, BucketRecord* now,
-                      const char* when) {
+// Reads the record, takes the lock and reads the record again: *now is the
+// record in place, which must still be the one read before any wait (a
+// command that came first changed it: going on would undo its work).
+bool LockAndReadRecord(const S3Connection& c, const char* command, int wait_seconds,
+                       HeldBucketLock* held, BucketRecord* now) {
+  BucketRecord before;
   std::string error;
+  if (!ReadBucketRecord(c, &before, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  if (!Lock(c, command, wait_seconds, held)) return false;
   if (!ReadBucketRecord(c, now, &error)) {
     ToolError("%s", error.c_str());
     return false;
   }
   if (now->exists == before.exists && now->bytes == before.bytes) return true;
-  ToolError("%s changed %s (another switch came first?). Nothing was switched; run the command "
-            "again if it is still wanted.",
-            Quoted(c.address.given + std::string(kEntryFileName)).c_str(), when);
+  ToolError("%s changed while %s waited for its turn (another switch came first?). Nothing "
+            "was switched; run the command again if it is still wanted.",
+            Quoted(c.address.given + std::string(kEntryFileName)).c_str(), command);
   return false;
 }
 
@@ -293,16 +301,10 @@ int BucketSwitch(const std::string& bucket, const std::string& release_given,
   AddObjects(release.manifest_text, release.signature_text, release.manifest, &release);
   const std::string record = EntryObjectText(release.names);
 
-  BucketRecord before;
-  std::string error;
-  if (!ReadBucketRecord(c, &before, &error)) {
-    ToolError("%s", error.c_str());
-    return kExitFailed;
-  }
   HeldBucketLock lock;
-  if (!Lock(c, "release switch", options.wait_seconds, &lock)) return kExitFailed;
   BucketRecord now;
-  if (!RecordStillReads(c, before, &now, "while this switch waited for its turn")) return kExitFailed;
+  if (!LockAndReadRecord(c, "release switch", options.wait_seconds, &lock, &now)) return kExitFailed;
+  std::string error;
   if (now.exists && now.bytes == record) {
     ToolError("%s already serves %s; nothing to switch", Quoted(bucket).c_str(),
               Quoted(release_given).c_str());
@@ -344,16 +346,10 @@ int BucketSwitch(const std::string& bucket, const std::string& release_given,
 int BucketRollback(const std::string& bucket, const BucketCommandOptions& options) {
   S3Connection c;
   if (!Open(bucket, &c)) return kExitFailed;
-  BucketRecord before;
-  std::string error;
-  if (!ReadBucketRecord(c, &before, &error)) {
-    ToolError("%s", error.c_str());
-    return kExitFailed;
-  }
   HeldBucketLock lock;
-  if (!Lock(c, "release rollback", options.wait_seconds, &lock)) return kExitFailed;
   BucketRecord now;
-  if (!RecordStillReads(c, before, &now, "while this rollback waited for its turn")) return kExitFailed;
+  if (!LockAndReadRecord(c, "release rollback", options.wait_seconds, &lock, &now)) return kExitFailed;
+  std::string error;
   if (!now.exists) {
     ToolError("%s serves no record yet; rollback undoes a release switch", Quoted(bucket).c_str());
     return kExitFailed;
@@ -448,21 +444,7 @@ int BucketList(const std::string& bucket, const BucketCommandOptions& options) {
                     : place == 1            ? "rollback"
                                             : "served before"});
   }
-  std::vector<size_t> widths(rows[0].size(), 0);
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      const bool right = i == 3 || i == 4;
-      const std::string pad(widths[i] - row[i].size(), ' ');
-      line += right ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
-      if (i + 1 < row.size()) line += "  ";
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::printf("%s\n", line.c_str());
-  }
+  PrintTable(rows, {3, 4});  // numbers line up on the right
   size_t objects = 0;
   size_t orphans = 0;
   uint64_t bytes = 0;

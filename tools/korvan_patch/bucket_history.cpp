@@ -12,6 +12,23 @@ const char kHistoryHeader[] = "korvan-bucket-switch 1";
 
 }  // namespace
 
+bool ReadKeyLines(const std::string& text, std::string_view header,
+                  std::vector<std::pair<std::string, std::string>>* lines) {
+  lines->clear();
+  if (!text.starts_with(std::string(header) + "\n")) return false;
+  size_t start = header.size() + 1;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t space = line.find(' ');
+    lines->emplace_back(line.substr(0, space),
+                        space == std::string::npos ? std::string() : line.substr(space + 1));
+  }
+  return true;
+}
+
 std::string HistoryEntryText(const SwitchHistoryEntry& e) {
   return std::string(kHistoryHeader) + "\nrecord " + e.record_sha256 + "\nreplaces " +
          (e.replaces.empty() ? "none" : e.replaces) + "\nswitched-at " +
@@ -23,18 +40,11 @@ std::string HistoryEntryText(const SwitchHistoryEntry& e) {
 
 bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* e) {
   *e = SwitchHistoryEntry();
-  if (!text.starts_with(std::string(kHistoryHeader) + "\n")) return false;
-  size_t start = sizeof kHistoryHeader;
+  std::vector<std::pair<std::string, std::string>> lines;
+  if (!ReadKeyLines(text, kHistoryHeader, &lines)) return false;
   bool have_record = false;
   bool have_manifest = false;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) return false;
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
+  for (const auto& [key, value] : lines) {
     auto name = [](const std::string& v, ObjectName* out) {
       const size_t gap = v.find(' ');
       if (gap != 64 || !IsLowerHexDigest(v.substr(0, 64))) return false;

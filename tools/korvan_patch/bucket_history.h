@@ -4,6 +4,8 @@
 // so the decisions are tested with tables of cases.
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "update/entry_object.h"
@@ -20,6 +22,11 @@ struct SwitchHistoryEntry {
   std::string public_key;     // the key the release was verified with
   long long expires = 0;      // when launchers stop taking it; 0: no expiry
 };
+// The "key value" lines of the tool's small bucket files after their header
+// line, every line LF-ended; false when the header or a line end is missing.
+bool ReadKeyLines(const std::string& text, std::string_view header,
+                  std::vector<std::pair<std::string, std::string>>* lines);
+
 std::string HistoryEntryText(const SwitchHistoryEntry& entry);
 bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* entry);
 

@@ -583,21 +583,7 @@ int RunList(int argc, char** argv) {
                                     : std::string("left by a ") + leftover.made_by +
                                           " that no longer runs (prune removes it)"});
   }
-  std::vector<size_t> widths(rows[0].size(), 0);
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      const bool right = i == 3 || i == 4;  // numbers line up on the right
-      const std::string pad(widths[i] - row[i].size(), ' ');
-      line += right ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
-      if (i + 1 < row.size()) line += "  ";
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::printf("%s\n", line.c_str());
-  }
+  PrintTable(rows, {3, 4});  // numbers line up on the right
   if (releases.empty()) ToolNote("no release folders in %s", Quoted(args.positionals[0]).c_str());
   return kExitOk;
 }

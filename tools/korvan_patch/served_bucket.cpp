@@ -52,16 +52,9 @@ struct LockHolder {
 };
 
 bool ParseLock(const std::string& text, LockHolder* holder) {
-  if (!text.starts_with(std::string(kLockHeader) + "\n")) return false;
-  size_t start = sizeof kLockHeader;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) return false;
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
+  std::vector<std::pair<std::string, std::string>> lines;
+  if (!ReadKeyLines(text, kLockHeader, &lines)) return false;
+  for (const auto& [key, value] : lines) {
     if (key == "command") holder->command = value;
     else if (key == "host") holder->host = value;
     else if (key == "pid") holder->pid = std::atoll(value.c_str());
