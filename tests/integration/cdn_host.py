@@ -145,7 +145,8 @@ class VarnishCache:
         self.proc = subprocess.Popen(
             [VARNISHD, "-F", "-a", "127.0.0.1:%d" % self.port, "-T", "127.0.0.1:%d" % admin,
              "-f", self.vcl, "-n", self.workdir, "-s", "malloc,256m", "-p", "default_ttl=0"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            preexec_fn=h.end_with_parent)
         ready = w.wait_for(lambda: self.proc.poll() is not None or nginx_host._accepts(self.port),
                            timeout=120)
         if not ready or self.proc.poll() is not None:

@@ -24,6 +24,7 @@ import urllib.error
 import urllib.request
 import uuid
 
+import korvan_harness as h
 import patch_server
 
 ACCESS_KEY = "KORVANTESTACCESS"
@@ -123,7 +124,8 @@ class RadosGateway:
     def _daemon(self, *cmd):
         # In the foreground (-f), so that stopping it is ending this process.
         proc = subprocess.Popen(list(cmd) + ["-f", "-c", self.conf], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=h.end_with_parent)
         self.procs.append(proc)
         return proc
 
