@@ -37,6 +37,8 @@ std::vector<std::string> Versions(const std::vector<const SwitchHistoryEntry*>& 
 TEST(BucketHistory, EntriesReadBackAndDamagedOnesAreRefused) {
   SwitchHistoryEntry e = Entry('1', '2', 1767225600, 'a', 1769817600);
   e.version = "2026.12.19-001 with spaces";
+  e.sequence = 123456789012345678ull;
+  e.generation = 3;
   SwitchHistoryEntry back;
   ASSERT_TRUE(ParseHistoryEntry(HistoryEntryText(e), &back));
   EXPECT_EQ(back.record_sha256, e.record_sha256);
@@ -47,6 +49,8 @@ TEST(BucketHistory, EntriesReadBackAndDamagedOnesAreRefused) {
   EXPECT_EQ(back.names.signature.size, 129u);
   EXPECT_EQ(back.public_key, e.public_key);
   EXPECT_EQ(back.expires, e.expires);
+  EXPECT_EQ(back.sequence, e.sequence);
+  EXPECT_EQ(back.generation, e.generation);
   SwitchHistoryEntry first = Entry('1', 0, 10, 'a');
   ASSERT_TRUE(ParseHistoryEntry(HistoryEntryText(first), &back));
   EXPECT_EQ(back.replaces, "");
@@ -85,6 +89,15 @@ TEST(BucketHistory, TheServedChainFollowsWhatEachRecordReplaced) {
             (std::vector<std::string>{"v-a@300", "v-b@200", "v-a@100"}));
   EXPECT_EQ(Versions(ServedChain(history, Digest('2'))), (std::vector<std::string>{"v-b@200", "v-a@100"}));
   EXPECT_TRUE(ServedChain(history, Digest('9')).empty());  // a record another tool wrote
+
+  // A rollback goes to the newest other release: refreshes of the one
+  // served are the same release.
+  const std::vector<SwitchHistoryEntry> refreshed = {Entry('1', 0, 100, 'a'), Entry('2', '1', 200, 'b'),
+                                                     Entry('3', '2', 300, 'b'), Entry('4', '3', 400, 'b')};
+  const auto chain = ServedChain(refreshed, Digest('4'));
+  ASSERT_NE(RollbackTarget(chain), nullptr);
+  EXPECT_EQ(RollbackTarget(chain)->version, "v-a");
+  EXPECT_EQ(RollbackTarget(ServedChain(refreshed, Digest('1'))), nullptr);
 }
 
 TEST(BucketHistory, PruneKeepsServedRollbackNewestAndEveryRecordStillInReach) {

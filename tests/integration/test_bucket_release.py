@@ -23,7 +23,7 @@ import worker_harness as w
 
 PUBLIC_KEY = "46380eeaf67b73d0a8d46ceb1319214543aec9b5590412e9b924834970da0190"  # tests/keys
 DEV = "--allow-development"
-PLAYER_NAMES = ("patch/entry.txt", "patch/objects/*")
+PLAYER_NAMES = ("patch/release.txt", "patch/entry.txt", "patch/objects/*")
 
 gateway = None
 
@@ -72,7 +72,8 @@ class Bucket:
         tree = os.path.join(self.work, "tree")
         shutil.rmtree(tree, ignore_errors=True)
         w.write_tree(tree, files)
-        cmd = ["publish", tree, self.folder(release), "--key", w.SECRET_KEY, "--version", release, DEV]
+        cmd = ["publish", tree, self.folder(release), "--key", w.SECRET_KEY, "--version", release,
+               "--release-public", w.RELEASE_PUBLIC, DEV]
         if against:
             cmd += ["--against", self.folder(against)]
         self.tool(*cmd)
@@ -88,11 +89,15 @@ class Bucket:
 
     def switch(self, release, *extra, check=True):
         return self.tool("release", "switch", self.address, self.folder(release), "--public-key",
-                         PUBLIC_KEY, DEV, *extra, check=check)
+                         PUBLIC_KEY, "--release-key", w.RELEASE_KEY, DEV, *extra, check=check)
+
+    def rollback(self, *extra):
+        return self.tool("release", "rollback", self.address, "--release-key", w.RELEASE_KEY, *extra)
 
     def start_switch(self, release, *extra):
         return subprocess.Popen([w.PATCH_TOOL, "release", "switch", self.address, self.folder(release),
-                                 "--public-key", PUBLIC_KEY, DEV, *extra], env=gateway.env(),
+                                 "--public-key", PUBLIC_KEY, "--release-key", w.RELEASE_KEY, DEV, *extra],
+                                env=gateway.env(),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
@@ -119,9 +124,13 @@ class Bucket:
         assert status == 200, body
         return {k.decode()[len("patch/"):] for k in re.findall(rb"<Key>([^<]*)</Key>", body)}
 
-    def record(self):
-        status, body, _ = gateway.s3("GET", "%s/patch/entry.txt" % self.name)
+    def served(self, name="entry.txt"):
+        """The bytes of entry.txt (or release.txt) in the bucket, or the status."""
+        status, body, _ = gateway.s3("GET", "%s/patch/%s" % (self.name, name))
         return body if status == 200 else status
+
+    def sequence(self):
+        return w.record_field(self.served("release.txt"), "sequence")
 
     def public_url(self):
         return gateway.public_url(self.name, "patch/")
@@ -163,10 +172,11 @@ class SwitchesInABucket(BucketCase):
         b.publish("r1", client("r1"))
         first = b.switch("r1")
         self.assertIn('previous: (none)', first.stdout)
+        self.assertIn("record: sequence 1, valid until", first.stdout)
         self.assertEqual(uploaded_bytes(first), (len(b.names("r1")), b.object_bytes(b.names("r1"))))
         self.assertEqual(b.tool("verify", b.address, "--public-key", PUBLIC_KEY, DEV).returncode, 0)
         # What players read carries the lifetime the guide gives it.
-        for name, want in (("entry.txt", "public, max-age=5"),
+        for name, want in (("release.txt", "public, max-age=5"), ("entry.txt", "public, max-age=5"),
                            (sorted(b.names("r1"))[0], "public, max-age=31536000, immutable")):
             with urllib.request.urlopen(b.public_url() + name) as r:
                 self.assertEqual(r.headers.get("Cache-Control"), want, name)
@@ -184,23 +194,33 @@ class SwitchesInABucket(BucketCase):
             new = b.names("r2") - b.names("r1")
             self.assertEqual(len(new), 3)
             self.assertEqual(uploaded_bytes(second), (3, b.object_bytes(new)))
-            self.assertEqual(b.record(), b.entry("r2"))
+            self.assertEqual((b.served(), b.sequence()), (b.entry("r2"), 2))
 
-            for release in ("r2", "r1"):
-                if release == "r1":
-                    back = b.tool("release", "rollback", b.address)
+            # A rollback is a new record, numbered above the last: the player
+            # on release 2 follows it back.
+            for release, files in (("r2", 1), ("r1", 1), ("r1", 0)):
+                if (release, files) == ("r1", 1):
+                    back = b.rollback()
                     self.assertIn('served: "%s" (version "r1"' % b.address, back.stdout)
-                    self.assertEqual(b.record(), b.entry("r1"))
-                # The cache keeps entry.txt for the 5 s the bucket says.
-                self.assertTrue(w.wait_for(lambda: cdn_host_get(cache.url + "entry.txt") == b.entry(release),
+                    self.assertEqual((b.served(), b.sequence()), (b.entry("r1"), 3))
+                if files == 0:
+                    # The daily refresh: the same release, a new number and expiry.
+                    fresh = b.tool("release", "refresh", b.address, "--release-key", w.RELEASE_KEY,
+                                   "--valid-for", "12h")
+                    self.assertIn("record: sequence 4", fresh.stdout)
+                    self.assertEqual(b.served(), b.entry("r1"))
+                # The cache keeps the record for the 5 s the bucket says.
+                record = b.served("release.txt")
+                self.assertTrue(w.wait_for(lambda: cdn_host_get(cache.url + "release.txt") == record,
                                            timeout=120, step=0.5))
                 result = w.run_worker(cache.url, player)
                 self.assertOnRelease(result, player, release)
-                self.assertEqual(result.done, [(0, 1)], result.text)  # the one changed file
+                self.assertEqual(result.done, [(0, files)], result.text)  # the one changed file, or none
         finally:
             cache.stop()
         listed = b.tool("release", "list", b.address).stdout
-        self.assertRegex(listed, r'rollback\s+"r1".*served')
+        self.assertRegex(listed, r'refresh\s+"r1".*served')
+        self.assertRegex(listed, r'rollback\s+"r1".*served before')
         self.assertRegex(listed, r'switch\s+"r2".*rollback')
 
     def test_a_switch_refuses_a_release_that_does_not_verify_and_changes_nothing(self):
@@ -214,7 +234,7 @@ class SwitchesInABucket(BucketCase):
         r = b.switch("r2", check=False)
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("does not verify", r.stderr)
-        self.assertEqual((b.record(), b.stored()), (b.entry("r1"), before))
+        self.assertEqual((b.served(), b.stored()), (b.entry("r1"), before))
 
     def test_two_switches_at_once_exactly_one_wins_and_the_other_is_told(self):
         b = self.bucket
@@ -231,7 +251,7 @@ class SwitchesInABucket(BucketCase):
         self.assertEqual(len(winners), 1, outcomes)
         loser = "b" if winners == ["a"] else "a"
         self.assertIn("Nothing was switched", outcomes[loser][2])
-        self.assertEqual(b.record(), b.entry(winners[0]))
+        self.assertEqual(b.served(), b.entry(winners[0]))
         self.assertEqual(b.tool("verify", b.address, "--public-key", PUBLIC_KEY, DEV).returncode, 0)
 
     def test_a_record_replaced_behind_a_waiting_switch_is_never_overwritten(self):
@@ -251,8 +271,8 @@ class SwitchesInABucket(BucketCase):
             while line and "waiting for" not in line:
                 line = proc.stderr.readline()
             self.assertIn('"release prune" on "elsewhere"', line)
-            by_hand = b"KORVAN-ENTRY 1\nwritten by another tool\n"
-            gateway.s3("PUT", "%s/patch/entry.txt" % b.name, by_hand, {"Cache-Control": "public, max-age=5"})
+            by_hand = b"KORVAN-RELEASE 1\nwritten by another tool\n"
+            gateway.s3("PUT", "%s/patch/release.txt" % b.name, by_hand, {"Cache-Control": "public, max-age=5"})
             gateway.s3("DELETE", "%s/patch/release.lock" % b.name)
             code = proc.wait(900)
             rest = proc.stderr.read()
@@ -264,7 +284,7 @@ class SwitchesInABucket(BucketCase):
             proc.stderr.close()
         self.assertEqual(code, 1, rest)
         self.assertIn("changed while release switch waited for its turn", rest)
-        self.assertEqual(b.record(), by_hand)
+        self.assertEqual((b.served("release.txt"), b.served()), (by_hand, b.entry("r1")))
 
     def test_prune_deletes_only_what_no_kept_release_names(self):
         b = self.bucket
@@ -285,7 +305,7 @@ class SwitchesInABucket(BucketCase):
         for release in ("r1", "r2", "r3"):
             self.assertLessEqual(b.names(release), b.stored(), release)
         # And what is kept still serves: a rollback, and players.
-        b.tool("release", "rollback", b.address)
+        b.rollback()
         self.assertEqual(b.tool("verify", b.address, "--public-key", PUBLIC_KEY, DEV).returncode, 0)
         player = self.new_game()
         self.assertOnRelease(w.run_worker(b.public_url(), player), player, "r2")
@@ -316,8 +336,8 @@ class CredentialsAndPlainLayout(BucketCase):
         b = self.bucket
         b.publish("r1", client("r1"))
         wrong = "not-the-secret-%d" % os.getpid()
-        r = b.tool("release", "switch", b.address, b.folder("r1"), "--public-key", PUBLIC_KEY, DEV,
-                   check=False, env={"AWS_SECRET_ACCESS_KEY": wrong})
+        r = b.tool("release", "switch", b.address, b.folder("r1"), "--public-key", PUBLIC_KEY,
+                   "--release-key", w.RELEASE_KEY, DEV, check=False, env={"AWS_SECRET_ACCESS_KEY": wrong})
         self.assertEqual(r.returncode, 1)
         self.assertIn("SignatureDoesNotMatch", r.stderr)
         for secret in (wrong, radosgw_host.SECRET_KEY):
@@ -328,7 +348,7 @@ class CredentialsAndPlainLayout(BucketCase):
         r = b.tool("release", "list", "s3://key:secret@%s/patch/" % b.name, check=False)
         self.assertEqual(r.returncode, 1)
         self.assertIn("credentials never go into the address", r.stderr)
-        self.assertEqual(b.record(), 404)
+        self.assertEqual((b.served(), b.served("release.txt")), (404, 404))
 
     def test_a_public_bucket_answers_403_for_a_missing_record_and_the_launcher_reads_the_plain_layout(self):
         b = Bucket(PLAYER_NAMES + ("patch/manifest.txt", "patch/manifest.sig", "patch/files/*"))
@@ -340,13 +360,15 @@ class CredentialsAndPlainLayout(BucketCase):
         self.assertTrue({"manifest.txt", "manifest.sig", "files/pack/p19.pck"} <= b.stored())
         self.assertEqual(b.tool("verify", b.address, "--public-key", PUBLIC_KEY, DEV).returncode, 0)
         # A bucket that holds only the plain layout, as one uploaded by hand.
-        self.assertEqual(gateway.s3("DELETE", "%s/patch/entry.txt" % b.name)[0], 204)
-        with self.assertRaises(urllib.error.HTTPError) as refused:
-            urllib.request.urlopen(b.public_url() + "entry.txt")
-        self.assertEqual(refused.exception.code, 403)
+        for name in ("release.txt", "entry.txt"):
+            self.assertEqual(gateway.s3("DELETE", "%s/patch/%s" % (b.name, name))[0], 204)
+            with self.assertRaises(urllib.error.HTTPError) as refused:
+                urllib.request.urlopen(b.public_url() + name)
+            self.assertEqual(refused.exception.code, 403)
         player = self.new_game()
         result = w.run_worker(b.public_url(), player)
         self.assertOnRelease(result, player, "r1")
+        self.assertIn("release.txt failed: HTTP status 403", player.log())
         self.assertIn("entry.txt failed: HTTP status 403", player.log())
 
 

@@ -1,25 +1,31 @@
 #pragma once
-// release switch, rollback, list and prune, and verify, when the served
-// place is s3://BUCKET/PREFIX/ rather than a local link: the command files
-// read the command line and hand over here. Each prints its own messages and
-// returns the exit code.
+// release switch, rollback, refresh, list and prune, and verify, when the
+// served place is s3://BUCKET/PREFIX/ rather than a local link: the command
+// files read the command line and hand over here. Each prints its own
+// messages and returns the exit code.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "command_args.h"
 
 struct BucketCommandOptions {
-  std::string public_key;  // empty: the one the last switch recorded (rollback, list)
+  std::string public_key;  // empty: the one the last switch recorded
   bool allow_development = false;
   bool plain_layout = false;  // also write manifest.txt, manifest.sig and files/ (older launchers)
   int wait_seconds = 600;
   size_t keep = 0;
-  long long cdn_margin_seconds = 86400;
+  int64_t cdn_margin_seconds = 86400;
 };
 
-int BucketSwitch(const std::string& bucket, const std::string& release_dir,
+// switch, rollback and refresh sign a new release record with the release
+// key and lifetime args give (--release-key, --valid-for).
+int BucketSwitch(const std::string& bucket, const std::string& release_dir, const CommandArgs& args,
                  const BucketCommandOptions& options);
-int BucketRollback(const std::string& bucket, const BucketCommandOptions& options);
+int BucketRollback(const std::string& bucket, const CommandArgs& args,
+                   const BucketCommandOptions& options);
+int BucketRefresh(const std::string& bucket, const CommandArgs& args,
+                  const BucketCommandOptions& options);
 int BucketList(const std::string& bucket, const BucketCommandOptions& options);
 int BucketPrune(const std::string& bucket, const BucketCommandOptions& options);
 int BucketVerify(const std::string& bucket, const BucketCommandOptions& options);
@@ -33,6 +39,3 @@ bool ReadBucketOptions(const CommandArgs& args, const std::string& served, const
 // list and prune on a bucket take the bucket alone: its releases are the
 // ones switched into it, not the folders of a RELEASES_DIR.
 bool BucketTakesNoReleasesDir(const CommandArgs& args, const char* command);
-
-// "90s", "45m", "12h", "30d" in seconds; false for anything else.
-bool ParseDuration(const std::string& text, long long* seconds);

@@ -35,7 +35,9 @@ std::string HistoryEntryText(const SwitchHistoryEntry& e) {
          std::to_string(e.switched_at) + "\ncommand " + e.command + "\nmanifest " +
          e.names.manifest.hash + " " + std::to_string(e.names.manifest.size) + "\nsignature " +
          e.names.signature.hash + " " + std::to_string(e.names.signature.size) + "\npublic-key " +
-         e.public_key + "\nexpires " + std::to_string(e.expires) + "\nversion " + e.version + "\n";
+         e.public_key + "\nexpires " + std::to_string(e.expires) + "\nsequence " +
+         std::to_string(e.sequence) + "\ngeneration " + std::to_string(e.generation) + "\nversion " +
+         e.version + "\n";
 }
 
 bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* e) {
@@ -69,6 +71,10 @@ bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* e) {
       e->public_key = value;
     } else if (key == "expires") {
       e->expires = std::atoll(value.c_str());
+    } else if (key == "sequence") {
+      e->sequence = std::strtoull(value.c_str(), nullptr, 10);
+    } else if (key == "generation") {
+      e->generation = std::strtoull(value.c_str(), nullptr, 10);
     } else if (key == "version") {
       e->version = value;
     }
@@ -95,6 +101,13 @@ std::vector<const SwitchHistoryEntry*> ServedChain(const std::vector<SwitchHisto
     wanted = found->replaces;
   }
   return chain;
+}
+
+const SwitchHistoryEntry* RollbackTarget(const std::vector<const SwitchHistoryEntry*>& chain) {
+  for (const SwitchHistoryEntry* e : chain) {
+    if (e->names.manifest.hash != chain[0]->names.manifest.hash) return e;
+  }
+  return nullptr;
 }
 
 long long RecordLiveUntil(const SwitchHistoryEntry& entry, const SwitchHistoryEntry* successor,

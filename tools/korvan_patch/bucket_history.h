@@ -2,6 +2,7 @@
 // The switch history a bucket keeps under PREFIX/history/, and what prune
 // decides from it: functions of their input alone (no requests, no clock),
 // so the decisions are tested with tables of cases.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ struct SwitchHistoryEntry {
   PatchEntry names;           // the manifest and signature it named
   std::string public_key;     // the key the release was verified with
   long long expires = 0;      // when launchers stop taking it; 0: no expiry
+  uint64_t sequence = 0;      // of the signed record
+  uint64_t generation = 0;    // of the release key that signed it
 };
 // The "key value" lines of the tool's small bucket files after their header
 // line, every line LF-ended; false when the header or a line end is missing.
@@ -35,6 +38,11 @@ bool ParseHistoryEntry(const std::string& text, SwitchHistoryEntry* entry);
 // chain were written by switches that lost or never finished.
 std::vector<const SwitchHistoryEntry*> ServedChain(const std::vector<SwitchHistoryEntry>& history,
                                                    const std::string& record_sha256);
+
+// The record a rollback goes back to: the newest on the chain that names
+// another release than the one served (refreshes name the same one). Null
+// when there is none.
+const SwitchHistoryEntry* RollbackTarget(const std::vector<const SwitchHistoryEntry*>& chain);
 
 // How long a cache may hand out the record after a switch replaced it:
 // the record's "public, max-age=5".

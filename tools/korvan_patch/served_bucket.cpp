@@ -20,6 +20,7 @@
 #include "tool_output.h"
 #include "update/content_hash.h"
 #include "update/manifest.h"
+#include "update/release_record.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::string AgeText(long long since) {
 
 std::string BucketCacheControl(const std::string& name) {
   if (name.starts_with(std::string(kObjectsFolder) + "/")) return "public, max-age=31536000, immutable";
-  if (name == kEntryFileName) return "public, max-age=5";
+  if (name == kEntryFileName || name == kReleaseRecordFileName) return "public, max-age=5";
   return "no-cache";
 }
 
@@ -100,16 +101,16 @@ bool GetBucketObject(const S3Connection& c, const std::string& name, uint64_t si
   return true;
 }
 
-bool ReadBucketRecord(const S3Connection& c, BucketRecord* record, std::string* error) {
+bool ReadBucketRecord(const S3Connection& c, const std::string& name, BucketRecord* record,
+                      std::string* error) {
   *record = BucketRecord();
   S3Request request;
-  request.key = Key(c, std::string(kEntryFileName));
-  request.body_cap = kEntryCapBytes;
+  request.key = Key(c, name);
+  request.body_cap = std::max(kEntryCapBytes, kReleaseRecordCapBytes);
   const S3Response response = S3Call(c, request);
   if (response.status == 404) return true;
   if (response.status != 200) {
-    *error = "cannot read " + Quoted(c.address.given + std::string(kEntryFileName)) + ": " +
-             S3ErrorText(response);
+    *error = "cannot read " + Quoted(c.address.given + name) + ": " + S3ErrorText(response);
     return false;
   }
   record->exists = true;
@@ -268,14 +269,15 @@ std::vector<std::string> MissingObjects(const std::vector<NeededObject>& needed,
   return problems;
 }
 
-bool ReplaceBucketRecord(const S3Connection& c, const BucketRecord& expected,
-                         const std::string& bytes, bool* conflict, std::string* error) {
+bool ReplaceBucketRecord(const S3Connection& c, const std::string& name, const BucketRecord& expected,
+                         const std::string& bytes, BucketRecord* written, bool* conflict,
+                         std::string* error) {
   *conflict = false;
   S3Request put;
   put.method = S3Request::Method::kPut;
-  put.key = Key(c, std::string(kEntryFileName));
+  put.key = Key(c, name);
   put.body = bytes;
-  put.cache_control = BucketCacheControl(std::string(kEntryFileName));
+  put.cache_control = BucketCacheControl(name);
   if (expected.exists) {
     put.if_match = expected.etag;
   } else {
@@ -285,25 +287,29 @@ bool ReplaceBucketRecord(const S3Connection& c, const BucketRecord& expected,
   if (answer.status == 412 && expected.exists && expected.etag.size() > 2 &&
       expected.etag.front() == '"') {
     // Some stores (radosgw among them) compare If-Match with the ETag
-    // without its quotes. Still conditional: a record changed meanwhile
+    // without its quotes. Still conditional: an object changed meanwhile
     // fails this one too.
     put.if_match = expected.etag.substr(1, expected.etag.size() - 2);
     answer = S3Call(c, put);
   }
-  if (answer.status == 200 || answer.status == 201) return true;
+  if (answer.status == 200 || answer.status == 201) {
+    *written = BucketRecord{true, bytes, answer.etag};
+    return true;
+  }
   if (answer.status == 412) {
     // A retried write whose first attempt arrived reads as a conflict with
-    // itself: the record then holds exactly these bytes.
+    // itself: the object then holds exactly these bytes.
     BucketRecord now;
     std::string ignored;
-    if (ReadBucketRecord(c, &now, &ignored) && now.exists && now.bytes == bytes) return true;
+    if (ReadBucketRecord(c, name, &now, &ignored) && now.exists && now.bytes == bytes) {
+      *written = now;
+      return true;
+    }
     *conflict = true;
-    *error = "the record " + Quoted(c.address.given + std::string(kEntryFileName)) +
-             " was replaced by someone else meanwhile";
+    *error = Quoted(c.address.given + name) + " was replaced by someone else meanwhile";
     return false;
   }
-  *error = "cannot write " + Quoted(c.address.given + std::string(kEntryFileName)) + ": " +
-           S3ErrorText(answer);
+  *error = "cannot write " + Quoted(c.address.given + name) + ": " + S3ErrorText(answer);
   return false;
 }
 

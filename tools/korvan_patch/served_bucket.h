@@ -5,11 +5,13 @@
 // A bucket has no links and no renames, so a release is never a folder of
 // its own there: every release's manifest, signature and files live side by
 // side under objects/<sha256>, each uploaded once (a name that exists is
-// never written again) with a lifetime a cache may keep for ever, and the
-// release record (entry.txt) is the one object whose bytes change. A switch
-// uploads what the bucket lacks, checks that every name the release needs is
-// there with its size, and only then replaces the record, by a conditional
-// write on the record it read: of two switches at once exactly one wins.
+// never written again) with a lifetime a cache may keep for ever. Two small
+// objects change: entry.txt, which launchers built before release records
+// read, and the signed release record release.txt, which every later
+// launcher reads first. A switch uploads what the bucket lacks, checks that
+// every name the release needs is there with its size, writes entry.txt and
+// then the record, last, each by a conditional write on what it read: of two
+// switches at once exactly one wins, and a lost one puts entry.txt back.
 //
 // Beside the served names, under PREFIX, the tool keeps for itself (players
 // never read them; the public policy need not grant them):
@@ -28,13 +30,15 @@
 // record for seconds, the plain layout revalidated every time.
 std::string BucketCacheControl(const std::string& name);
 
-// The record players read first, as it is in the bucket.
+// One of the small objects whose bytes change (release.txt, entry.txt), as
+// it is in the bucket.
 struct BucketRecord {
   bool exists = false;
   std::string bytes;
   std::string etag;  // as the store gave it
 };
-bool ReadBucketRecord(const S3Connection& c, BucketRecord* record, std::string* error);
+bool ReadBucketRecord(const S3Connection& c, const std::string& name, BucketRecord* record,
+                      std::string* error);
 
 // Every name below the prefix (relative to it) with its size.
 struct BucketName {
@@ -75,10 +79,12 @@ bool UploadObjects(const S3Connection& c, int release_fd, const std::vector<Need
 std::vector<std::string> MissingObjects(const std::vector<NeededObject>& needed,
                                         const std::map<std::string, BucketName>& names);
 
-// Puts bytes in place of the record `expected` (exists or not) was read as.
-// *conflict when the record changed meanwhile: nothing was written.
-bool ReplaceBucketRecord(const S3Connection& c, const BucketRecord& expected,
-                         const std::string& bytes, bool* conflict, std::string* error);
+// Puts bytes in place of the object `expected` (exists or not) was read as.
+// *conflict when it changed meanwhile: nothing was written. *written gets
+// the new object as the store now holds it (for putting it back).
+bool ReplaceBucketRecord(const S3Connection& c, const std::string& name, const BucketRecord& expected,
+                         const std::string& bytes, BucketRecord* written, bool* conflict,
+                         std::string* error);
 
 // release.lock: taken by creating it (If-None-Match: *), given back by
 // deleting it. One that finds it held says by whom and waits, polling, for
