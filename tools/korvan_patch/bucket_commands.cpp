@@ -201,31 +201,54 @@ bool ReadSmallFile(int folder_fd, const char* name, size_t cap, std::string* byt
   return true;
 }
 
-bool TakeSigning(const CommandArgs& args, const std::string& release_dir, const char* command,
-                 RecordSigning* signing, int* exit_code) {
+// What switch, rollback and refresh all begin with: the bucket, the release
+// key, the lock, and the bucket as it is once the lock is held.
+struct ServeCommand {
+  S3Connection c;
+  RecordSigning signing;
+  HeldBucketLock lock;
+  BucketState state;
+};
+
+bool BeginServe(const std::string& bucket, const CommandArgs& args, const BucketCommandOptions& options,
+                const char* command, const std::string& release_dir, ServeCommand* serve,
+                int* exit_code) {
+  *exit_code = kExitFailed;
+  if (!OpenBucket(bucket, &serve->c)) return false;
   // No folder of the bucket's is on this machine: only the release folder
   // must not hold the key.
-  return TakeRecordSigning(args, ServedLink(), release_dir, command, signing, exit_code);
+  if (!TakeRecordSigning(args, ServedLink(), release_dir, command, &serve->signing, exit_code))
+    return false;
+  *exit_code = kExitFailed;
+  return LockAndReadState(serve->c, command, options.wait_seconds, &serve->lock, &serve->state);
+}
+
+// IssueBucketRecord for a release read from the bucket.
+bool IssueForRelease(const ServeCommand& serve, const ReleaseObjects& release,
+                     const std::string& patch_key, const std::string& given, IssuedRelease* issued) {
+  ReleaseFiles files;
+  files.manifest = release.manifest_text;
+  files.signature = release.signature_text;
+  return IssueBucketRecord(serve.c, serve.state, files, patch_key, serve.signing, given, issued);
 }
 
 }  // namespace
 
 int BucketSwitch(const std::string& bucket, const std::string& release_given, const CommandArgs& args,
                  const BucketCommandOptions& options) {
-  S3Connection c;
-  if (!OpenBucket(bucket, &c)) return kExitFailed;
   char buffer[PATH_MAX];
   if (realpath(release_given.c_str(), buffer) == nullptr) {
     ToolError("RELEASE_DIR %s is not a folder", Quoted(release_given).c_str());
     return kExitFailed;
   }
   const std::string release_real = buffer;
-  RecordSigning signing;
+  ServeCommand serve;
   int exit_code = kExitFailed;
-  if (!TakeSigning(args, release_real, "release switch", &signing, &exit_code)) return exit_code;
-  HeldBucketLock lock;
-  BucketState state;
-  if (!LockAndReadState(c, "release switch", options.wait_seconds, &lock, &state)) return kExitFailed;
+  if (!BeginServe(bucket, args, options, "release switch", release_real, &serve, &exit_code))
+    return exit_code;
+  const S3Connection& c = serve.c;
+  const BucketState& state = serve.state;
+  const RecordSigning& signing = serve.signing;
   std::string public_key;
   if (!BucketPatchKey(options, state, "release switch", &public_key)) return kExitUsage;
   VerifyOptions verify_options;
@@ -301,14 +324,12 @@ int BucketSwitch(const std::string& bucket, const std::string& release_given, co
 
 int BucketRollback(const std::string& bucket, const CommandArgs& args,
                    const BucketCommandOptions& options) {
-  S3Connection c;
-  if (!OpenBucket(bucket, &c)) return kExitFailed;
-  RecordSigning signing;
+  ServeCommand serve;
   int exit_code = kExitFailed;
-  if (!TakeSigning(args, std::string(), "release rollback", &signing, &exit_code)) return exit_code;
-  HeldBucketLock lock;
-  BucketState state;
-  if (!LockAndReadState(c, "release rollback", options.wait_seconds, &lock, &state)) return kExitFailed;
+  if (!BeginServe(bucket, args, options, "release rollback", std::string(), &serve, &exit_code))
+    return exit_code;
+  const S3Connection& c = serve.c;
+  const BucketState& state = serve.state;
   if (!state.record.exists) {
     ToolError("%s serves no release record yet; rollback undoes a release switch", Quoted(bucket).c_str());
     return kExitFailed;
@@ -337,25 +358,20 @@ int BucketRollback(const std::string& bucket, const CommandArgs& args,
     return kExitFailed;
   }
   if (!AllPresent(c, release.objects, "the release served before")) return kExitFailed;
-  ReleaseFiles files;
-  files.manifest = release.manifest_text;
-  files.signature = release.signature_text;
   IssuedRelease issued;
-  if (!IssueBucketRecord(c, state, files, public_key, signing, "the release served before", &issued))
+  if (!IssueForRelease(serve, release, public_key, "the release served before", &issued))
     return kExitFailed;
-  return PutRecordInPlace(c, state, issued, release, "rollback", public_key, signing);
+  return PutRecordInPlace(c, state, issued, release, "rollback", public_key, serve.signing);
 }
 
 int BucketRefresh(const std::string& bucket, const CommandArgs& args,
                   const BucketCommandOptions& options) {
-  S3Connection c;
-  if (!OpenBucket(bucket, &c)) return kExitFailed;
-  RecordSigning signing;
+  ServeCommand serve;
   int exit_code = kExitFailed;
-  if (!TakeSigning(args, std::string(), "release refresh", &signing, &exit_code)) return exit_code;
-  HeldBucketLock lock;
-  BucketState state;
-  if (!LockAndReadState(c, "release refresh", options.wait_seconds, &lock, &state)) return kExitFailed;
+  if (!BeginServe(bucket, args, options, "release refresh", std::string(), &serve, &exit_code))
+    return exit_code;
+  const S3Connection& c = serve.c;
+  const BucketState& state = serve.state;
   PatchEntry names;
   if (!ServedNames(state, &names)) {
     ToolError("%s serves no release; switch to one first with release switch", Quoted(bucket).c_str());
@@ -369,13 +385,9 @@ int BucketRefresh(const std::string& bucket, const CommandArgs& args,
     ToolError("the release %s serves cannot be read: %s", Quoted(bucket).c_str(), error.c_str());
     return kExitFailed;
   }
-  ReleaseFiles files;
-  files.manifest = release.manifest_text;
-  files.signature = release.signature_text;
   IssuedRelease issued;
-  if (!IssueBucketRecord(c, state, files, public_key, signing, "the served release", &issued))
-    return kExitFailed;
-  return PutRecordInPlace(c, state, issued, release, "refresh", public_key, signing);
+  if (!IssueForRelease(serve, release, public_key, "the served release", &issued)) return kExitFailed;
+  return PutRecordInPlace(c, state, issued, release, "refresh", public_key, serve.signing);
 }
 
 bool ReadBucketOptions(const CommandArgs& args, const std::string& served, const char* command,
