@@ -1,7 +1,8 @@
 # A caching proxy for the patch in Varnish (VCL 4.1). Varnish keeps what
-# the origin's Cache-Control allows (objects for a year, entry.txt for
-# seconds), sends one request to the origin for an object however many
-# players miss it at once, and streams it to all of them as it arrives.
+# the origin's Cache-Control allows (objects for a year, release.txt and
+# entry.txt for seconds), sends one request to the origin for an object
+# however many players miss it at once, and streams it to all of them as it
+# arrives.
 vcl 4.1;
 
 # The patch server, or the bucket's endpoint. Varnish speaks plain HTTP to

@@ -59,12 +59,14 @@ def bench_upload(folder):
             release = os.path.join(folder, "releases", name.replace(" ", "_").replace("%", "pc"))
             subprocess.run(["rm", "-rf", tree], check=True)
             w.write_tree(tree, content)
-            cmd = [w.PATCH_TOOL, "publish", tree, release, "--key", w.SECRET_KEY, "--allow-development"]
+            cmd = [w.PATCH_TOOL, "publish", tree, release, "--key", w.SECRET_KEY,
+                   "--release-public", w.RELEASE_PUBLIC, "--allow-development"]
             if previous:
                 cmd += ["--against", previous]
             subprocess.run(cmd, capture_output=True, check=True)
             r = subprocess.run([w.PATCH_TOOL, "release", "switch", "s3://korvan-bench/patch/", release,
-                                "--public-key", PUBLIC_KEY, "--allow-development"],
+                                "--public-key", PUBLIC_KEY, "--release-key", w.RELEASE_KEY,
+                                "--allow-development"],
                                capture_output=True, text=True, env=gateway.env())
             if r.returncode != 0:
                 raise SystemExit(r.stderr)
