@@ -105,6 +105,14 @@ foreach(bench_src ${KORVAN_WIN_BENCHES})
   target_link_options(${bench} PRIVATE -municode)
 endforeach()
 
+# The start-up benchmark's yardstick: a bare Win32 window of the launcher's
+# size, linked with nothing of the launcher's (tests/bench/startup_bench.py).
+add_executable(bare_window WIN32 ${CMAKE_SOURCE_DIR}/tests/bench/bare_window.cpp)
+target_compile_options(bare_window PRIVATE ${KORVAN_WARNINGS})
+target_compile_definitions(bare_window PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_options(bare_window PRIVATE -municode -static -static-libgcc -static-libstdc++)
+target_link_libraries(bare_window PRIVATE user32 gdi32)
+
 enable_testing()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
