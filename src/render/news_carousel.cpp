@@ -71,15 +71,16 @@ void PaintNewsCarousel(Graphics& g, const NewsCarouselInput& input) {
   // One picture the rest of the slide will need, painted ahead in a frame
   // that painted none, so that no frame of the slide paints more than one.
   if (sliding && !painted_a_picture) PrepareSlidePicture(entries, offset, look);
-  // At rest, the pictures of the automatic advance's slide: its frames then
-  // only draw them. (A step the other way paints what it lacks as it goes.)
-  if (!sliding && n >= 2) {
-    const int c = input.current_card;
-    PrepareNewsCardPicture((c + 1) % n, true, look);
-    PrepareNewsCardPicture(c, false, look);
-    PrepareNewsCardPicture((c + 2) % n, false, look);
-  }
   PaintPageDots(g, n, input.current_card);
+}
+
+bool PrepareCarouselAhead(const NewsCarouselInput& input) {
+  const int n = NewsCardCount();
+  if (input.slide_direction != 0 || n < 2) return false;
+  const CardLook look{input.language, input.read_more_hovered};
+  const int c = input.current_card;
+  return PrepareNewsCardPicture((c + 1) % n, true, look) || PrepareNewsCardPicture(c, false, look) ||
+         PrepareNewsCardPicture((c + 2) % n, false, look);
 }
 
 std::optional<NewsCarouselInput> Resting(const NewsCarouselInput& input) {

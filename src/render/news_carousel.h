@@ -11,3 +11,10 @@ std::optional<NewsCarouselInput> Resting(const NewsCarouselInput& input);
 
 // The cards of the news list and the page dots from the record alone.
 void PaintNewsCarousel(Gdiplus::Graphics& g, const NewsCarouselInput& input);
+
+// At rest, the pictures the automatic advance's slide will show that the
+// cards at rest do not, painted ahead so that its frames only draw them: at
+// most one a call; true when it painted one. The carousel itself paints only
+// the cards it shows (a step the other way paints what it lacks as it goes),
+// so the first frame waits for no card it does not show.
+bool PrepareCarouselAhead(const NewsCarouselInput& input);

@@ -21,6 +21,7 @@
 #include "core/single_instance.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
+#include "render/news_carousel.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
 #include "window/click_actions.h"
@@ -40,6 +41,10 @@ bool IsVolumeSlider(int id) { return id == kOptionsMusicId || id == kOptionsEffe
 
 // The record the last tick built; a paint before the first tick builds its own.
 std::optional<FrameRecord> tick_record;
+
+// Work for later frames waits this long after the start, so it never holds
+// up the first ones (nor their way to the screen).
+constexpr double kPaintAheadAfterSeconds = 0.5;
 
 void OnCreate(HWND window) {
   ui.main_window = window;
@@ -162,6 +167,8 @@ void OnTimer(HWND window) {
   const double now = NowSeconds();
   AdvanceFrameState(now);
   tick_record = FrameRecordAt(now);
+  // The next slide's pictures, one a tick, once the first frames are up.
+  if (now - ui.start_time >= kPaintAheadAfterSeconds) PrepareCarouselAhead(tick_record->picture.carousel);
   // A frame identical to the one on screen is not composed again, and where
   // only the play button's glow moved only its area is: an idle window then
   // costs next to nothing between ticks that change something.

@@ -96,4 +96,29 @@ TEST(NewsCardPictures, ANewLookIsPaintedAgain) {
   EXPECT_GT(DifferentPixels(first.canvas, again.canvas, 228, 112, 444, 414), 100);
 }
 
+// A frame at rest paints the pictures of the cards it shows and no others:
+// the first frame waits for nothing else. The next slide's pictures come
+// ahead of it, one a call, and then there is nothing left to paint.
+TEST(NewsCardPictures, AtRestOnlyTheCardsShownArePaintedTheNextSlidesComeOneACall) {
+  PainterScope scope;
+  NewsScope news;
+  ASSERT_EQ(NewsCardCount(), 3);
+  ui.current_card = 0;
+  ui.slide_direction = 0;
+  PaintTarget target(kBackground);
+  PaintNewsCarouselAt(target.g(), kTestNow);
+  const NewsCarouselInput resting = FrameRecordAt(kTestNow).picture.carousel;
+  const CardLook look = CardLookNow();
+  // Shown: card 0 in the centre, card 2 left and card 1 right, all kept.
+  EXPECT_FALSE(PrepareNewsCardPicture(0, true, look));
+  EXPECT_FALSE(PrepareNewsCardPicture(2, false, look));
+  EXPECT_FALSE(PrepareNewsCardPicture(1, false, look));
+  // The advance brings card 1 to the centre beside cards 0 and 2 small.
+  int painted = 0;
+  while (PrepareCarouselAhead(resting)) ASSERT_LE(++painted, 3);
+  EXPECT_EQ(painted, 2);  // card 1 featured and card 0 small; card 2 small was kept
+  EXPECT_FALSE(PrepareNewsCardPicture(1, true, look));
+  EXPECT_FALSE(PrepareNewsCardPicture(0, false, look));
+}
+
 }  // namespace
