@@ -72,14 +72,16 @@ void LoadEmbeddedIcons() {
   }
 }
 
-void LoadEmbeddedPictures() {
-  background_image = LoadResourceBitmap(kBackgroundImageId);
+void LoadBackgroundImage() { background_image = LoadResourceBitmap(kBackgroundImageId); }
+
+void LoadEmbeddedNewsPictures() {
   for (int i = 0; i < 3; ++i) news_images[i] = LoadResourceBitmap(kNewsImageIds[i]);
 }
 
 void LoadEmbeddedImages() {
-  LoadEmbeddedPictures();
+  LoadBackgroundImage();
   LoadEmbeddedIcons();
+  LoadEmbeddedNewsPictures();
 }
 
 void ReleaseEmbeddedImages() {

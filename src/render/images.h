@@ -1,7 +1,7 @@
 #pragma once
 // The pictures embedded in the executable: the background, the icons and
 // flags, the news pictures. Decoded once at start-up and kept until the
-// process ends. Interface thread only, but for LoadEmbeddedPictures.
+// process ends. Interface thread only, but for the two loads that say so.
 #include <map>
 #include <memory>
 #include <string>
@@ -28,11 +28,13 @@ extern std::unique_ptr<Gdiplus::Bitmap> news_images[3];
 // whatever icons were loaded before.
 void LoadEmbeddedIcons();
 
-// The background and the three news pictures, decoded. Replaces whatever
-// was loaded before. Any thread, while no other touches these pictures.
-void LoadEmbeddedPictures();
+// The background picture, and the three news pictures, decoded; each
+// replaces what was loaded before. Any thread, while no other touches them
+// (start-up decodes them beside the interface thread's own work).
+void LoadBackgroundImage();
+void LoadEmbeddedNewsPictures();
 
-// Both of the above.
+// The background, the icons and the news pictures.
 void LoadEmbeddedImages();
 
 // Shutdown, before GDI+ goes (see ReleaseFonts).

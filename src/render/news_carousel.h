@@ -18,3 +18,11 @@ void PaintNewsCarousel(Gdiplus::Graphics& g, const NewsCarouselInput& input);
 // the cards it shows (a step the other way paints what it lacks as it goes),
 // so the first frame waits for no card it does not show.
 bool PrepareCarouselAhead(const NewsCarouselInput& input);
+
+// What drawing the cards this record shows needs, made without drawing
+// anything: their news pictures decoded (NewsPicture), and their card
+// pictures painted. Start-up runs them on threads of their own before the
+// first frame, while the interface thread draws nothing; the second needs
+// the fonts, and the first done.
+void DecodeShownNewsPictures(const NewsCarouselInput& input);
+void PrepareShownCardPictures(const NewsCarouselInput& input);

@@ -18,6 +18,7 @@
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
+#include "core/scoped_handle.h"
 #include "core/single_instance.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
@@ -50,9 +51,11 @@ void OnCreate(HWND window) {
   ui.main_window = window;
   SetTimer(window, kInterfaceTimerId, kFramePeriodMs, nullptr);
   // main_window is set before the worker exists, so a repair or a relaunch
-  // always finds the window.
+  // always finds the window. The run starts from the message loop, once the
+  // first frame is on screen: nothing it does is needed for that frame, and
+  // its connection, hashing and disk work would only slow it down.
   if (screenshot_request.state_name != L"frames" && !screenshot_request.simulate)
-    StartWorker(MainWindowRun());
+    PostMessageW(window, WM_START_UPDATE, 0, 0);
 }
 
 void OnDestroy(HWND window) {
@@ -69,6 +72,17 @@ void OnPaint(HWND window) {
   if (dc) PaintFrame(dc, tick_record ? *tick_record : FrameRecordAt(NowSeconds()), paint.rcPaint);
   EndPaint(window, &paint);
 }
+
+}  // namespace
+
+void ComposeFirstFrame(HWND window) {
+  // The record the first paint would have built; the paint then finds it composed.
+  tick_record = FrameRecordAt(NowSeconds());
+  ScopedWindowDc window_dc(window);
+  if (window_dc.dc) ComposeFrame(window_dc.dc, *tick_record);
+}
+
+namespace {
 
 bool OnSetCursor(HWND window, LPARAM lparam) {
   if (LOWORD(lparam) != HTCLIENT) return false;
@@ -208,6 +222,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;  // the default processing releases the capture
     case WM_MOUSELEAVE: ui.hover_id = -1; return 0;
     case WM_WORKER_DONE: OnWorkerDone(wparam); return 0;
+    case WM_START_UPDATE: StartWorker(MainWindowRun()); return 0;
     case WM_CLOSE:
       // Alt+F4 and the taskbar: the default processing destroys the window.
       MarkLauncherClosing();

@@ -13,6 +13,8 @@
 #include "render/news_card_pictures.h"
 #include "render/news_carousel.h"
 #include "render/news_pictures.h"
+#include "render/palette.h"
+#include "render/shapes.h"
 #include "support/painter_scope.h"
 #include "support/frame_records.h"
 
@@ -94,6 +96,29 @@ TEST(NewsCardPictures, ANewLookIsPaintedAgain) {
   PaintNewsCarouselAt(again.g(), kTestNow);
   again.Flush();
   EXPECT_GT(DifferentPixels(first.canvas, again.canvas, 228, 112, 444, 414), 100);
+}
+
+// The back of an opaque card paints its shadow layers only outside the
+// frame, and the frame's colour only outside the parchment, where they show:
+// pixel for pixel what painting every layer whole paints. Fractional
+// rectangles too, as a slide places cards painted without a picture.
+TEST(NewsCardBack, PaintsExactlyWhatEveryLayerPaintedWholePaints) {
+  PainterScope scope;
+  const CardRect rects[] = {CardSlotRect(0), CardSlotRect(1), {100.4f, 90.7f, 183.3f, 271.6f}};
+  for (const CardRect& r : rects) {
+    PaintTarget back(kBackground), whole(kBackground);
+    PaintNewsCardBack(back.g(), r, 1);
+    back.Flush();
+    for (int k = 6; k >= 1; --k) {
+      const float s = static_cast<float>(k);
+      FillRoundedRect(whole.g(), Rgba(0, 0, 0, 18), r.x - s + 3, r.y - s + 6, r.w + 2 * s, r.h + 2 * s, 8);
+    }
+    FillRoundedRect(whole.g(), Palette::Maroon, r.x, r.y, r.w, r.h, 6);
+    StrokeRoundedRect(whole.g(), Rgba(150, 70, 50, 255), r.x, r.y, r.w, r.h, 6, 1);
+    FillRoundedRect(whole.g(), Palette::Parchment, r.x + 5, r.y + 5, r.w - 10, r.h - 10, 4);
+    whole.Flush();
+    EXPECT_EQ(DifferentPixels(back.canvas, whole.canvas, 0, 0, 1000, 560), 0) << r.x << "," << r.y;
+  }
 }
 
 // A frame at rest paints the pictures of the cards it shows and no others:
