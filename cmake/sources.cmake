@@ -19,6 +19,8 @@ set(KORVAN_PURE_SOURCES
   src/render/options_panel_layout.cpp
   src/render/status_panel_model.cpp
   src/render/text_fit.cpp
+  src/update/chunk_list.cpp
+  src/update/content_chunks.cpp
   src/update/content_hash.cpp
   src/update/disk_space_need.cpp
   src/update/entry_object.cpp
