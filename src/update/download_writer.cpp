@@ -83,15 +83,17 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
-  if (!good) SetAsidePartial(writer, job);
+  // A whole file that does not match the manifest is no use to anyone.
+  const bool keep = job.keep_partial && !(writer->written == job.size && digest != job.hash);
+  if (!good && keep) SetAsidePartial(writer, job);
   const bool closed = CloseHandle(job.file) != FALSE;
-  if (job.abandoned && !job.keep_partial) DeleteFileW(job.partial.c_str());
+  if (job.abandoned && !keep) DeleteFileW(job.partial.c_str());
   if (job.abandoned) {
     result.step = InstallStep::kAbandoned;
     return result;
   }
   if (!good || !closed) {
-    if (!job.keep_partial || !closed) DeleteFileW(job.partial.c_str());
+    if (!keep || !closed) DeleteFileW(job.partial.c_str());
     // A file whose own write failed stopped the writer: it is the failure,
     // not one dropped behind it.
     result.step = cancelled                         ? InstallStep::kCancelled

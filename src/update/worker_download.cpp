@@ -303,23 +303,33 @@ DownloadOutcome DownloadByChunks(const DownloadPlan& plan, const PatchSource& so
   job->transferred = result.outcome == AssemblyOutcome::kDone && result.verified_bytes == entry.size;
   job->keep_partial = true;
   job->keep_bytes = result.verified_bytes;
-  if (result.outcome == AssemblyOutcome::kNoRanges && !writer->failed.load()) {
-    // A host that cannot serve ranges gets the usual whole download.
-    job->abandoned = true;
-    QueueInstall(writer, std::move(job));
-    const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
-    if (before != DownloadOutcome::kInstalled) return before;
-    RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(),
-           result.cause.c_str());
-    DownloadPlan whole = plan;
-    whole.chunked = false;
-    return DownloadWhole(whole, source, cache, self_updated, writer);
-  }
-  if ((result.outcome == AssemblyOutcome::kBadChunk || result.outcome == AssemblyOutcome::kTransferFailed) &&
-      !writer->failed.load())
+  // Chunks that the server's bytes do not match, or a host without ranges:
+  // the file is fetched whole, as if it had no chunk list, in this run.
+  std::string whole_instead;
+  if (result.outcome == AssemblyOutcome::kNoRanges || result.outcome == AssemblyOutcome::kBadChunk)
+    whole_instead = result.cause;
+  if (!whole_instead.empty() && !writer->failed.load()) job->abandoned = true;
+  if (result.outcome == AssemblyOutcome::kTransferFailed && !writer->failed.load())
     LogFileFailure(entry.path, url, result.cause + "; " + std::to_string(result.verified_chunks) + " of " +
                                         std::to_string(wanted.chunks.size()) + " chunks kept for the next run");
-  return QueueAndApply(std::move(job), cache, self_updated, writer);
+  const bool abandoned = job->abandoned;
+  const bool complete = job->transferred;
+  QueueInstall(writer, std::move(job));
+  if (!abandoned && !complete) return ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
+  // Its install is waited for: a file whose every chunk matched can still
+  // fail the manifest's digest, when its chunk list is not the file's.
+  std::vector<InstallResult> results = TakeInstallResults(writer, true);
+  if (complete && !results.empty() && results.back().step == InstallStep::kBadDownload) {
+    results.back().step = InstallStep::kAbandoned;
+    whole_instead = "put together from its chunk list, it does not match the manifest's digest";
+  }
+  const DownloadOutcome before = ApplyResults(writer, results, cache, self_updated);
+  if (before != DownloadOutcome::kInstalled || whole_instead.empty()) return before;
+  RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(),
+         whole_instead.c_str());
+  DownloadPlan whole = plan;
+  whole.chunked = false;
+  return DownloadWhole(whole, source, cache, self_updated, writer);
 }
 
 }  // namespace

@@ -309,12 +309,18 @@ void FetchByChunks(TransferRun* run, Transfer* transfer) {
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
-  if (result.outcome == AssemblyOutcome::kNoRanges && error == 0 && !transfer->stop.load()) {
-    RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(), result.cause.c_str());
+  // Chunks that the server's bytes do not match, a host without ranges, or
+  // a list that is not the file's: fetched whole, as if it had no list.
+  const char* whole_instead = nullptr;
+  if (result.outcome == AssemblyOutcome::kNoRanges || result.outcome == AssemblyOutcome::kBadChunk)
+    whole_instead = result.cause.c_str();
+  else if (transfer->all_bytes && !good && error == 0)
+    whole_instead = "put together from its chunk list, it does not match the manifest's digest";
+  if (whole_instead != nullptr && error == 0 && !transfer->stop.load()) {
+    RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(), whole_instead);
     return FetchWhole(run, transfer);
   }
-  if ((result.outcome == AssemblyOutcome::kBadChunk || result.outcome == AssemblyOutcome::kTransferFailed) &&
-      !transfer->stop.load())
+  if (result.outcome == AssemblyOutcome::kTransferFailed && !transfer->stop.load())
     LogFileFailure(entry.path, transfer->url, result.cause + "; " + std::to_string(result.verified_chunks) + " of " +
                                                   std::to_string(wanted.chunks.size()) + " chunks kept for the next run");
   transfer->chunk_failure_logged = !good;
