@@ -39,8 +39,11 @@ inline constexpr uint64_t kChunkedFileMinBytes = uint64_t{1} << 20;
 
 // A file of more than this many average chunks is cut with a rule twice as
 // coarse, and so on, so that a chunk list (and what the launcher holds of it
-// in memory) stays bounded whatever the file's size.
-inline constexpr uint64_t kMaxAverageChunksPerFile = uint64_t{1} << 17;
+// in memory) stays bounded whatever the file's size. The rule changes at
+// 1.5 GiB, 3 GiB, 6 GiB...: away from the round sizes archives are often
+// cut at, since a file that crosses such a size is cut anew, which costs
+// the launcher one read of its installed copy.
+inline constexpr uint64_t kMaxAverageChunksPerFile = uint64_t{3} << 16;
 
 // Rules a chunk list may name: every size a power of two times the base
 // rule's, from the base up to 2^10 times it. A list naming anything else is

@@ -286,6 +286,7 @@ DownloadOutcome DownloadByChunks(const DownloadPlan& plan, const PatchSource& so
     local.handle = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const ChunkLookup lookup = LookUpChunks(installed);
+  installed = ChunkList();  // the lookup holds all of it that is needed
   DownloadStart start;
   start.held_bytes = held.bytes;
   start.digest = held.digest;

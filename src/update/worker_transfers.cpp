@@ -281,6 +281,7 @@ void FetchByChunks(TransferRun* run, Transfer* transfer) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   const ChunkLookup lookup = LookUpChunks(installed);
+  installed = ChunkList();  // the lookup holds all of it that is needed
   Sha256Stream digest = held.digest;
   AssemblyResult result;
   if (error == 0) {
