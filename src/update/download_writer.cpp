@@ -57,11 +57,10 @@ void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, u
 
 // Cuts a partial file that is kept for the next run to what may be of use
 // there. Its handle is still open for writing.
-void SetAsidePartial(DownloadWriter* writer, const InstallJob& job) {
-  if (!job.keep_partial) return;
+void SetAsidePartial(HANDLE file, uint64_t bytes) {
   LARGE_INTEGER end = {};
-  end.QuadPart = static_cast<LONGLONG>(job.keep_bytes < writer->written ? job.keep_bytes : writer->written);
-  if (!SetFilePointerEx(job.file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(job.file)) return;
+  end.QuadPart = static_cast<LONGLONG>(bytes);
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) SetEndOfFile(file);
 }
 
 // A file's end: only a verified file is worth keeping. Its data must be on
@@ -83,9 +82,11 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
-  // A whole file that does not match the manifest is no use to anyone.
-  const bool keep = job.keep_partial && !(writer->written == job.size && digest != job.hash);
-  if (!good && keep) SetAsidePartial(writer, job);
+  // A whole file that does not match the manifest is no use to anyone, nor
+  // is an empty one.
+  const uint64_t keep_bytes = job.keep_bytes < writer->written ? job.keep_bytes : writer->written;
+  const bool keep = job.keep_partial && keep_bytes > 0 && !(writer->written == job.size && digest != job.hash);
+  if (!good && keep) SetAsidePartial(job.file, keep_bytes);
   const bool closed = CloseHandle(job.file) != FALSE;
   if (job.abandoned && !keep) DeleteFileW(job.partial.c_str());
   if (job.abandoned) {

@@ -65,12 +65,11 @@ void RemoveStalePartial(const std::wstring& local, const std::wstring& name, con
   const std::wstring path = PathJoin(local, name);
   const auto partial_of = folder.files.find(ListedNameOfPartial(name));
   if (partial_of != folder.files.end()) {
-    if (!IsKeptPartial(*partial_of->second.entry, path)) {
-      DeleteFileW(path.c_str());
-      DeleteFileW((path + kResumeRecordSuffix).c_str());
-    } else if (kept) {
-      kept->push_back(partial_of->second.entry);
-    }
+    const ManifestEntry& entry = *partial_of->second.entry;
+    if (!IsKeptPartial(entry, path)) DeleteFileW(path.c_str());
+    // A record stands only beside a partial file it may continue.
+    if (!IsResumablePartial(entry, path, nullptr)) DeleteFileW((path + kResumeRecordSuffix).c_str());
+    if (kept && IsKeptPartial(entry, path)) kept->push_back(&entry);
     return;
   }
   const size_t record = sizeof(kResumeRecordSuffix) / sizeof(wchar_t) - 1;

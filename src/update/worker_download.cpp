@@ -328,6 +328,7 @@ DownloadOutcome DownloadByChunks(const DownloadPlan& plan, const PatchSource& so
   if (before != DownloadOutcome::kInstalled || whole_instead.empty()) return before;
   RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(),
          whole_instead.c_str());
+  worker_status.bytes_total.fetch_add(entry.size);  // the size shown is what comes from the server
   DownloadPlan whole = plan;
   whole.chunked = false;
   return DownloadWhole(whole, source, cache, self_updated, writer);

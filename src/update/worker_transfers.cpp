@@ -229,7 +229,7 @@ void FetchWhole(TransferRun* run, Transfer* transfer) {
     good = false;
   }
   if (!good && keep && error == 0) KeepPartial(transfer->partial, entry.hash, validator);
-  else if (!good && !listed) DeleteFileW(transfer->partial.c_str());
+  else if (!good && (!listed || received == 0)) DeleteFileW(transfer->partial.c_str());
   if (good && listed) {
     FinishChunkList(&chunks);
     KeepChunkList(entry.hash, chunks.list);
@@ -310,6 +310,7 @@ void FetchByChunks(TransferRun* run, Transfer* transfer) {
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
+  if (!good && result.verified_bytes == 0) DeleteFileW(transfer->partial.c_str());
   // Chunks that the server's bytes do not match, a host without ranges, or
   // a list that is not the file's: fetched whole, as if it had no list.
   const char* whole_instead = nullptr;
@@ -319,6 +320,7 @@ void FetchByChunks(TransferRun* run, Transfer* transfer) {
     whole_instead = "put together from its chunk list, it does not match the manifest's digest";
   if (whole_instead != nullptr && error == 0 && !transfer->stop.load()) {
     RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(), whole_instead);
+    worker_status.bytes_total.fetch_add(entry.size);  // the size shown is what comes from the server
     return FetchWhole(run, transfer);
   }
   if (result.outcome == AssemblyOutcome::kTransferFailed && !transfer->stop.load())
