@@ -28,6 +28,20 @@ bool SizeReaches(const std::wstring& path, uint64_t size) {
   return SizeOnDisk(path) == size;
 }
 
+// The install of x.pck from its open partial file.
+std::unique_ptr<InstallJob> JobOf(HANDLE file, const std::wstring& partial, const std::wstring& target,
+                                  const std::string& hash, uint64_t size, bool transferred) {
+  std::unique_ptr<InstallJob> job(new InstallJob);
+  job->file = file;
+  job->partial = partial;
+  job->target = target;
+  job->manifest_path = "x.pck";
+  job->hash = hash;
+  job->size = size;
+  job->transferred = transferred;
+  return job;
+}
+
 struct Step {
   uint32_t bytes;         // a received block
   ULONGLONG now_ms;       // when it came, on the caller's clock
@@ -78,15 +92,7 @@ TEST(DownloadWriter, BytesReachTheDiskAtEveryBlockEndAndAfterTheHandOverTime) {
     Sha256Stream digest;
     Sha256Begin(&digest);
     Sha256Add(&digest, reinterpret_cast<const unsigned char*>(content.data()), content.size());
-    std::unique_ptr<InstallJob> job(new InstallJob);
-    job->file = file;
-    job->partial = partial;
-    job->target = target;
-    job->manifest_path = "x.pck";
-    job->hash = Sha256FinishHex(&digest);
-    job->size = content.size();
-    job->transferred = true;
-    QueueInstall(&writer, std::move(job));
+    QueueInstall(&writer, JobOf(file, partial, target, Sha256FinishHex(&digest), content.size(), true));
     const std::vector<InstallResult> results = TakeInstallResults(&writer, true);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].step, InstallStep::kInstalled);
@@ -148,14 +154,8 @@ TEST(DownloadWriter, ContinuedFilesAndWhatIsKeptOfThoseThatFail) {
     };
     ASSERT_TRUE(add(held, 200000, false));  // copied
     ASSERT_TRUE(add(300000, c.transferred ? 300000 : 100000, true));  // fetched
-    std::unique_ptr<InstallJob> job(new InstallJob);
-    job->file = file;
-    job->partial = partial;
-    job->target = target;
-    job->manifest_path = "x.pck";
-    job->hash = c.wrong_digest ? std::string(64, '0') : Sha256Hex(content);
-    job->size = content.size();
-    job->transferred = c.transferred;
+    std::unique_ptr<InstallJob> job = JobOf(file, partial, target, c.wrong_digest ? std::string(64, '0') : Sha256Hex(content),
+                                            content.size(), c.transferred);
     job->keep_partial = true;
     job->keep_bytes = 350000;  // what the caller verified
     job->abandoned = c.abandoned;

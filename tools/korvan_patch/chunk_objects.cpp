@@ -8,6 +8,7 @@
 
 #include "fd_holder.h"
 #include "file_open.h"
+#include "file_write.h"
 #include "tool_output.h"
 #include "update/content_hash.h"
 #include "update/entry_object.h"
@@ -18,23 +19,10 @@ std::string Hex(const ChunkDigest& digest) { return ToHex(digest.data(), digest.
 
 bool WriteObject(int objects_fd, const std::string& name, const std::string& bytes, std::string* error) {
   FdHolder file;
-  file.fd = openat(objects_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (file.fd < 0 && errno == EEXIST) return true;  // the same name is the same bytes
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (file.fd >= 0 && left > 0) {
-    const ssize_t written = write(file.fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) break;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (file.fd < 0 || left > 0) {
-    *error = "cannot write objects/" + name + ": " + ErrnoText(errno);
-    if (file.fd >= 0) unlinkat(objects_fd, name.c_str(), 0);
-    return false;
-  }
-  return true;
+  file.fd = CreateWithBytes(objects_fd, name.c_str(), bytes);
+  if (file.fd >= 0 || errno == EEXIST) return true;  // the same name is the same bytes
+  *error = "cannot write objects/" + name + ": " + ErrnoText(errno);
+  return false;
 }
 
 // Reads a file below folder_fd whole when it is a regular file of at most `cap` bytes.

@@ -32,6 +32,7 @@
 #include "fd_holder.h"
 #include "file_digest.h"
 #include "file_open.h"
+#include "file_write.h"
 #include "game_tree.h"
 #include "interrupts.h"
 #include "key_files.h"
@@ -205,17 +206,8 @@ ContentReport CheckGameContent(int game_fd, const std::vector<GameFile>& files) 
 bool WriteWholeFile(int folder_fd, const char* name, const std::string& text,
                     std::string* error) {
   FdHolder file;
-  file.fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (file.fd >= 0 && left > 0) {
-    const ssize_t written = write(file.fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) break;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (file.fd < 0 || left > 0 || fsync(file.fd) != 0) {
+  file.fd = CreateWithBytes(folder_fd, name, text);
+  if (file.fd < 0 || fsync(file.fd) != 0) {
     *error = std::string("cannot write ") + name + ": " + ErrnoText(errno);
     return false;
   }
