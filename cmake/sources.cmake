@@ -27,6 +27,7 @@ set(KORVAN_PURE_SOURCES
   src/update/entry_object.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
+  src/update/release_record.cpp
   src/update/signature.cpp
   src/window/input_rules.cpp
 )

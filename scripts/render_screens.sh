@@ -12,7 +12,7 @@ out="$root/build/screens"
 readme=0
 if [ "${1:-}" = --readme ]; then readme=1; shift; fi
 states=("$@")
-[ ${#states[@]} -gt 0 ] || states=(connect check download ready offline badsig failed failed_path first_offline
+[ ${#states[@]} -gt 0 ] || states=(connect check download ready offline badsig older outdated failed failed_path first_offline
                                     first_failed options lang detail drop)
 languages=(pt en es fr de tr)
 

@@ -11,6 +11,7 @@
 #include "core/run_log_trim.h"
 #include "game/game_config.h"
 #include "update/hash_cache_file.h"
+#include "update/release_trust_file.h"
 #include "update/self_update.h"
 #include "update/worker.h"
 #include "window/interface_startup.h"
@@ -38,7 +39,7 @@ void RemoveSaveLeftovers() {
   const std::wstring replaced[] = {HashCacheFilePath(), LanguageFilePath(), GameConfigPath(),
                                    PathJoin(ConfigDir(), L"locale.cfg"),
                                    PathJoin(ConfigDir(), L"launcher_log.txt"), KeptManifestPath(),
-                                   KeptSignaturePath()};
+                                   KeptSignaturePath(), ReleaseTrustFilePath()};
   for (const std::wstring& path : replaced) DeleteFileW(ExtendedPath(ReplacementTempPath(path)).c_str());
 }
 

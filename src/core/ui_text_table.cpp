@@ -48,6 +48,23 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
     {{L"Atualização ignorada por segurança.", L"Update skipped for safety.",
       L"Actualización omitida por seguridad.", L"Mise à jour ignorée par sécurité.",
       L"Update zur Sicherheit übersprungen.", L"Güncelleme güvenlik nedeniyle atlandı."}},
+    // status strip headline: the server offered an older release than the one accepted
+    {{L"VERSÃO ANTIGA", L"OLDER RELEASE", L"VERSIÓN ANTIGUA", L"VERSION ANCIENNE",
+      L"ÄLTERE VERSION", L"ESKİ SÜRÜM"}},
+    // status strip detail: the server offered an older release
+    {{L"O servidor de atualizações ofereceu uma versão mais antiga.",
+      L"The update server offered an older release.",
+      L"El servidor de actualizaciones ofreció una versión más antigua.",
+      L"Le serveur de mises à jour a proposé une version antérieure.",
+      L"Der Update-Server bot eine ältere Version an.",
+      L"Güncelleme sunucusu daha eski bir sürüm sundu."}},
+    // status strip headline: the server's release record has expired
+    {{L"SERVIDOR DESATUALIZADO", L"SERVER OUT OF DATE", L"SERVIDOR DESACTUALIZADO",
+      L"SERVEUR PÉRIMÉ", L"SERVER VERALTET", L"SUNUCU GÜNCEL DEĞİL"}},
+    // status strip detail: the server's release record has expired
+    {{L"A versão do servidor está desatualizada.", L"The server's release is out of date.",
+      L"La versión del servidor está desactualizada.", L"La version du serveur est périmée.",
+      L"Die Version des Servers ist veraltet.", L"Sunucudaki sürüm güncel değil."}},
     // status strip headline: failed
     {{L"ERRO", L"ERROR", L"ERROR", L"ERREUR", L"FEHLER", L"HATA"}},
     // status strip headline: offline or failed before a first install finished

@@ -37,13 +37,8 @@ bool ReadChunksLine(std::string_view line, std::string* hash, uint64_t* size) {
   line.remove_prefix(kChunksLinePrefix.size());
   const size_t space = line.find(' ');
   if (space == std::string_view::npos || !IsLowerHexDigest(line.substr(0, space))) return false;
-  const std::string_view digits = line.substr(space + 1);
-  if (digits.empty() || digits.size() > 19 || digits[0] == '0') return false;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-  }
-  const uint64_t value = ReadManifestSize(digits);
-  if (value > kChunkIndexCapBytes) return false;
+  uint64_t value = 0;
+  if (!ReadPositiveDecimal(line.substr(space + 1), 19, &value) || value > kChunkIndexCapBytes) return false;
   hash->assign(line.substr(0, space));
   *size = value;
   return true;
@@ -67,6 +62,20 @@ bool ParseLine(std::string_view line, PatchManifest* out, bool* after_file) {
       out->entries.back().chunks_hash = std::move(hash);
       out->entries.back().chunks_size = size;
     }
+    return true;
+  }
+  if (line.starts_with(kReleaseKeyPrefix)) {
+    // One key per release, spelled one way: what the launcher trusts
+    // records by is never a guess between two lines.
+    if (!out->release_key.empty()) return false;
+    const std::string_view rest = line.substr(kReleaseKeyPrefix.size());
+    const size_t space = rest.find(' ');
+    uint64_t generation = 0;
+    if (space == std::string_view::npos || !IsLowerHexDigest(rest.substr(0, space)) ||
+        !ReadPositiveDecimal(rest.substr(space + 1), 9, &generation))
+      return false;
+    out->release_key.assign(rest.substr(0, space));
+    out->release_key_generation = generation;
     return true;
   }
   if (line.size() < kFilePrefix.size() || !line.starts_with(kFilePrefix)) return true;
@@ -138,6 +147,17 @@ bool IsLowerHexDigest(std::string_view hash) {
   return true;
 }
 
+bool ReadPositiveDecimal(std::string_view token, size_t max_digits, uint64_t* value) {
+  if (token.empty() || token.size() > max_digits || token.size() > 19 || token[0] == '0') return false;
+  uint64_t read = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return false;
+    read = read * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = read;
+  return true;
+}
+
 bool IsWindowsDeviceName(std::string_view segment) {
   std::string_view stem = segment.substr(0, segment.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
@@ -172,6 +192,8 @@ bool IsSafeManifestPath(std::string_view path) {
 bool ParseManifest(std::string_view bytes, PatchManifest* out) {
   out->version.clear();
   out->entries.clear();
+  out->release_key.clear();
+  out->release_key_generation = 0;
 
   // The header keeps any CR: a CR LF header is 15 bytes and is refused.
   const size_t header_end = bytes.find('\n');

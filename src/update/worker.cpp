@@ -182,6 +182,15 @@ void Worker(WorkerStart start) {
     FinishRun(start, record, kDoneBadSignature, kPhaseBadSig, 0);
     return;
   }
+  // Refused before anything was written: the installed game stays playable.
+  if (connected == ConnectOutcome::kOlderRelease) {
+    FinishRun(start, record, kDoneOlder, kPhaseOlder, 0);
+    return;
+  }
+  if (connected == ConnectOutcome::kOutdatedRelease) {
+    FinishRun(start, record, kDoneOutdated, kPhaseOutdated, 0);
+    return;
+  }
   SetPatchVersion(Utf8ToWide(manifest.version));
   RunLog("patch version %s: %llu files", LogText(Utf8ToWide(manifest.version)).c_str(),
          static_cast<unsigned long long>(manifest.entries.size()));

@@ -25,16 +25,21 @@ struct PatchSource {
 };
 
 enum class ConnectOutcome {
-  kConnected,     // *manifest verified and parsed
-  kOffline,       // nothing usable came from the server in time
-  kBadSignature,  // what came does not verify, or verifies and does not parse
+  kConnected,       // *manifest verified and parsed
+  kOffline,         // nothing usable came from the server in time
+  kBadSignature,    // what came does not verify, or verifies and does not parse
+  kOlderRelease,    // a release record older than the one accepted, or none after one was
+  kOutdatedRelease, // the release record is past its expiry
 };
 
-// The connect phase, within manifest_phase_deadline_ms: entry.txt, then the
-// manifest and signature it names (the copies kept in config/ when they are
-// the ones named), or manifest.txt and manifest.sig where the server has no
-// entry object. Verifies and parses; nothing local but the kept copies is
-// touched, and those only after the signature verified.
+// The connect phase, within manifest_phase_deadline_ms: release.txt and the
+// manifest and signature it names, judged by DecideRelease against the
+// stored trust; where the server has no record and this launcher never took
+// one, entry.txt and what it names, or manifest.txt and manifest.sig where
+// the server has no entry object either (the copies kept in config/ stand
+// in for named objects they match). Verifies and parses; nothing local but
+// the kept copies and the trust state is touched, and those only after the
+// record (or, without one, the manifest's signature) verified.
 // Sets source->layout; source->base_url is the server asked.
 ConnectOutcome FetchManifest(const WorkerContext& context, PatchManifest* manifest,
                              PatchSource* source);

@@ -32,10 +32,12 @@ const PhaseLook kPhaseLooks[] = {
     {Rgba(220, 150, 80, 255), L"SEM LIGAÇÃO", L"Podes jogar com os ficheiros atuais."},
     {Rgba(220, 80, 70, 255), L"ASSINATURA INVÁLIDA", L"Atualização ignorada por segurança."},
     {Rgba(220, 80, 70, 255), L"ERRO", nullptr},
+    {Rgba(220, 150, 80, 255), L"VERSÃO ANTIGA", L"O servidor de atualizações ofereceu uma versão mais antiga."},
+    {Rgba(220, 150, 80, 255), L"SERVIDOR DESATUALIZADO", L"A versão do servidor está desatualizada."},
 };
 
 const PhaseLook& LookOf(int32_t phase) {
-  if (phase < kPhaseConnect || phase > kPhaseFailed) phase = kPhaseConnect;
+  if (phase < kPhaseConnect || phase > kPhaseOutdated) phase = kPhaseConnect;
   return kPhaseLooks[phase];
 }
 
@@ -99,6 +101,8 @@ double ProgressTarget(const WorkerNumbers& w) {
     case kPhaseOffline:
     case kPhaseBadSig:
     case kPhaseFailed:
+    case kPhaseOlder:
+    case kPhaseOutdated:
       return ui.shown_progress;
     default:
       return 0;
@@ -111,7 +115,9 @@ bool TrackMoves(int32_t phase) {
 }
 
 StatusTextLine TextLine(const WorkerNumbers& w) {
-  const bool not_installed = w.game_missing && (w.phase == kPhaseOffline || w.phase == kPhaseFailed);
+  // A refused release before a first install finished leaves nothing to play either.
+  const bool not_installed = w.game_missing && (w.phase == kPhaseOffline || w.phase == kPhaseFailed ||
+                                                w.phase == kPhaseOlder || w.phase == kPhaseOutdated);
   std::wstring path;
   std::wstring detail = DetailText(w, &path);
   const bool try_again = OffersTryAgain(w);

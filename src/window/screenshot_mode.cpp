@@ -163,6 +163,7 @@ StagedPhase StagedPhaseFor(const std::wstring& state_name) {
   static constexpr Row kRows[] = {
       {L"connect", kPhaseConnect}, {L"check", kPhaseCheck},   {L"download", kPhaseDownload},
       {L"offline", kPhaseOffline}, {L"badsig", kPhaseBadSig}, {L"failed", kPhaseFailed},
+      {L"older", kPhaseOlder},     {L"outdated", kPhaseOutdated},
   };
   // A connecting, checking or downloading launcher always has its worker
   // running; staged without the flag, the picture would show a state no

@@ -1,7 +1,7 @@
 // The signed manifest. Every entry kept has a lowercase digest and a safe
-// path, no two paths collide on Windows, a chunk index it names has a
-// lowercase digest and a size a chunk index can have, and the manifest
-// written back out parses to the same record.
+// path, no two paths collide on Windows, a release key kept is well formed,
+// a chunk index it names has a lowercase digest and a size a chunk index can
+// have, and the manifest written back out parses to the same record.
 #include <string>
 
 #include "fuzz_support.h"
@@ -16,6 +16,9 @@ namespace {
 std::string ManifestText(const PatchManifest& manifest) {
   std::string text = std::string(kManifestHeader) + "\n";
   if (!manifest.version.empty()) text += "version " + manifest.version + "\r\n";
+  if (!manifest.release_key.empty())
+    text += std::string(kReleaseKeyPrefix) + manifest.release_key + " " +
+            std::to_string(manifest.release_key_generation) + "\r\n";
   for (const ManifestEntry& entry : manifest.entries) {
     text += "file " + entry.hash + " " + std::to_string(entry.size) + " " + entry.path + "\r\n";
     if (!entry.chunks_hash.empty())
@@ -30,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PatchManifest manifest;
   if (!ParseManifest(FuzzBytes(data, size), &manifest)) return 0;
   FUZZ_CHECK(!manifest.entries.empty());
+  FUZZ_CHECK(manifest.release_key.empty() ? manifest.release_key_generation == 0
+                                          : IsLowerHexDigest(manifest.release_key) &&
+                                                manifest.release_key_generation >= 1 &&
+                                                manifest.release_key_generation <= kMaxReleaseKeyGeneration);
   for (const ManifestEntry& entry : manifest.entries) {
     FUZZ_CHECK(IsLowerHexDigest(entry.hash));
     FUZZ_CHECK(IsPathSafeByItsOwnRules(entry.path));
@@ -44,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PatchManifest again;
   FUZZ_CHECK(ParseManifest(ManifestText(manifest), &again));
   FUZZ_CHECK(again.version == manifest.version);
+  FUZZ_CHECK(again.release_key == manifest.release_key);
+  FUZZ_CHECK(again.release_key_generation == manifest.release_key_generation);
   FUZZ_CHECK(again.entries.size() == manifest.entries.size());
   for (size_t i = 0; i < again.entries.size(); ++i) {
     FUZZ_CHECK(again.entries[i].hash == manifest.entries[i].hash);

@@ -260,7 +260,9 @@ class _Server(http.server.ThreadingHTTPServer):
 
 class PatchServer:
     def __init__(self, root, port=0):
-        self.root = os.path.realpath(root)
+        # Resolved at every request, as a static host resolves its root: a
+        # root that is a served link follows every switch of it.
+        self._root = root
         self._lock = threading.Lock()
         self._faults = {}
         self._release = threading.Event()
@@ -334,9 +336,14 @@ class PatchServer:
         with self._lock:
             self.tls_hellos += 1
 
+    @property
+    def root(self):
+        return os.path.realpath(self._root)
+
     def _resolve(self, rel):
-        full = os.path.realpath(os.path.join(self.root, rel))
-        if not full.startswith(self.root + os.sep) or not os.path.isfile(full):
+        root = self.root
+        full = os.path.realpath(os.path.join(root, rel))
+        if not full.startswith(root + os.sep) or not os.path.isfile(full):
             return None
         return full
 

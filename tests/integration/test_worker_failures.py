@@ -103,7 +103,8 @@ class BadSignature(FailureCase):
                         patch.remove()
                 self.assertEqual((r.done, r.num("phase"), r["status"]), ([(2, 0)], 5, LOOKING))
                 self.assertNothingWritten()
-                self.assertEqual(self.server.paths_requested(), ["entry.txt", "manifest.txt", "manifest.sig"])
+                self.assertEqual(self.server.paths_requested(),
+                                 ["release.txt", "entry.txt", "manifest.txt", "manifest.sig"])
 
 
 class DownloadFailures(FailureCase):
@@ -256,10 +257,10 @@ class RunLog(FailureCase):
         r = w.run_worker("http://127.0.0.1:%d/patch/" % port, self.game)
         log = self.game.log()
         self.assertEqual(r.done, [(1, 0)])
-        # The first request of a run is entry.txt, whatever layout the server has.
-        self.assertRegex(log, r"\] http GET http://127\.0\.0\.1:%d/patch/entry\.txt failed: "
+        # The first request of a run is release.txt, whatever layout the server has.
+        self.assertRegex(log, r"\] http GET http://127\.0\.0\.1:%d/patch/release\.txt failed: "
                               r"WinHTTP error 120\d\d\r\n" % port)
-        self.assertIn("] offline: entry.txt could not be fetched from http://127.0.0.1:%d/patch/\r\n" % port, log)
+        self.assertIn("] offline: release.txt could not be fetched from http://127.0.0.1:%d/patch/\r\n" % port, log)
         self.assertRegex(log, r"\] run summary: files checked 0, fetched 0, bytes 0, seconds \d+\.\d\r\n")
         cases = (
             ("manifest.sig", {"status": 404}, "HTTP status 404"),
@@ -388,7 +389,7 @@ class SecondDownloadFails(FailureCase):
         self.server.clear_faults()
         r = self.run_worker()
         self.assertEqual(r.done, [(0, 1)])
-        self.assertEqual(self.server.paths_requested()[3:], ["files/d2.bin"])
+        self.assertEqual(self.server.paths_requested()[4:], ["files/d2.bin"])
         self.assertEqual(w.read_tree(self.game.path), self.files)
 
 

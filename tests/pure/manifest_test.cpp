@@ -219,6 +219,48 @@ TEST(ParseManifest, VersionLines) {
   }
 }
 
+// The release key a manifest trusts: one line, one spelling. A line that
+// only looks like it is refused rather than ignored, since a typo would
+// otherwise publish a release no release record can ever name.
+TEST(ParseManifest, ReleaseKeyLine) {
+  struct KeyCase {
+    std::string lines;
+    bool ok;
+    std::string key;
+    uint64_t generation;
+  };
+  const KeyCase cases[] = {
+      {"", true, "", 0},
+      {"release-key " + kHashB + " 1\n", true, kHashB, 1},
+      {"release-key " + kHashB + " 999999999\r\n", true, kHashB, 999999999},
+      {"release-key " + kHashB + " 1\nrelease-key " + kHashB + " 1\n", false, "", 0},
+      {"release-key " + kHashB + " 0\n", false, "", 0},
+      {"release-key " + kHashB + " 01\n", false, "", 0},
+      {"release-key " + kHashB + " 1000000000\n", false, "", 0},
+      {"release-key " + kHashB + "\n", false, "", 0},
+      {"release-key " + kHashB + " 1 \n", false, "", 0},
+      {"release-key " + std::string(64, 'A') + " 1\n", false, "", 0},
+      {"release-key " + kHashB.substr(1) + " 1\n", false, "", 0},
+      {"release-key\n", true, "", 0},  // no space: a line of no kind, ignored like "version"
+      {"release-keys " + kHashB + " 1\n", true, "", 0},
+  };
+  for (const KeyCase& c : cases) {
+    for (const std::string& text : {WithHeader(c.lines + FileLine("a.txt") + "\n"),
+                                    WithHeader(FileLine("a.txt") + "\n" + c.lines)}) {
+      PatchManifest manifest;
+      EXPECT_EQ(ParseManifest(text, &manifest), c.ok) << c.lines;
+      if (!c.ok) continue;
+      EXPECT_EQ(manifest.release_key, c.key) << c.lines;
+      EXPECT_EQ(manifest.release_key_generation, c.generation) << c.lines;
+    }
+  }
+  PatchManifest reused;
+  ASSERT_TRUE(ParseManifest(WithHeader("release-key " + kHashB + " 4\n" + FileLine("a.txt")), &reused));
+  ASSERT_TRUE(ParseManifest(WithHeader(FileLine("b.txt")), &reused));
+  EXPECT_EQ(reused.release_key, "");
+  EXPECT_EQ(reused.release_key_generation, 0u);
+}
+
 TEST(ParseManifest, CarriageReturnsStayOutOfPathsAndVersion) {
   PatchManifest manifest;
   ASSERT_TRUE(ParseManifest(

@@ -26,6 +26,7 @@ TEST(StagedPhaseFor, PhaseNamesStageTheirPhaseAtFortyPercentWithAWorkingWorker) 
       {L"connect", kPhaseConnect, 0.4f, true},    {L"check", kPhaseCheck, 0.4f, true},
       {L"download", kPhaseDownload, 0.4f, true},  {L"offline", kPhaseOffline, 0.4f, false},
       {L"badsig", kPhaseBadSig, 0.4f, false},     {L"failed", kPhaseFailed, 0.4f, false},
+      {L"older", kPhaseOlder, 0.4f, false},       {L"outdated", kPhaseOutdated, 0.4f, false},
       {L"ready", kPhaseReady, 1.0f, false},       {L"options", kPhaseReady, 1.0f, false},
       {L"", kPhaseReady, 1.0f, false},            {L"Failed", kPhaseReady, 1.0f, false},
   };

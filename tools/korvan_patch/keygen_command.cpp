@@ -1,4 +1,4 @@
-// korvan-patch keygen --out DIR
+// korvan-patch keygen [--release] --out DIR
 #include <cstdio>
 #include <optional>
 
@@ -10,25 +10,31 @@
 namespace {
 
 const char kKeygenHelp[] =
-    "usage: korvan-patch keygen --out DIR\n"
+    "usage: korvan-patch keygen [--release] --out DIR\n"
     "\n"
     "Makes a new Ed25519 key pair for signing patches:\n"
     "  DIR/patch_key.secret  the secret key (mode 0600); keep it off the patch server\n"
     "  DIR/patch_key.public  the public key, 64 hex digits\n"
+    "With --release, the key pair that signs release records instead:\n"
+    "  DIR/release_key.secret  the secret key (mode 0600); it goes on the patch server,\n"
+    "                          where release switch, rollback and refresh use it\n"
+    "  DIR/release_key.public  the public key, for publish --release-public\n"
     "DIR is created (mode 0700) if it does not exist. Existing key files are never\n"
     "replaced. The public key is printed on standard output: build the launcher with\n"
-    "-DKORVAN_PATCH_PUBLIC_KEY=<those digits>.\n"
+    "-DKORVAN_PATCH_PUBLIC_KEY=<those digits> (the patch key only; the launcher learns\n"
+    "the release key from each signed manifest).\n"
     "\n"
     "options:\n"
     "  --out DIR   folder for the two key files\n"
+    "  --release   make the release key pair\n"
     "  -h, --help  show this text\n";
 
 }  // namespace
 
 int RunKeygen(int argc, char** argv) {
   CommandArgs args;
-  if (const std::optional<int> done =
-          ReadCommandLine("keygen", argc, argv, 2, {{"out", true}}, kKeygenHelp, &args))
+  if (const std::optional<int> done = ReadCommandLine(
+          "keygen", argc, argv, 2, {{"out", true}, {"release", false}}, kKeygenHelp, &args))
     return *done;
   if (!args.positionals.empty()) {
     ToolError("keygen takes no arguments besides --out DIR (got %s)",
@@ -39,16 +45,24 @@ int RunKeygen(int argc, char** argv) {
     ToolError("keygen needs --out DIR (the folder for the key files)");
     return kExitUsage;
   }
+  const bool release = HasOption(args, "release");
+  const KeyFileNames& names = release ? kReleaseKeyFiles : kPatchKeyFiles;
   const std::string folder = OptionValue(args, "out");
   std::string public_hex;
   std::string error;
-  if (!WriteNewKeyPair(folder, &public_hex, &error)) {
+  if (!WriteNewKeyPair(folder, names, &public_hex, &error)) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }
-  ToolNote("wrote %s/%s (keep it secret and backed up) and %s/%s", folder.c_str(),
-           kSecretKeyFileName, folder.c_str(), kPublicKeyFileName);
-  ToolNote("build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=%s", public_hex.c_str());
+  if (release) {
+    ToolNote("wrote %s/%s (it goes on the patch server, readable only by the operator) and "
+             "%s/%s", folder.c_str(), names.secret, folder.c_str(), names.public_key);
+    ToolNote("publish releases with --release-public %s/%s", folder.c_str(), names.public_key);
+  } else {
+    ToolNote("wrote %s/%s (keep it secret and backed up) and %s/%s", folder.c_str(), names.secret,
+             folder.c_str(), names.public_key);
+    ToolNote("build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=%s", public_hex.c_str());
+  }
   std::printf("%s\n", public_hex.c_str());
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }

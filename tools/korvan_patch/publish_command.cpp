@@ -44,6 +44,7 @@
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "progress_meter.h"
+#include "publish_release_key.h"
 #include "publish_rules.h"
 #include "tool_output.h"
 #include "update/entry_object.h"
@@ -56,6 +57,7 @@ namespace {
 const char kPublishHelp[] =
     "usage: korvan-patch publish GAME_DIR PATCH_DIR --key SECRET_FILE [--version TEXT] "
     "[--replace]\n"
+    "                            [--release-public HEX_OR_FILE [--release-generation N]]\n"
     "\n"
     "Publishes every regular file below GAME_DIR as a signed patch in PATCH_DIR:\n"
     "  PATCH_DIR/manifest.txt   the file list the launcher reads\n"
@@ -85,6 +87,13 @@ const char kPublishHelp[] =
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
+    "  --release-public HEX_OR_FILE  the release key this release trusts (its public\n"
+    "                     half, or release_key.public of keygen --release): only\n"
+    "                     release records it signs can make players install this\n"
+    "                     release, and release switch needs it\n"
+    "  --release-generation N  the release key's generation (1 to 999999999): the\n"
+    "                     one --against names for the same key, one more for a new\n"
+    "                     key, 1 without --against\n"
     "  --replace          replace a PATCH_DIR that already holds something\n"
     "  --against OLD_PATCH  hard-link the files whose bytes OLD_PATCH already has\n"
     "                     instead of copying them (same file system), and at the end\n"
@@ -117,6 +126,7 @@ struct PublishRequest {
   bool replace = false;
   bool allow_development = false;  // ship launchers with the test key or a local server
   std::string against;  // OLD_PATCH for the closing summary, empty without one
+  std::optional<ReleaseKeyRequest> release_key;  // --release-public, with --release-generation
 };
 
 bool IsSameFile(const GameFile& file, const SecretKey& key) {
@@ -324,14 +334,17 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
 }
 
 // Step 4's proof: the launcher's own parser and signature check accept what
-// was written, and read back exactly the entries that were copied.
+// was written, and read back exactly the entries and release key that were meant.
 bool LauncherAccepts(const std::string& manifest, const std::string& signature,
-                     const std::string& public_hex, const std::optional<std::string>& version,
+                     const std::string& public_hex, const ManifestHead& head,
                      const std::vector<ManifestEntry>& entries) {
   if (!VerifyManifestSignatureWithKey(manifest, signature, public_hex)) return false;
   PatchManifest parsed;
   if (!ParseManifest(manifest, &parsed)) return false;
-  if (parsed.version != version.value_or(std::string())) return false;
+  if (parsed.version != head.version.value_or(std::string())) return false;
+  if (parsed.release_key != head.release_key ||
+      parsed.release_key_generation != head.release_key_generation)
+    return false;
   if (parsed.entries.size() != entries.size()) return false;
   for (size_t i = 0; i < entries.size(); ++i) {
     const ManifestEntry& a = parsed.entries[i];
@@ -374,6 +387,8 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
                                                        {"version", true, true},
                                                        {"replace", false},
                                                        {"against", true},
+                                                       {"release-public", true},
+                                                       {"release-generation", true},
                                                        {"allow-development", false}},
                                                       kPublishHelp, &args)) {
     *exit_code = *done;
@@ -404,6 +419,15 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
   request->replace = HasOption(args, "replace");
   request->allow_development = HasOption(args, "allow-development");
   request->against = OptionValue(args, "against");
+  if (HasOption(args, "release-public")) {
+    request->release_key = ReleaseKeyRequest{OptionValue(args, "release-public"), std::nullopt};
+    if (HasOption(args, "release-generation"))
+      request->release_key->generation = OptionValue(args, "release-generation");
+  } else if (HasOption(args, "release-generation")) {
+    ToolError("--release-generation goes with --release-public (the release key it numbers)");
+    *exit_code = kExitUsage;
+    return false;
+  }
   *key_path = OptionValue(args, "key");
   std::string error;
   if (!ResolvePatchTarget(args.positionals[1], &request->target, &error)) {
@@ -468,6 +492,15 @@ int RunPublish(int argc, char** argv) {
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     previous.objects_fd = against_objects.fd;  // -1 for a release without objects/
   }
+  ManifestHead head;
+  head.version = request.version;
+  std::string release_key_note;
+  if (request.release_key &&
+      !ChooseReleaseKey(*request.release_key, public_hex, request.against.empty() ? nullptr : &against,
+                        &head, &release_key_note, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
 
   FdHolder game;
   game.fd = open(request.game_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -531,7 +564,7 @@ int RunPublish(int argc, char** argv) {
     sizes.push_back(file.size);
     total_bytes += file.size;
   }
-  const size_t manifest_length = ManifestTextLength(request.version, paths, sizes);
+  const size_t manifest_length = ManifestTextLength(head, paths, sizes);
   if (manifest_length > kManifestCapBytes) {
     ToolError("the manifest would be %zu bytes, more than the %zu the launcher downloads; "
               "publish fewer files or shorter paths", manifest_length, kManifestCapBytes);
@@ -574,6 +607,12 @@ int RunPublish(int argc, char** argv) {
   if (launchers.empty()) {
     ToolNote("no launcher (%s) in this patch", std::string(kLauncherFileName).c_str());
   }
+  if (!release_key_note.empty()) {
+    ToolNote("%s", release_key_note.c_str());
+  } else {
+    ToolNote("warning: no --release-public: this release trusts no release key, so release "
+             "switch refuses it, and launchers that ever took a release record never install it");
+  }
   ProgressMeter meter;
   StartProgress(&meter, "publishing", files.size(), total_bytes);
   std::set<std::string> folders;
@@ -602,7 +641,7 @@ int RunPublish(int argc, char** argv) {
   }
 
   // Step 4.
-  const std::string manifest = ManifestText(request.version, entries);
+  const std::string manifest = ManifestText(head, entries);
   if (manifest.size() > kManifestCapBytes) {
     ToolError("the manifest came to %zu bytes, more than the %zu the launcher downloads; "
               "nothing was published", manifest.size(), kManifestCapBytes);
@@ -610,7 +649,7 @@ int RunPublish(int argc, char** argv) {
   }
   const std::string signature = SignatureFileText(manifest, key);
   std::string entry_text;
-  if (!LauncherAccepts(manifest, signature, public_hex, request.version, entries)) {
+  if (!LauncherAccepts(manifest, signature, public_hex, head, entries)) {
     ToolError("the launcher's own checks refuse the manifest just written; nothing was "
               "published (please report this)");
     return kExitFailed;

@@ -96,6 +96,8 @@ std::string PerPlayerFileProblem(std::string_view path) {
       {"config/launcher_lang.txt", "the player's language choice"},
       {"config/launcher_manifest.txt", "the launcher's copy of the last manifest it verified"},
       {"config/launcher_manifest.sig", "the launcher's copy of that manifest's signature"},
+      {"config/launcher_release.txt",
+       "the launcher's record of the newest release it accepted (its guard against older ones)"},
       {"config/valdor.cfg", "the game's configuration file, which the options panel writes"},
       {"config/locale.cfg",
        "the game's locale file, which the launcher writes at every game start"},
