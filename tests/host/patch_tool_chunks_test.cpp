@@ -41,7 +41,8 @@ bool Publish(const HostTempDir& dir, const std::string& name, const std::string&
   if (!PutFile(game + "/pack/big.pck", big) || !PutFile(game + "/readme.txt", "release " + name + "\n") ||
       !PutFile(game + "/pack/small.bin", std::string(kChunkedFileMinBytes - 1, 's')))
     return false;
-  std::vector<std::string> args = {"publish", game, dir / name, "--key", TestSecretKeyPath()};
+  std::vector<std::string> args = {"publish", game, dir / name, "--key", TestSecretKeyPath(),
+                                   "--release-public", TestReleasePublicPath()};
   if (!against.empty()) args.insert(args.end(), {"--against", dir / against});
   const ToolRun run = RunPatchTool(args);
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -193,7 +194,8 @@ TEST(PatchToolChunks, ReleasesShareUnchangedChunkObjectsAndASwitchCarriesThem) {
   ASSERT_EQ(mkdir((dir / "www").c_str(), 0755), 0);
   const std::string link = dir / "www/patch";
   for (const char* release : {"r2", "r3"}) {
-    const ToolRun run = RunPatchTool({"release", "switch", link, dir / release, "--public-key", kTestPublicKeyHex});
+    const ToolRun run = RunPatchTool({"release", "switch", link, dir / release, "--public-key", kTestPublicKeyHex,
+                                      "--release-key", TestReleaseKeyPath()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
   }
   std::string index_bytes;
