@@ -5,25 +5,20 @@ back and refreshes (with the release key). It reads entry.txt and objects/,
 which every release still carries beside release.txt, and it ignores the
 manifest's release-key line, as it ignores every line it does not know.
 
-That launcher is built once per commit from the repository's own history
-(git archive) into build/pre-record-launcher/, and kept there: later runs
-compile only the few files that depend on the test server's address.
+That launcher is built once (earlier_launcher.py) and kept in build/.
 """
-import fcntl
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
-import korvan_harness as h
+import earlier_launcher
 import patch_server
 import worker_harness as w
 from test_operator_path import player_run
 
 # The last commit before release records: the launcher every player had then.
 PRE_RECORD_COMMIT = "ae08e5f5e2b05448bf3e21ffac07579ca07383e9"
-TREE = os.path.join(h.SOURCE_DIR, "build", "pre-record-launcher")
 
 R1 = {
     "Korvan.exe": os.urandom(150000),
@@ -33,37 +28,8 @@ R1 = {
 R2 = dict(R1, **{"pack/world.pck": os.urandom(400007), "pack/new.pck": b"new in two"})
 
 
-def run(args, **kwargs):
-    r = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, **kwargs)
-    if r.returncode != 0:
-        raise AssertionError("%s failed:\n%s" % (" ".join(args[:3]),
-                                                 (r.stdout + r.stderr)[-4000:].decode("utf-8", "replace")))
-    return r
-
-
 def build_pre_record_launcher(url):
-    """KorvanLauncher.exe of PRE_RECORD_COMMIT, bound to the development key
-    and to url; its sources come out of git once and stay."""
-    os.makedirs(TREE, exist_ok=True)
-    with open(os.path.join(TREE, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)  # one build at a time in the tree
-        source = os.path.join(TREE, "src-" + PRE_RECORD_COMMIT)
-        if not os.path.isdir(source):
-            unpack = tempfile.mkdtemp(prefix="unpack-", dir=TREE)
-            archive = subprocess.run(["git", "-C", h.SOURCE_DIR, "archive", PRE_RECORD_COMMIT],
-                                     stdin=subprocess.DEVNULL, capture_output=True)
-            if archive.returncode != 0:
-                raise AssertionError("the commit before release records (%s) is not in this clone's "
-                                     "history (a shallow clone?): %s" % (PRE_RECORD_COMMIT,
-                                                                         archive.stderr.decode()))
-            subprocess.run(["tar", "-x", "-C", unpack], input=archive.stdout, check=True)
-            os.rename(unpack, source)
-        build = os.path.join(TREE, "build-" + PRE_RECORD_COMMIT)
-        run(["cmake", "-S", source, "-B", build, "--toolchain",
-             os.path.join(source, "cmake", "mingw-w64-x86_64.cmake"), "-DCMAKE_BUILD_TYPE=Release",
-             "-DKORVAN_PATCH_BASE_URL=" + url])
-        run(["cmake", "--build", build, "--target", "KorvanLauncher", "-j", os.environ.get("KORVAN_JOBS", "2")])
-        return os.path.join(build, "KorvanLauncher.exe")
+    return earlier_launcher.build_launcher_of(PRE_RECORD_COMMIT, url, "release records")
 
 
 class PreRecordLauncher(unittest.TestCase):
