@@ -17,6 +17,7 @@ set(KORVAN_PURE_SOURCES
   src/render/hit_regions.cpp
   src/render/news_layout.cpp
   src/render/options_panel_layout.cpp
+  src/render/status_layout.cpp
   src/render/status_panel_model.cpp
   src/render/text_fit.cpp
   src/update/chunk_list.cpp

@@ -12,11 +12,13 @@
 #   bash scripts/demo.sh again    run the launcher again on the same game folder
 #
 # Uses the user's display when DISPLAY is set, otherwise a private Xvfb.
+# Everything it makes goes below build/demo (KORVAN_DEMO_DIR, an absolute
+# folder, moves it: the test command's own run of the demo uses another).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 mode=${1:-full}
-demo="$root/build/demo"
+demo=${KORVAN_DEMO_DIR:-$root/build/demo}
 rate=${KORVAN_DEMO_RATE:-3000000}   # bytes per second the server sends
 
 server_pid=""

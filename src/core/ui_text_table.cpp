@@ -77,6 +77,19 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"Pas de connexion : vérifie internet et réessaie.",
       L"Offline: Internet prüfen und wiederholen.",
       L"Bağlantı yok: interneti kontrol edip tekrar dene."}},
+    // status strip message: bad signature before a first install finished
+    {{L"Assinatura inválida: nada foi instalado, por segurança.",
+      L"Invalid signature: nothing was installed, for safety.",
+      L"Firma no válida: no se instaló nada, por seguridad.",
+      L"Signature invalide : rien n'a été installé, par sécurité.",
+      L"Ungültige Signatur: Zur Sicherheit wurde nichts installiert.",
+      L"Geçersiz imza: güvenlik için hiçbir şey kurulmadı."}},
+    // status strip detail after a run that failed or was refused with the game installed
+    {{L"Os ficheiros instalados podem estar desatualizados.", L"The installed files may be out of date.",
+      L"Los archivos instalados pueden estar desactualizados.",
+      L"Les fichiers installés ne sont peut-être pas à jour.",
+      L"Die installierten Dateien sind eventuell veraltet.",
+      L"Yüklü dosyalar güncel olmayabilir."}},
     // status strip action after an offline or failed run: a normal update run
     {{L"TENTAR DE NOVO", L"TRY AGAIN", L"REINTENTAR", L"RÉESSAYER", L"WIEDERHOLEN", L"TEKRAR DENE"}},
     // play button

@@ -523,7 +523,11 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
 }
 
 // A call that fails leaves one line in the run log; `refusal` names the
-// cause when the body callback said no.
+// cause when the body callback said no. Without one, the receiver says why
+// itself: a download's writer knows whether its file failed (too long, a
+// disk error) or only stopped because another one did, which is no failure
+// of this request; so does a download stopped through its cancel flag
+// (another file failed, or the window closed).
 // *status_out, when given, gets the last response's status (0 when none came).
 bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                uint64_t piece_bytes, const BodyRange& wanted, const std::wstring& if_range, bool* whole,
@@ -543,7 +547,8 @@ bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::
   // A caller that asks for the status decides what "not here" means (a
   // server without entry.txt is no fault); everything else is logged.
   const bool not_here = status_out && failure.status == 404 && failure.error == 0 && !refused;
-  if (!not_here) LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
+  const bool receivers_own = !refusal && (refused || context.cancel->load());
+  if (!not_here && !receivers_own) LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
   return false;
 }
 
@@ -576,27 +581,27 @@ bool HttpGet(const WorkerContext& context, const std::wstring& url,
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block) {
   return GetAndLog(nullptr, context, url, size, piece_bytes, WholeBody(size), std::wstring(), nullptr, nullptr,
-                   on_block, kRefused);
+                   on_block, nullptr);
 }
 
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
   return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, WholeBody(size),
-                   std::wstring(), nullptr, nullptr, on_block, kRefused);
+                   std::wstring(), nullptr, nullptr, on_block, nullptr);
 }
 
 bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                    const HttpBodyCallback& on_block) {
   return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes,
-                   BodyRange{resume.from, size, true}, resume.validator, whole, validator, on_block, kRefused);
+                   BodyRange{resume.from, size, true}, resume.validator, whole, validator, on_block, nullptr);
 }
 
 bool HttpGetRangeOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                     uint64_t first, uint64_t length, bool* ignored, const HttpBodyCallback& on_block) {
   if (ignored) *ignored = false;
   return GetAndLog(session ? session->handle : nullptr, context, url, size, kHttpPieceBytes,
-                   BodyRange{first, first + length, false}, std::wstring(), ignored, nullptr, on_block, kRefused);
+                   BodyRange{first, first + length, false}, std::wstring(), ignored, nullptr, on_block, nullptr);
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,

@@ -43,6 +43,8 @@ bool HttpGet(const WorkerContext& context, const std::wstring& url,
 // exactly that many bytes. A host that ignores Range and answers the first
 // request with 200 hands over the whole body instead, which is taken as it
 // comes (the caller checks its length). The callback sees the body in order.
+// A body the callback refuses leaves no run-log line: the receiver knows
+// why it stopped (and whether that was this file's fault), and says so.
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block);
 

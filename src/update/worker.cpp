@@ -109,17 +109,22 @@ struct RunRecord {
   bool game_at_start = false;
   uint32_t checked = 0;
   uint32_t fetched = 0;
+  bool downloading = false;  // the download phase began: bytes_done counts what it fetched
+  uint64_t needed = 0;       // bytes the files to download hold
+  uint64_t kept = 0;         // of bytes_done, bytes of partial files continued, not fetched
 };
 
 // Every report of a run goes through here: whether the game is installed is
 // stored before the final phase, so whoever sees the phase sees it too.
 void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int32_t final_phase,
                int files) {
-  const uint64_t bytes = final_phase == kPhaseReady || final_phase == kPhaseFailed
-                             ? worker_status.bytes_done.load()
-                             : 0;
-  RunLog("run summary: files checked %u, fetched %u, bytes %llu, seconds %.1f", record.checked,
-         record.fetched, static_cast<unsigned long long>(bytes),
+  // Always what came over the network; a run that never downloaded (nothing
+  // to do, offline, refused, no room on the disk) fetched nothing, whatever
+  // the check counted.
+  const uint64_t done = worker_status.bytes_done.load();
+  const uint64_t bytes = record.downloading && done > record.kept ? done - record.kept : 0;
+  RunLog("run summary: files checked %u, fetched %u, bytes %llu, needed %llu, seconds %.1f", record.checked,
+         record.fetched, static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(record.needed),
          static_cast<double>(GetTickCount64() - record.started_ms) / 1000.0);
   worker_status.game_missing.store(
       GameMissingAfterRun(final_phase == kPhaseReady, record.game_at_start, GameExecutablePresent()));
@@ -170,6 +175,10 @@ void Worker(WorkerStart start) {
   worker_status.bytes_done.store(0);
   worker_status.bytes_total.store(0);
   SetStatusText(Localize(L"A procurar atualizações…"));
+  // Support reads a repair or a second try apart from the run every start makes.
+  RunLog("update run: %s, from %s",
+         worker_status.repair_requested.load() ? "repair (every file hashed again)" : start.name,
+         LogText(start.base_url).c_str());
 
   PatchManifest manifest;
   PatchSource source{.base_url = start.base_url, .layout = PatchLayout::kFiles};
@@ -221,6 +230,7 @@ void Worker(WorkerStart start) {
   SaveHashCacheIfChanged(context, cache, &saved);
   // Nothing is written when it cannot all fit: a full disk found half way
   // leaves the player with half an update and a second wait.
+  record.needed = TotalSize(downloads);
   uint64_t shortfall = 0;
   if (!EnoughSpaceForDownloads(downloads, &shortfall)) {
     SetStatusText(LocalizeFormat(L"O disco está cheio: faltam {} para esta atualização.", SpaceText(shortfall)));
@@ -236,9 +246,11 @@ void Worker(WorkerStart start) {
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
   bool self_updated = false;
+  record.downloading = true;
   const DownloadOutcome outcome =
-      worker_transfers > 1 ? DownloadAllAtOnce(context, plans, source, worker_transfers, &cache, &self_updated)
-                           : DownloadOneByOne(context, plans, source, &cache, &self_updated);
+      worker_transfers > 1
+          ? DownloadAllAtOnce(context, plans, source, worker_transfers, &cache, &self_updated, &record.kept)
+          : DownloadOneByOne(context, plans, source, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   // The cache on disk stays as saved after the check; files installed
   // before the failed one are hashed again at the next start, not downloaded.

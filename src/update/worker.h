@@ -39,6 +39,9 @@ struct WorkerStart {
   // The patch server, ending in "/patch/": the build constant for the
   // launcher, a test's own server for tests that run the worker in-process.
   std::wstring base_url;
+  // What the run is, for its first log line: "at start", "try again"; a
+  // repair names itself.
+  const char* name = "at start";
 };
 
 // Starts a run on a detached thread unless one is running. Returns whether it started.

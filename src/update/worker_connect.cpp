@@ -166,9 +166,11 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
   uint32_t status = 0;
   const bool got_record = HttpGetString(context, base_url + Utf8ToWide(kReleaseRecordFileName),
                                         &record_text, kReleaseRecordCapBytes, &status);
-  if (!got_record && status != 404) {
-    // No answer, a time-out, an error status, a cut or oversized body: the
-    // server cannot be asked, whatever it serves.
+  // A bucket whose public may read but not list answers 403, not 404, for a
+  // name it does not hold: for the record and entry.txt that is no record.
+  if (!got_record && status != 404 && status != 403) {
+    // No answer, a time-out, another error status, a cut or oversized body:
+    // the server cannot be asked, whatever it serves.
     RunLog("offline: %s could not be fetched from %s", std::string(kReleaseRecordFileName).c_str(),
            LogText(base_url).c_str());
     return ConnectOutcome::kOffline;
@@ -198,7 +200,7 @@ ConnectOutcome FetchManifest(const WorkerContext& run_context, PatchManifest* ma
     context.deadline_ms += (entry.manifest.size + entry.signature.size) * 1000 / kSlowLinkBytesPerSecond;
     if (!GetNamedPair(context, base_url, entry, "entry.txt", &manifest_text, &signature_text, &keep))
       return ConnectOutcome::kOffline;
-  } else if (got_entry || status == 404) {
+  } else if (got_entry || status == 404 || status == 403) {
     // No entry object, or one this launcher cannot read (a later format, a
     // host that answers every name with a page): the plain layout, which
     // every publish also writes.

@@ -84,3 +84,8 @@ void FinishWorker(const WorkerReport& report, int code, int32_t final_phase, int
 // past connecting, and the game installed.
 bool PlayAllowed(int32_t phase, bool running, bool game_missing);
 bool PlayAllowedNow();
+
+// Whether the strip offers to try the update again: a run ended offline, with
+// a refused manifest or release record or with a failed file, and no run is
+// in progress: a cache may hand out a fresher record a moment later.
+bool TryAgainOffered(int32_t phase, bool running);

@@ -125,10 +125,12 @@ std::string FileInTheWayOf(const std::string& relative_path);
 // its own thread; installs and reports them in list order, the status text
 // naming the file waited for. The same checks, texts and outcomes as
 // DownloadAndInstall; the first failure or a cancel stops every transfer at
-// its next block and deletes every partial file of the run.
+// its next block and deletes every partial file of the run. *kept_bytes
+// (when given) gets the bytes of partial files it continued, which count
+// into the progress but were not fetched by this run.
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<DownloadPlan>& plans,
                                   const PatchSource& source, size_t transfers, HashCache* cache,
-                                  bool* self_updated);
+                                  bool* self_updated, uint64_t* kept_bytes = nullptr);
 
 // Beside a partial file kept to be continued: "DIGEST VALIDATOR".
 inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";

@@ -140,6 +140,7 @@ struct Transfer {
   DWORD write_error = 0;
   bool not_created = false;  // the partial file could not be created
   bool all_bytes = false;    // the transfer ended well with exactly the manifest's size
+  bool transferred = false;  // the request ended well, whatever the body's length
   bool too_long = false;     // the body ran past the manifest's size
   bool chunk_failure_logged = false;  // put together from chunks: its failure line is written
   uint64_t received = 0;
@@ -147,6 +148,7 @@ struct Transfer {
 
 struct TransferRun {
   std::atomic<uint64_t>* progress = nullptr;
+  std::atomic<uint64_t> kept{0};  // bytes of partial files continued, counted into progress but not fetched
   HttpSession* session = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::atomic<size_t> next{0};  // the next transfer a thread takes
@@ -185,6 +187,7 @@ void FetchWhole(TransferRun* run, Transfer* transfer) {
   const WorkerContext context{run->progress, &transfer->stop, nullptr};
   uint64_t received = resume.from;
   run->progress->fetch_add(resume.from);
+  run->kept.fetch_add(resume.from);
   bool whole = false;     // the server sent the whole file after all
   bool restarted = false;
   std::wstring validator;
@@ -201,6 +204,7 @@ void FetchWhole(TransferRun* run, Transfer* transfer) {
                         }
                         Sha256Begin(&digest);
                         run->progress->fetch_sub(received);
+                        run->kept.fetch_sub(resume.from);
                         received = 0;
                       }
                       if (count > entry.size - received) {
@@ -215,6 +219,7 @@ void FetchWhole(TransferRun* run, Transfer* transfer) {
                       return true;
                     });
   transfer->all_bytes = transferred && received == entry.size;
+  transfer->transferred = transferred;
   transfer->received = received;
   bool good = transfer->all_bytes && Sha256FinishHex(&digest) == entry.hash;
   // Its data must be on disk before the move puts it under its final name,
@@ -401,7 +406,7 @@ bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial,
 
 DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<DownloadPlan>& plans,
                                   const PatchSource& source, size_t transfers, HashCache* cache,
-                                  bool* self_updated) {
+                                  bool* self_updated, uint64_t* kept_bytes) {
   TransferRun run;
   run.progress = context.progress;
   run.session = OpenHttpSession();  // without one, each file opens a session of its own
@@ -442,7 +447,7 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
     result.write_error = transfer.write_error;
     if (transfer.verified) {
       const bool is_launcher = IsLauncherTarget(transfer.target);
-      switch (InstallVerifiedFile(transfer.partial, transfer.target, is_launcher)) {
+      switch (InstallVerifiedFile(transfer.partial, transfer.target, is_launcher, &result.write_error)) {
         case InstallOutcome::kLauncherNotMoved:
           result.step = InstallStep::kLauncherNotMoved;
           break;
@@ -468,9 +473,13 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
         SetStatusText(CreateFailureText(transfer.write_error, path));
       } else {
         if (result.step == InstallStep::kBadDownload && !transfer.all_bytes && !transfer.chunk_failure_logged)
-          LogFileFailure(path, transfer.url, transfer.too_long ? "size mismatch: longer than the manifest's " +
-                                                       std::to_string(transfer.entry->size) + " bytes"
-                                                 : "transfer failed after " + sizes + " (the http line says why)");
+          // A body that ended early came with no fault of the request: the
+          // line says so itself; a request that failed has its http line.
+          LogFileFailure(path, transfer.url,
+                         transfer.too_long      ? "size mismatch: longer than the manifest's " +
+                                                      std::to_string(transfer.entry->size) + " bytes"
+                         : transfer.transferred ? "size mismatch: " + sizes
+                                                : "transfer failed after " + sizes + " (the http line says why)");
         result.transferred = transfer.all_bytes;
         SetInstallFailureText(result);
       }
@@ -480,5 +489,6 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
   }
   for (std::thread& thread : threads) thread.join();
   CloseHttpSession(run.session);
+  if (kept_bytes) *kept_bytes = run.kept.load();
   return outcome;
 }

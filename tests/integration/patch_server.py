@@ -33,6 +33,7 @@ Out of process: `python3 patch_server.py ROOT [--port N]` prints
 "port N", and POST /_control/faults with a JSON object {path: {fault}}
 replaces the faults; GET /_control/requests lists the paths asked for.
 """
+import atexit
 import fcntl
 import http.server
 import io
@@ -352,9 +353,40 @@ class PatchServer:
 # server) and for "server down" cases. Tests run side by side, and a port
 # picked now is bound later, so it is taken below the range the system hands
 # out for port 0 and for outgoing connections, and held by a lock file for as
-# long as this test process lives: no other test picks it meanwhile.
+# long as this test process lives: no other test picks it meanwhile. The
+# file goes with the process: it is removed while still locked, and a taker
+# checks that the file it locked is still the one of that name, so one that
+# locked a file just removed tries again instead of sharing the port.
 _PORT_LOCKS = os.path.join(tempfile.gettempdir(), "korvan_test_ports_%d" % os.getuid())
 _held_ports = {}
+
+
+def _release_ports():
+    for port, lock in list(_held_ports.items()):
+        try:
+            os.unlink(os.path.join(_PORT_LOCKS, "%d.lock" % port))
+        except OSError:
+            pass
+        lock.close()
+    _held_ports.clear()
+
+
+atexit.register(_release_ports)
+_swept = False
+
+
+def _sweep_stale_locks():
+    """Removes the lock files nobody holds (left by a test process that was
+    killed), the same way a holder removes its own: locked first."""
+    for name in os.listdir(_PORT_LOCKS):
+        path = os.path.join(_PORT_LOCKS, name)
+        try:
+            with open(path, "a") as stale:
+                fcntl.flock(stale, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                if os.fstat(stale.fileno()).st_ino == os.stat(path).st_ino:
+                    os.unlink(path)
+        except OSError:
+            pass  # held by a running test, or gone already
 
 
 def _handed_out_from():
@@ -368,12 +400,20 @@ def _handed_out_from():
 def reserve_port(port):
     """Takes the port for this process if no other test holds it and it can
     be bound now; True when it is this process's."""
+    global _swept
     if port in _held_ports:
         return False
     os.makedirs(_PORT_LOCKS, exist_ok=True)
-    lock = open(os.path.join(_PORT_LOCKS, "%d.lock" % port), "w")
+    if not _swept:
+        _swept = True
+        _sweep_stale_locks()
+    path = os.path.join(_PORT_LOCKS, "%d.lock" % port)
+    lock = open(path, "w")
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        # Removed by its last holder between our open and our lock: not the port's file any more.
+        if os.fstat(lock.fileno()).st_ino != os.stat(path).st_ino:
+            raise OSError("lock file replaced")
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", port))
     except OSError:

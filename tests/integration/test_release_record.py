@@ -98,6 +98,11 @@ class ServedRecords(unittest.TestCase):
             "no record, no entry.txt, the older plain layout": (
                 {"release.txt": {"status": 404}, "entry.txt": {"status": 404}},
                 "the server has no release record, but release record 2"),
+            # A bucket whose public may only read answers 403 for a missing
+            # name: still no record.
+            "a bucket's 403 for the record and the entry, the older plain layout": (
+                {"release.txt": {"status": 403}, "entry.txt": {"status": 403}},
+                "the server has no release record, but release record 2"),
             "pages in the record's and the entry's place, the plain layout": (
                 {"release.txt": page, "entry.txt": page},
                 "release refused: release.txt is not a release record, but release record 2"),

@@ -85,6 +85,9 @@ class ReadsObjects(EntryCase):
         cases = {
             # No entry object: the plain layout, as every server had it.
             "404": ({"status": 404}, (0, 2), plain),
+            # What object storage answers for a missing name when its public
+            # may read objects but not list the bucket.
+            "403": ({"status": 403}, (0, 2), plain),
             # An entry this launcher cannot read: the plain layout too.
             "a later format": ({"body": b"KORVAN-ENTRY 2\nwhatever\n"}, (0, 2), plain),
             "a page for every name": ({"body": b"<html>welcome</html>"}, (0, 2), plain),

@@ -129,15 +129,27 @@ std::vector<std::string> ChunkObjectProblems(int patch_fd, const ManifestEntry& 
   return problems;
 }
 
-std::vector<std::string> ChunkObjectDigests(int patch_fd, const PatchManifest& manifest) {
-  std::vector<std::string> digests;
+std::vector<ObjectName> ChunkObjectsOf(const PatchManifest& manifest, const ReadIndexBytes& read_index) {
+  std::vector<ObjectName> objects;
   for (const ManifestEntry& entry : manifest.entries) {
     if (entry.chunks_hash.empty()) continue;
+    objects.push_back({entry.chunks_hash, entry.chunks_size});
+    std::string bytes;
     ChunkIndex index;
-    std::string ignored;
-    if (!ReadChunkIndexObject(patch_fd, entry, &index, &ignored)) continue;
-    digests.push_back(entry.chunks_hash);
-    digests.push_back(Hex(index.list_digest));
+    if (!read_index(entry.chunks_hash, entry.chunks_size, &bytes) || bytes.size() != entry.chunks_size ||
+        Sha256Hex(bytes) != entry.chunks_hash || !ParseChunkIndex(bytes, &index))
+      continue;
+    objects.push_back({Hex(index.list_digest), ChunkEntriesOffset(index.chunk_count)});
   }
+  return objects;
+}
+
+std::vector<std::string> ChunkObjectDigests(int patch_fd, const PatchManifest& manifest) {
+  std::vector<std::string> digests;
+  const auto read = [patch_fd](const std::string& hash, uint64_t size, std::string* bytes) {
+    std::string ignored;
+    return ReadSmallFile(patch_fd, ObjectPath(hash), size, bytes, &ignored);
+  };
+  for (const ObjectName& name : ChunkObjectsOf(manifest, read)) digests.push_back(name.hash);
   return digests;
 }

@@ -7,10 +7,12 @@
 // two small objects per large file, and none at all for a file that did not
 // change (they are linked from the release before, like the file).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "update/chunk_list.h"
+#include "update/entry_object.h"
 #include "update/manifest.h"
 
 // The name of a file's chunk index, for its manifest line.
@@ -27,9 +29,15 @@ struct ChunkIndexName {
 bool StoreChunkObjects(int objects_fd, int previous_objects_fd, const ChunkList& list, ChunkIndexName* name,
                        size_t* linked, std::string* error);
 
-// The digests of the objects a release's chunked files need beside the files
-// themselves (each chunk index and the list it names), read from its
-// objects/; indexes that cannot be read are left out (verify names them).
+// The objects a release's large files need beside the files themselves:
+// each chunk index its manifest names and the chunk list that index names.
+// read_index gives the bytes of objects/<hash>, an index of `size` bytes
+// (from a release folder or a bucket); an index that cannot be read, or is
+// not one, names no list here (verify reports it).
+using ReadIndexBytes = std::function<bool(const std::string& hash, uint64_t size, std::string* bytes)>;
+std::vector<ObjectName> ChunkObjectsOf(const PatchManifest& manifest, const ReadIndexBytes& read_index);
+
+// The same for a release folder, by digest.
 std::vector<std::string> ChunkObjectDigests(int patch_fd, const PatchManifest& manifest);
 
 // Reads and checks the chunk index a manifest entry names: objects/<hash>, a

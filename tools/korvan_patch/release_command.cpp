@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_commands.h"
 #include "command_args.h"
 #include "commands.h"
 #include "folder_locks.h"
@@ -31,6 +32,7 @@
 #include "record_folder.h"
 #include "release_options.h"
 #include "release_record_steps.h"
+#include "s3_client.h"
 #include "served_link.h"
 #include "tool_output.h"
 #include "update/release_record.h"
@@ -41,9 +43,9 @@ namespace {
 const std::vector<OptionSpec> kKeyOptions = {
     {"public-key", true}, {"allow-development", false}, {"wait", true}};
 // And of those that also serve a new release record.
-const std::vector<OptionSpec> kServeOptions = {{"public-key", true},  {"allow-development", false},
-                                               {"wait", true},        {"release-key", true},
-                                               {"valid-for", true}};
+const std::vector<OptionSpec> kServeOptions = {
+    {"public-key", true},  {"allow-development", false}, {"wait", true},
+    {"release-key", true}, {"valid-for", true},          {"plain-layout", false}};
 
 const char kReleaseHelp[] =
     "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --release-key FILE\n"
@@ -99,11 +101,24 @@ const char kReleaseHelp[] =
     "            nor folders that hold no manifest.txt. Also removes the working\n"
     "            folders left by a publish or prune that no longer runs.\n"
     "\n"
+    "On a bucket, s3://BUCKET/PREFIX/ takes the place of SERVED_LINK (list and\n"
+    "prune take it alone: the bucket's releases are those switched into it). The\n"
+    "credentials come from AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY and\n"
+    "AWS_SESSION_TOKEN, the place from AWS_REGION and AWS_ENDPOINT_URL. A switch\n"
+    "uploads only the objects the bucket lacks (never overwriting one), checks\n"
+    "that all are there, and replaces entry.txt last, by a conditional write;\n"
+    "prune deletes only objects no kept release and no record a player may still\n"
+    "get names. See docs/publishing.md section 10.\n"
+    "\n"
     "options:\n"
     "  --release-key FILE  release_key.secret from korvan-patch keygen --release\n"
     "  --valid-for DURATION  how long the new record stays valid (default 3d, at most 366d)\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
     "  --keep N          how many of the newest releases prune keeps\n"
+    "  --plain-layout    (bucket) also write manifest.txt, manifest.sig and files/\n"
+    "                    for launchers built before entry.txt existed\n"
+    "  --cdn-margin DURATION  (bucket prune) how long past its reach a replaced\n"
+    "                    record's objects are kept, e.g. 12h, 2d (default 1d)\n"
     "  --wait SECONDS    how long to wait for another release command (0: not at all)\n"
     "  --allow-development  accept launchers with the development key or a local\n"
     "                    server address, as verify --allow-development does; a\n"
@@ -273,6 +288,10 @@ int RunSwitch(int argc, char** argv) {
   std::string public_key;
   if (HasOption(args, "public-key") && !TakePublicKey(args, std::string(), true, &public_key))
     return kExitUsage;
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals[0], "release switch", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals[0]))
+    return BucketSwitch(args.positionals[0], args.positionals[1], args, bucket);
   ServedLink link;
   std::string error;
   if (!ResolveServedLink(args.positionals[0], &link, &error)) {
@@ -324,6 +343,11 @@ int RunRollback(int argc, char** argv) {
     ToolError("release rollback needs exactly SERVED_LINK (got %zu arguments)",
               args.positionals.size());
     return kExitUsage;
+  }
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals[0], "release rollback", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals[0])) {
+    return BucketRollback(args.positionals[0], args, bucket);
   }
   ServedLink link;
   std::string error;
@@ -511,6 +535,13 @@ int RunList(int argc, char** argv) {
               args.positionals.size());
     return kExitUsage;
   }
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals.back(), "release list", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals.back())) {
+    if (!BucketTakesNoReleasesDir(args, "release list")) return kExitUsage;
+    if (!TakePublicKey(args, std::string(), false, &bucket.public_key)) return kExitUsage;
+    return BucketList(args.positionals[0], bucket);
+  }
   ServedState served;
   if (args.positionals.size() == 2) {
     ServedLink link;
@@ -564,21 +595,7 @@ int RunList(int argc, char** argv) {
                                     : std::string("left by a ") + leftover.made_by +
                                           " that no longer runs (prune removes it)"});
   }
-  std::vector<size_t> widths(rows[0].size(), 0);
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      const bool right = i == 3 || i == 4;  // numbers line up on the right
-      const std::string pad(widths[i] - row[i].size(), ' ');
-      line += right ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
-      if (i + 1 < row.size()) line += "  ";
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::printf("%s\n", line.c_str());
-  }
+  PrintTable(rows, {3, 4});  // numbers line up on the right
   if (releases.empty()) ToolNote("no release folders in %s", Quoted(args.positionals[0]).c_str());
   if (!served.served_real.empty()) NoteServedRecord(served.served_real);
   return kExitOk;
@@ -596,9 +613,21 @@ bool ParseKeep(const std::string& text, size_t* keep) {
 int RunPrune(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
-          ReadCommandLine("release prune", argc, argv, 3, {{"keep", true}, {"wait", true}},
-                          kReleaseHelp, &args))
+          ReadCommandLine("release prune", argc, argv, 3,
+                          {{"keep", true}, {"wait", true}, {"cdn-margin", true}}, kReleaseHelp,
+                          &args))
     return *done;
+  if (!args.positionals.empty() && IsBucketArgument(args.positionals.back())) {
+    BucketCommandOptions bucket;
+    if (!BucketTakesNoReleasesDir(args, "release prune") ||
+        !ReadBucketOptions(args, args.positionals.back(), "release prune", &bucket))
+      return kExitUsage;
+    if (!HasOption(args, "keep") || !ParseKeep(OptionValue(args, "keep"), &bucket.keep)) {
+      ToolError("release prune needs --keep N, the number of newest releases to keep");
+      return kExitUsage;
+    }
+    return BucketPrune(args.positionals[0], bucket);
+  }
   if (args.positionals.size() != 2) {
     ToolError(
         "release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "

@@ -11,18 +11,21 @@
 #include <optional>
 #include <string>
 
+#include "bucket_commands.h"
 #include "command_args.h"
 #include "commands.h"
 #include "record_folder.h"
 #include "release_options.h"
 #include "release_record_steps.h"
+#include "s3_client.h"
 #include "served_link.h"
 #include "tool_output.h"
 
 namespace {
 
 const char kRefreshHelp[] =
-    "usage: korvan-patch release refresh SERVED_LINK --release-key FILE [--valid-for DURATION]\n"
+    "usage: korvan-patch release refresh SERVED_LINK|s3://BUCKET/PREFIX/ --release-key FILE\n"
+    "                                    [--valid-for DURATION]\n"
     "                                    [--public-key HEX] [--wait SECONDS]\n"
     "\n"
     "Signs a new release record for the release SERVED_LINK serves: the next\n"
@@ -53,6 +56,11 @@ int RunReleaseRefresh(int argc, char** argv) {
   if (args.positionals.size() != 1) {
     ToolError("release refresh needs exactly SERVED_LINK (got %zu arguments)", args.positionals.size());
     return kExitUsage;
+  }
+  if (IsBucketArgument(args.positionals[0])) {
+    BucketCommandOptions bucket;
+    if (!ReadBucketOptions(args, args.positionals[0], "release refresh", &bucket)) return kExitUsage;
+    return BucketRefresh(args.positionals[0], args, bucket);
   }
   ServedLink link;
   std::string error;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_commands.h"
 #include "chunk_objects.h"
 #include "command_args.h"
 #include "content_checks.h"
@@ -30,6 +31,7 @@
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "release_entries.h"
+#include "s3_client.h"
 #include "tool_output.h"
 #include "update/manifest.h"
 #include "update/content_hash.h"
@@ -55,6 +57,10 @@ const char kVerifyHelp[] =
     "must carry a build record trusting HEX, not the development key, with a public\n"
     "patch URL. Each problem is printed on standard output; the exit code is 0 only\n"
     "when there is none.\n"
+    "\n"
+    "PATCH_DIR may be s3://BUCKET/PREFIX/ (credentials from AWS_ACCESS_KEY_ID and\n"
+    "AWS_SECRET_ACCESS_KEY): the record, the manifest it names and the presence,\n"
+    "size and Cache-Control of every object, by listing and HEAD, downloading no file.\n"
     "\n"
     "options:\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
@@ -434,6 +440,12 @@ int RunVerify(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& patch_dir = args.positionals[0];
+  if (IsBucketArgument(patch_dir)) {
+    BucketCommandOptions bucket;
+    bucket.public_key = public_hex;
+    bucket.allow_development = HasOption(args, "allow-development");
+    return BucketVerify(patch_dir, bucket);
+  }
   VerifyOptions options;
   options.allow_development = HasOption(args, "allow-development");
   VerifyOutcome outcome;
