@@ -18,7 +18,7 @@ import worker_harness as w
 from test_operator_path import player_run
 
 # Main's last commit before chunk lists.
-PRE_CHUNK_COMMIT = "ee6752bfab23714e94dd3dcc517d1ccba227d062"
+PRE_CHUNK_COMMIT = "03ffc7300d133f3aa25d37b3a7862c2198bab914"
 BIG = "pack/world.pck"
 MIB = 1024 * 1024
 
