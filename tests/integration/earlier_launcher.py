@@ -9,10 +9,12 @@ few files that depend on the test server's address.
 """
 import fcntl
 import os
+import shutil
 import subprocess
 import tempfile
 
 import korvan_harness as h
+import patch_server
 
 TREE = os.path.join(h.SOURCE_DIR, "build", "earlier-launchers")
 
@@ -48,3 +50,18 @@ def build_launcher_of(commit, url, what):
               "-DKORVAN_PATCH_BASE_URL=" + url])
         _run(["cmake", "--build", build, "--target", "KorvanLauncher", "-j", os.environ.get("KORVAN_JOBS", "2")])
         return os.path.join(build, "KorvanLauncher.exe")
+
+
+def serve_to_a_player(commit, what, served, game, add_cleanup):
+    """The launcher of `commit` in the empty folder `game`, as a player who
+    downloaded only it has it, and a test server on its port serving the
+    folder `served` (stopped by add_cleanup). Returns the server and the
+    launcher's bytes."""
+    port = patch_server.free_port()
+    launcher = build_launcher_of(commit, "http://127.0.0.1:%d/patch/" % port, what)
+    shutil.copy(launcher, game)
+    with open(launcher, "rb") as f:
+        launcher_bytes = f.read()
+    server = patch_server.PatchServer(served, port=port).start()
+    add_cleanup(server.stop)
+    return server, launcher_bytes

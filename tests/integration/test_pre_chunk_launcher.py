@@ -13,7 +13,6 @@ import tempfile
 import unittest
 
 import earlier_launcher
-import patch_server
 import worker_harness as w
 from test_operator_path import player_run
 
@@ -50,18 +49,11 @@ class PreChunkLauncher(unittest.TestCase):
     def test_installs_and_updates_from_releases_with_chunk_lists(self):
         self.releases.publish("r1", R1)
         self.releases.switch("r1")
-        port = patch_server.free_port()
-        launcher = earlier_launcher.build_launcher_of(PRE_CHUNK_COMMIT, "http://127.0.0.1:%d/patch/" % port,
-                                                      "chunk lists")
+        server, launcher = earlier_launcher.serve_to_a_player(PRE_CHUNK_COMMIT, "chunk lists", self.releases.link,
+                                                              self.game, self.addCleanup)
         # It really is the launcher before chunk lists: it has no word for them.
-        with open(launcher, "rb") as f:
-            self.assertNotIn(b"launcher_chunks", f.read())
-        shutil.copy(launcher, self.game)
-        files = dict(R1)
-        with open(launcher, "rb") as f:
-            files["KorvanLauncher.exe"] = f.read()
-        server = patch_server.PatchServer(self.releases.link, port=port).start()
-        self.addCleanup(server.stop)
+        self.assertNotIn(b"launcher_chunks", launcher)
+        files = dict(R1, **{"KorvanLauncher.exe": launcher})
 
         # A player who downloaded only that launcher installs the whole game.
         self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files %d" % len(R1))

@@ -13,7 +13,6 @@ import tempfile
 import unittest
 
 import earlier_launcher
-import patch_server
 import worker_harness as w
 from test_operator_path import player_run
 
@@ -28,10 +27,6 @@ R1 = {
 R2 = dict(R1, **{"pack/world.pck": os.urandom(400007), "pack/new.pck": b"new in two"})
 
 
-def build_pre_record_launcher(url):
-    return earlier_launcher.build_launcher_of(PRE_RECORD_COMMIT, url, "release records")
-
-
 class PreRecordLauncher(unittest.TestCase):
     def setUp(self):
         self.releases = w.Releases()
@@ -42,17 +37,11 @@ class PreRecordLauncher(unittest.TestCase):
     def test_installs_updates_and_follows_a_rollback_from_the_new_layout(self):
         self.releases.publish("r1", R1)
         self.releases.switch("r1")
-        port = patch_server.free_port()
-        launcher = build_pre_record_launcher("http://127.0.0.1:%d/patch/" % port)
+        server, launcher = earlier_launcher.serve_to_a_player(PRE_RECORD_COMMIT, "release records",
+                                                              self.releases.link, self.game, self.addCleanup)
         # It really is the launcher before release records: it has no word for them.
-        with open(launcher, "rb") as f:
-            self.assertNotIn(b"release.txt", f.read())
-        shutil.copy(launcher, self.game)
-        files = dict(R1)
-        with open(launcher, "rb") as f:
-            files["KorvanLauncher.exe"] = f.read()
-        server = patch_server.PatchServer(self.releases.link, port=port).start()
-        self.addCleanup(server.stop)
+        self.assertNotIn(b"release.txt", launcher)
+        files = dict(R1, **{"KorvanLauncher.exe": launcher})
 
         # A player who downloaded only that launcher installs the whole game.
         self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files %d" % len(R1))
