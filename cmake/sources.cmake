@@ -20,6 +20,9 @@ set(KORVAN_PURE_SOURCES
   src/render/status_layout.cpp
   src/render/status_panel_model.cpp
   src/render/text_fit.cpp
+  src/update/chunk_list.cpp
+  src/update/chunk_plan.cpp
+  src/update/content_chunks.cpp
   src/update/content_hash.cpp
   src/update/disk_space_need.cpp
   src/update/entry_object.cpp

@@ -78,6 +78,14 @@ bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std
                    uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                    const HttpBodyCallback& on_block);
 
+// Bytes first to first + length - 1 of a body of `size` bytes, with Range
+// requests of at most kHttpPieceBytes over the kept session (null: a session
+// of its own), each answered by exactly that range (206, Content-Range naming
+// it and `size`). A server that answers with the whole body (200) is refused
+// with *ignored set (when given): it does not serve byte ranges.
+bool HttpGetRangeOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+                    uint64_t first, uint64_t length, bool* ignored, const HttpBodyCallback& on_block);
+
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.
 // *status, when given, gets the response's status code, or 0 when no response

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/ascii_text.h"
+#include "update/chunk_list.h"
 #include "update/patch_limits.h"
 
 namespace {
@@ -30,12 +31,37 @@ bool IsSafeSegment(std::string_view segment) {
   return !IsWindowsDeviceName(segment) && !IsPartialFileName(segment);
 }
 
+// "chunks HASH SIZE": a digest and a size without leading zeros that a
+// chunk index can have.
+bool ReadChunksLine(std::string_view line, std::string* hash, uint64_t* size) {
+  line.remove_prefix(kChunksLinePrefix.size());
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos || !IsLowerHexDigest(line.substr(0, space))) return false;
+  uint64_t value = 0;
+  if (!ReadPositiveDecimal(line.substr(space + 1), 19, &value) || value > kChunkIndexCapBytes) return false;
+  hash->assign(line.substr(0, space));
+  *size = value;
+  return true;
+}
+
 // One later line (already without its LF). Returns false only for a malformed
 // file line; every other kind of line is accepted and may be ignored.
-bool ParseLine(std::string_view line, PatchManifest* out) {
+// *after_file says whether the line before was a file line.
+bool ParseLine(std::string_view line, PatchManifest* out, bool* after_file) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const bool follows_file = *after_file;
+  *after_file = false;
   if (line.starts_with(kVersionPrefix)) {
     out->version.assign(line.substr(kVersionPrefix.size()));
+    return true;
+  }
+  if (line.starts_with(kChunksLinePrefix)) {
+    std::string hash;
+    uint64_t size = 0;
+    if (follows_file && ReadChunksLine(line, &hash, &size)) {
+      out->entries.back().chunks_hash = std::move(hash);
+      out->entries.back().chunks_size = size;
+    }
     return true;
   }
   if (line.starts_with(kReleaseKeyPrefix)) {
@@ -70,6 +96,7 @@ bool ParseLine(std::string_view line, PatchManifest* out) {
   entry.size = ReadManifestSize(size);
   entry.path.assign(path);
   out->entries.push_back(std::move(entry));
+  *after_file = true;
   return true;
 }
 
@@ -175,10 +202,11 @@ bool ParseManifest(std::string_view bytes, PatchManifest* out) {
   if (header_end == std::string_view::npos) return false;  // header alone: no entries
 
   size_t start = header_end + 1;
+  bool after_file = false;
   while (start < bytes.size()) {
     const size_t lf = bytes.find('\n', start);
     const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    if (!ParseLine(bytes.substr(start, end - start), out)) return false;
+    if (!ParseLine(bytes.substr(start, end - start), out, &after_file)) return false;
     start = end + 1;
   }
   return !out->entries.empty() && !FindCollidingPaths(out->entries, nullptr, nullptr);

@@ -11,6 +11,11 @@ struct ManifestEntry {
   std::string hash;   // SHA-256 of the content: exactly 64 digits from "0123456789abcdef"
   uint64_t size = 0;  // bytes
   std::string path;   // relative, "/"-separated, 1 to 240 bytes, passes IsSafeManifestPath
+  // The file's chunk index (chunk_list.h), objects/<chunks_hash> of
+  // chunks_size bytes, from a "chunks" line; empty when the file has none
+  // and is only ever fetched whole.
+  std::string chunks_hash;
+  uint64_t chunks_size = 0;
 };
 
 struct PatchManifest {
@@ -24,6 +29,10 @@ struct PatchManifest {
 };
 
 inline constexpr std::string_view kManifestHeader = "KORVAN-PATCH 1";
+// "chunks HASH SIZE" right after a file line names that file's chunk index.
+// Launchers built before chunk lists skip the line like any line of a kind
+// they do not know, and fetch the file whole.
+inline constexpr std::string_view kChunksLinePrefix = "chunks ";
 inline constexpr size_t kMaxManifestPathBytes = 240;
 // "release-key <64 lowercase hex digits> <generation>": the public half of
 // the release key, and a number that a new release key gets higher than the
@@ -38,7 +47,9 @@ inline constexpr uint64_t kMaxReleaseKeyGeneration = 999999999;
 // malformed, at most one release-key line is there and it is well formed, at
 // least one entry was read and no two paths collide (see FindCollidingPaths).
 // On failure *out holds whatever was read before the failing line and must be
-// discarded.
+// discarded. A chunks line gives the file line just before it its chunk
+// index; one that is malformed, comes after anything else or repeats one is
+// skipped, which only means that the file is fetched whole.
 bool ParseManifest(std::string_view bytes, PatchManifest* out);
 
 // Whether a manifest path can be used as a relative Windows path below the game

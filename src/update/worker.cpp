@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/run_log.h"
+#include "update/chunk_store.h"
 #include "update/disk_space.h"
 #include "update/disk_space_need.h"
 #include "update/hash_cache_file.h"
@@ -131,15 +133,31 @@ void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int3
 
 // One file at a time, each over a session of its own; the install of one
 // overlaps receiving the next.
-DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<const ManifestEntry*>& downloads,
+DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<DownloadPlan>& plans,
                                  const PatchSource& source, HashCache* cache, bool* self_updated) {
   DownloadWriter writer(context);
-  for (size_t j = 0; j < downloads.size(); ++j) {
+  for (size_t j = 0; j < plans.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], source, cache, self_updated, &writer);
+    const DownloadOutcome outcome = DownloadAndInstall(plans[j], source, cache, self_updated, &writer);
     if (outcome != DownloadOutcome::kInstalled) return outcome;
   }
   return FinishDownloads(&writer, cache, self_updated);
+}
+
+uint64_t FetchTotal(const std::vector<DownloadPlan>& plans) {
+  uint64_t total = 0;
+  for (const DownloadPlan& plan : plans) total += plan.fetch_bytes;
+  return total;
+}
+
+// Once the game folder matches the manifest, the kept chunk lists that
+// count are those of its files.
+void KeepOnlyCurrentChunkLists(const PatchManifest& manifest) {
+  std::set<std::string> current;
+  for (const ManifestEntry& entry : manifest.entries) {
+    if (!entry.chunks_hash.empty()) current.insert(entry.hash);
+  }
+  ForgetChunkListsBut(current);
 }
 
 }  // namespace
@@ -202,9 +220,13 @@ void Worker(WorkerStart start) {
   worker_status.file_count.store(static_cast<uint32_t>(all.size()));
 
   std::vector<const ManifestEntry*> downloads;
-  if (!CheckGameFiles(context, manifest, &cache, &downloads))
+  std::vector<const ManifestEntry*> kept_partials;
+  if (!CheckGameFiles(context, manifest, &cache, &downloads, &kept_partials))
     return;  // cancelled: no report, no save
   record.checked = static_cast<uint32_t>(all.size());
+  RemoveUnneededPartials(kept_partials, downloads);
+  std::vector<DownloadPlan> plans;
+  if (!PlanDownloads(context, source, downloads, &cache, &plans)) return;  // cancelled
   SaveHashCacheIfChanged(context, cache, &saved);
   // Nothing is written when it cannot all fit: a full disk found half way
   // leaves the player with half an update and a second wait.
@@ -217,7 +239,9 @@ void Worker(WorkerStart start) {
   }
 
   worker_status.phase.store(kPhaseDownload);
-  worker_status.bytes_total.store(TotalSize(downloads));
+  // What will come from the server: a file put together from its chunks
+  // counts only the chunks it lacks.
+  worker_status.bytes_total.store(FetchTotal(plans));
   worker_status.bytes_done.store(0);
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
@@ -225,8 +249,8 @@ void Worker(WorkerStart start) {
   record.downloading = true;
   const DownloadOutcome outcome =
       worker_transfers > 1
-          ? DownloadAllAtOnce(context, downloads, source, worker_transfers, &cache, &self_updated, &record.kept)
-          : DownloadOneByOne(context, downloads, source, &cache, &self_updated);
+          ? DownloadAllAtOnce(context, plans, source, worker_transfers, &cache, &self_updated, &record.kept)
+          : DownloadOneByOne(context, plans, source, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   // The cache on disk stays as saved after the check; files installed
   // before the failed one are hashed again at the next start, not downloaded.
@@ -236,6 +260,7 @@ void Worker(WorkerStart start) {
     return;
   }
   SaveHashCacheIfChanged(context, cache, &saved);
+  KeepOnlyCurrentChunkLists(manifest);
   record.fetched = static_cast<uint32_t>(downloads.size());
   FinishRun(start, record, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
             static_cast<int>(downloads.size()));

@@ -1,10 +1,12 @@
 // The signed manifest. Every entry kept has a lowercase digest and a safe
 // path, no two paths collide on Windows, a release key kept is well formed,
-// and the manifest written back out parses to the same record.
+// a chunk index it names has a lowercase digest and a size a chunk index can
+// have, and the manifest written back out parses to the same record.
 #include <string>
 
 #include "fuzz_support.h"
 #include "path_checks.h"
+#include "update/chunk_list.h"
 #include "update/manifest.h"
 
 namespace {
@@ -17,8 +19,11 @@ std::string ManifestText(const PatchManifest& manifest) {
   if (!manifest.release_key.empty())
     text += std::string(kReleaseKeyPrefix) + manifest.release_key + " " +
             std::to_string(manifest.release_key_generation) + "\r\n";
-  for (const ManifestEntry& entry : manifest.entries)
+  for (const ManifestEntry& entry : manifest.entries) {
     text += "file " + entry.hash + " " + std::to_string(entry.size) + " " + entry.path + "\r\n";
+    if (!entry.chunks_hash.empty())
+      text += std::string(kChunksLinePrefix) + entry.chunks_hash + " " + std::to_string(entry.chunks_size) + "\n";
+  }
   return text;
 }
 
@@ -35,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ManifestEntry& entry : manifest.entries) {
     FUZZ_CHECK(IsLowerHexDigest(entry.hash));
     FUZZ_CHECK(IsPathSafeByItsOwnRules(entry.path));
+    FUZZ_CHECK(entry.chunks_hash.empty() ? entry.chunks_size == 0
+                                         : IsLowerHexDigest(entry.chunks_hash) && entry.chunks_size >= 1 &&
+                                               entry.chunks_size <= kChunkIndexCapBytes);
   }
   std::vector<std::string> paths;
   for (const ManifestEntry& entry : manifest.entries) paths.push_back(entry.path);
@@ -50,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.entries[i].hash == manifest.entries[i].hash);
     FUZZ_CHECK(again.entries[i].size == manifest.entries[i].size);
     FUZZ_CHECK(again.entries[i].path == manifest.entries[i].path);
+    FUZZ_CHECK(again.entries[i].chunks_hash == manifest.entries[i].chunks_hash);
+    FUZZ_CHECK(again.entries[i].chunks_size == manifest.entries[i].chunks_size);
   }
   return 0;
 }

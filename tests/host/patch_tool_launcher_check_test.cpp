@@ -66,6 +66,8 @@ std::vector<RefusalCase> Cases(const std::string& dev_secret) {
       {"launcher backup", "KorvanLauncher.exe.old", "", "", "MZ old", op,
        "\".old\" file beside the launcher", false},
       {"partial download", "pack/data.pck.korpart", "", "", "half", op, "\".korpart\"", false},
+      {"kept chunk list", "config/launcher_chunks/" + std::string(64, 'a'), "", "", "KORVAN-CHUNKS 1\n", op,
+       "chunk lists of the player's installed files", false},
   };
 }
 

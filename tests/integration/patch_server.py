@@ -20,6 +20,9 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
   no_ranges=True answer a Range request with the whole file (status 200)
   range_off=N    answer a Range request with the range N bytes further on,
                  and a Content-Range that says so
+  flip=N         in answers to Range requests, the byte at offset N of the
+                 file with its bits inverted (whole answers stay right)
+  drop, trickle  apply to the bytes of a Range answer too
   endless_headers=SECONDS  after the status line, a header line every 10 ms
                  and never the end of the headers, for at most SECONDS
   times=N        the fault applies to the next N requests only
@@ -105,8 +108,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             size = os.fstat(f.fileno()).st_size
             asked = self.headers.get("Range")
             if asked and not fault.get("no_ranges"):
-                return self._serve_range(f, size, asked, int(fault.get("range_off", 0)))
-            fault = {k: v for k, v in fault.items() if k not in ("no_ranges", "range_off")}
+                return self._serve_range(f, size, asked, int(fault.get("range_off", 0)), fault)
+            fault = {k: v for k, v in fault.items() if k not in ("no_ranges", "range_off", "flip")}
             if not fault:
                 self._send_headers(200, size)
                 if size:
@@ -114,7 +117,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 return
             self._serve_stream(f, size, fault)
 
-    def _serve_range(self, f, size, asked, shift):
+    def _serve_range(self, f, size, asked, shift, fault):
         unit, _, bounds = asked.partition("=")
         first, _, last = bounds.partition("-")
         if unit.strip() != "bytes" or not first.isdigit() or not last.isdigit():
@@ -128,9 +131,40 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         self.end_headers()  # kept alive: the next piece comes on the same connection
         self.wfile.flush()
+        if not any(k in fault for k in ("flip", "drop", "trickle")):
+            try:
+                self.connection.sendfile(f, first, last - first + 1)
+            except OSError:
+                self.close_connection = True
+            return
+        self._serve_range_faulty(f, first, last, fault)
+
+    def _serve_range_faulty(self, f, first, last, fault):
+        owner = self.server.owner
+        flip = int(fault.get("flip", -1))
+        drop = fault.get("drop")
+        trickle = fault.get("trickle")
+        limit = last - first + 1 if drop is None else min(last - first + 1, int(drop))
+        piece = max(1, min(_CHUNK, int(trickle) // 20)) if trickle else _CHUNK
+        f.seek(first)
+        sent = 0
         try:
-            self.connection.sendfile(f, first, last - first + 1)
+            while sent < limit:
+                data = bytearray(f.read(min(piece, limit - sent)))
+                if not data:
+                    break
+                if first + sent <= flip < first + sent + len(data):
+                    data[flip - first - sent] ^= 0xFF
+                self.wfile.write(data)
+                sent += len(data)
+                if trickle:
+                    owner._release.wait(len(data) / float(trickle))
         except OSError:
+            self.close_connection = True
+            return
+        if drop is not None:
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
             self.close_connection = True
 
     def _endless_headers(self, seconds):

@@ -223,6 +223,35 @@ class SwitchesInABucket(BucketCase):
         self.assertRegex(listed, r'rollback\s+"r1".*served before')
         self.assertRegex(listed, r'switch\s+"r2".*rollback')
 
+    def test_large_files_carry_their_chunk_lists_and_a_prune_keeps_them(self):
+        b = self.bucket
+        big = os.urandom(3 * 1024 * 1024)
+
+        def chunk_objects(release):
+            """The chunk index and list names of the release's large file."""
+            with open(os.path.join(b.folder(release), "manifest.txt")) as f:
+                index = next(l for l in f.read().splitlines() if l.startswith("chunks ")).split()[1]
+            with open(os.path.join(b.folder(release), "objects", index), "rb") as f:
+                return {"objects/" + index, "objects/" + f.read()[20:52].hex()}
+
+        b.publish("r1", dict(client("r1"), **{"pack/big.pck": big}))
+        b.switch("r1")
+        self.assertLessEqual(chunk_objects("r1"), b.stored())
+        player = self.new_game()
+        self.assertOnRelease(w.run_worker(b.public_url(), player), player, "r1")
+        # 50 KB of it change: the player fetches those chunks, as ranges of its object in the bucket.
+        changed = big[:1024 * 1024] + os.urandom(50000) + big[1024 * 1024 + 50000:]
+        b.publish("r2", dict(client("r2"), **{"pack/big.pck": changed}), against="r1")
+        b.switch("r2")
+        self.assertLessEqual(chunk_objects("r2"), b.stored())
+        result = w.run_worker(b.public_url(), player)
+        self.assertOnRelease(result, player, "r2")
+        self.assertRegex(player.log(), r"chunks of pack/big\.pck: 0 of \d+ in the partial file")
+        self.assertNotIn("fetched whole", player.log())
+        b.tool("release", "prune", b.address, "--keep", "1")
+        self.assertLessEqual(chunk_objects("r2"), b.stored())
+        self.assertEqual(b.tool("verify", b.address, "--public-key", PUBLIC_KEY, DEV).returncode, 0)
+
     def test_a_switch_refuses_a_release_that_does_not_verify_and_changes_nothing(self):
         b = self.bucket
         b.publish("r1", client("r1"))

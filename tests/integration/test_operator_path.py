@@ -203,10 +203,17 @@ class OperatorPath(unittest.TestCase):
         fetched = sorted(line.split('"')[1].split()[1]
                          for line in self.nginx.access_log().splitlines()[log_before:])
         # The release record, then only immutable names: the manifest and
-        # signature it names, and the two files.
+        # signature it names, and the two files, the changed pack by way of
+        # its chunk index and list (it has a copy to compare with).
         with open(self.path("releases", "r2", "release.txt")) as f:
             record = f.read().split()
-        objects = [record[7], record[10], w.sha256(files2["pack/new.pck"]), w.sha256(files2["pack/world.pck"])]
+        with open(self.path("releases", "r2", "manifest.txt")) as f:
+            lines = f.read().splitlines()
+        index = lines[lines.index(next(l for l in lines if l.endswith(" pack/world.pck"))) + 1].split()[1]
+        with open(self.path("releases", "r2", "objects", index), "rb") as f:
+            chunk_list = f.read()[20:52].hex()
+        objects = [record[7], record[10], w.sha256(files2["pack/new.pck"]), w.sha256(files2["pack/world.pck"]),
+                   index, chunk_list]
         self.assertEqual(fetched, sorted(["/patch/release.txt"] + ["/patch/objects/" + h for h in objects]))
 
         listing = tool("release", "list", self.path("releases"), link, DEV).stdout

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bucket_release.h"
+#include "chunk_objects.h"
 #include "fd_holder.h"
 #include "interrupts.h"
 #include "key_files.h"
@@ -273,7 +274,12 @@ int BucketSwitch(const std::string& bucket, const std::string& release_given, co
     ToolError("cannot read the manifest of %s again", Quoted(release_given).c_str());
     return kExitFailed;
   }
-  AddReleaseObjects(release.manifest_text, release.signature_text, release.manifest, &release);
+  const int folder = release_fd.fd;
+  const auto read_index = [folder](const std::string& hash, uint64_t size, std::string* bytes) {
+    return ReadSmallFile(folder, ObjectPath(hash).c_str(), static_cast<size_t>(size), bytes);
+  };
+  AddReleaseObjects(release.manifest_text, release.signature_text, release.manifest,
+                    ChunkObjectsOf(release.manifest, read_index), &release);
   PatchEntry served;
   if (ServedNames(state, &served) && served.manifest.hash == release.names.manifest.hash &&
       served.signature.hash == release.names.signature.hash) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "chunk_objects.h"
 #include "tool_output.h"
 #include "update/content_hash.h"
 #include "update/release_record.h"
@@ -30,7 +31,8 @@ bool LockBucket(const S3Connection& c, const char* command, int wait_seconds, He
 }
 
 void AddReleaseObjects(const std::string& manifest_text, const std::string& signature_text,
-                       const PatchManifest& manifest, ReleaseObjects* r) {
+                       const PatchManifest& manifest, const std::vector<ObjectName>& chunk_objects,
+                       ReleaseObjects* r) {
   r->names.manifest = {Sha256Hex(manifest_text), manifest_text.size()};
   r->names.signature = {Sha256Hex(signature_text), signature_text.size()};
   std::set<std::string> seen;
@@ -46,6 +48,7 @@ void AddReleaseObjects(const std::string& manifest_text, const std::string& sign
                               entry.size, entry.hash});
     r->bytes += entry.size;
   }
+  for (const ObjectName& object : chunk_objects) add(object.hash, object.size, ObjectPath(object.hash));
   r->plain_manifest.push_back({"manifest.sig", "manifest.sig", std::string(),
                                r->names.signature.size, r->names.signature.hash});
   r->plain_manifest.push_back({"manifest.txt", "manifest.txt", std::string(),
@@ -79,7 +82,11 @@ bool FetchNamedRelease(const S3Connection& c, const PatchEntry& names, const std
   r->manifest_text = manifest_text;
   r->signature_text = signature_text;
   r->manifest = manifest;
-  AddReleaseObjects(manifest_text, signature_text, manifest, r);
+  std::string ignored;
+  const auto read = [&c, &ignored](const std::string& hash, uint64_t size, std::string* bytes) {
+    return GetBucketObject(c, ObjectPath(hash), size, bytes, &ignored);
+  };
+  AddReleaseObjects(manifest_text, signature_text, manifest, ChunkObjectsOf(manifest, read), r);
   return true;
 }
 

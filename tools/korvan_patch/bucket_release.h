@@ -43,8 +43,11 @@ struct ReleaseObjects {
   std::vector<NeededObject> plain_manifest;  // manifest.sig, then manifest.txt
   uint64_t bytes = 0;                        // of its files
 };
+// chunk_objects: the chunk indexes and lists its large files need
+// (ChunkObjectsOf), objects like the rest.
 void AddReleaseObjects(const std::string& manifest_text, const std::string& signature_text,
-                       const PatchManifest& manifest, ReleaseObjects* release);
+                       const PatchManifest& manifest, const std::vector<ObjectName>& chunk_objects,
+                       ReleaseObjects* release);
 
 // The manifest and signature named, read from the bucket and checked against
 // the names, and the manifest against public_key when one is given.

@@ -1,5 +1,6 @@
 #include "manifest_writer.h"
 
+#include "update/chunk_list.h"
 #include "update/content_hash.h"
 
 namespace {
@@ -66,6 +67,13 @@ std::string ManifestText(const ManifestHead& head, const std::vector<ManifestEnt
     text += ' ';
     text += entry.path;
     text += '\n';
+    if (!entry.chunks_hash.empty()) {
+      text += kChunksLinePrefix;
+      text += entry.chunks_hash;
+      text += ' ';
+      text += std::to_string(entry.chunks_size);
+      text += '\n';
+    }
   }
   return text;
 }
@@ -77,6 +85,9 @@ size_t ManifestTextLength(const ManifestHead& head, const std::vector<std::strin
   length += ReleaseKeyLine(head).size();
   for (size_t i = 0; i < paths.size(); ++i) {
     length += 5 + 64 + 1 + DecimalDigits(sizes[i]) + 1 + paths[i].size() + 1;
+    // Its chunks line, with the longest index size there can be.
+    if (sizes[i] >= kChunkedFileMinBytes)
+      length += kChunksLinePrefix.size() + 64 + 1 + DecimalDigits(kChunkIndexCapBytes) + 1;
   }
   return length;
 }

@@ -2,8 +2,8 @@
 // The text of manifest.txt and its detached signature, as the launcher reads
 // them: the header, the version line when there is one, the release-key line
 // when the release trusts one, one file line per entry in the order given,
-// LF line ends; the signature as 128 lowercase hex digits and LF over
-// exactly those bytes.
+// each followed by its chunks line when it has a chunk index, LF line ends;
+// the signature as 128 lowercase hex digits and LF over exactly those bytes.
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +21,9 @@ struct ManifestHead {
 std::string ManifestText(const ManifestHead& head, const std::vector<ManifestEntry>& entries);
 
 // The length ManifestText would have, from the sizes alone, so that a patch
-// over the launcher's manifest cap is refused before any file is copied.
+// over the launcher's manifest cap is refused before any file is copied. A
+// file large enough for a chunk list counts with the longest chunks line
+// there can be, so this is at most a few bytes a large file too long.
 size_t ManifestTextLength(const ManifestHead& head, const std::vector<std::string>& paths,
                           const std::vector<uint64_t>& sizes);
 

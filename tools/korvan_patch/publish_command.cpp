@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "chunk_objects.h"
 #include "command_args.h"
 #include "content_checks.h"
 #include "commands.h"
 #include "fd_holder.h"
 #include "file_digest.h"
 #include "file_open.h"
+#include "file_write.h"
 #include "game_tree.h"
 #include "interrupts.h"
 #include "key_files.h"
@@ -214,17 +216,8 @@ ContentReport CheckGameContent(int game_fd, const std::vector<GameFile>& files) 
 bool WriteWholeFile(int folder_fd, const char* name, const std::string& text,
                     std::string* error) {
   FdHolder file;
-  file.fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (file.fd >= 0 && left > 0) {
-    const ssize_t written = write(file.fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) break;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (file.fd < 0 || left > 0 || fsync(file.fd) != 0) {
+  file.fd = CreateWithBytes(folder_fd, name, text);
+  if (file.fd < 0 || fsync(file.fd) != 0) {
     *error = std::string("cannot write ") + name + ": " + ErrnoText(errno);
     return false;
   }
@@ -251,10 +244,19 @@ bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::stri
 // A file whose bytes the previous release already has is hard-linked from
 // there instead (hashed first, read back after linking), so a release costs
 // the disk of what changed and an unchanged file keeps its object's name.
-bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files,
+// Every file of at least kChunkedFileMinBytes is cut into its chunk list in
+// the same pass, and its list and index go into objects/ (objects_fd) at once,
+// so memory holds one file's list at a time.
+struct ChunkTally {
+  size_t files = 0;
+  size_t objects_linked = 0;  // from the previous release
+};
+
+bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<GameFile>& files,
                    const SecretKey& key, const std::vector<CheckedLauncher>& launchers,
                    PreviousRelease* previous, ProgressMeter* meter, std::set<std::string>* folders,
-                   std::vector<ManifestEntry>* entries, size_t* linked, std::string* error) {
+                   std::vector<ManifestEntry>* entries, size_t* linked, ChunkTally* chunked,
+                   std::string* error) {
   std::map<std::string, std::string> checked;  // launcher path -> digest of what was checked
   for (const CheckedLauncher& launcher : launchers) {
     checked[launcher.path] = launcher.file.sha256_hex;
@@ -273,6 +275,8 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
     FileDigest digest;
     std::string copy_error;
     bool shared = false;
+    ChunkList chunks;
+    ChunkList* wanted = static_cast<uint64_t>(info.st_size) >= kChunkedFileMinBytes ? &chunks : nullptr;
     if (previous->sizes.count(static_cast<uint64_t>(info.st_size)) != 0 &&
         !previous->links_refused) {
       FileDigest first;
@@ -281,7 +285,7 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
         return false;
       }
       shared = LinkFromPrevious(previous, first.sha256_hex, first.size, files_fd, file.path,
-                                &buffer, &digest);
+                                &buffer, &digest, wanted);
       if (shared) {
         AddProgressBytes(meter, digest.size);
         *linked += 1;
@@ -297,7 +301,7 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
         *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
         return false;
       }
-      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error)) {
+      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error, wanted)) {
         *error = "copying " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
@@ -314,7 +318,16 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
       *error = Quoted(file.path) + " changed after its key and URL were checked";
       return false;
     }
-    entries->push_back({digest.sha256_hex, digest.size, file.path});
+    ChunkIndexName index;
+    if (wanted != nullptr && digest.size >= kChunkedFileMinBytes) {
+      if (!StoreChunkObjects(objects_fd, previous->objects_fd, chunks, &index, &chunked->objects_linked,
+                             &copy_error)) {
+        *error = "the chunk list of " + Quoted(file.path) + ": " + copy_error;
+        return false;
+      }
+      chunked->files += 1;
+    }
+    entries->push_back({digest.sha256_hex, digest.size, file.path, index.hash, index.size});
     AddProgressFile(meter);
   }
   return true;
@@ -336,7 +349,9 @@ bool LauncherAccepts(const std::string& manifest, const std::string& signature,
   for (size_t i = 0; i < entries.size(); ++i) {
     const ManifestEntry& a = parsed.entries[i];
     const ManifestEntry& b = entries[i];
-    if (a.hash != b.hash || a.size != b.size || a.path != b.path) return false;
+    if (a.hash != b.hash || a.size != b.size || a.path != b.path || a.chunks_hash != b.chunks_hash ||
+        a.chunks_size != b.chunks_size)
+      return false;
   }
   return true;
 }
@@ -462,6 +477,7 @@ int RunPublish(int argc, char** argv) {
   // Opened now for the same reason: its files are shared, not copied, where
   // the bytes are the same.
   FdHolder against_dir;
+  FdHolder against_objects;
   PreviousRelease previous;
   if (!request.against.empty()) {
     against_dir.fd = open(request.against.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -472,6 +488,9 @@ int RunPublish(int argc, char** argv) {
     }
     previous.root_fd = against_dir.fd;
     IndexPreviousRelease(against, &previous);
+    against_objects.fd = openat(against_dir.fd, std::string(kObjectsFolder).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    previous.objects_fd = against_objects.fd;  // -1 for a release without objects/
   }
   ManifestHead head;
   head.version = request.version;
@@ -565,7 +584,12 @@ int RunPublish(int argc, char** argv) {
   if (staging_dir.fd >= 0 && mkdirat(staging_dir.fd, "files", 0755) == 0) {
     files_dir.fd = openat(staging_dir.fd, "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  if (files_dir.fd < 0) {
+  FdHolder objects_dir;
+  const std::string objects_name(kObjectsFolder);
+  if (staging_dir.fd >= 0 && mkdirat(staging_dir.fd, objects_name.c_str(), 0755) == 0) {
+    objects_dir.fd = openat(staging_dir.fd, objects_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (files_dir.fd < 0 || objects_dir.fd < 0) {
     ToolError("cannot prepare the staging folder %s: %s", Quoted(staging.path).c_str(),
               ErrnoText(errno).c_str());
     return kExitFailed;
@@ -594,13 +618,22 @@ int RunPublish(int argc, char** argv) {
   std::set<std::string> folders;
   std::vector<ManifestEntry> entries;
   size_t linked = 0;
-  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &previous, &meter, &folders,
-                     &entries, &linked, &error)) {
+  ChunkTally chunked;
+  if (!CopyGameFiles(game.fd, files_dir.fd, objects_dir.fd, files, key, launchers, &previous, &meter,
+                     &folders, &entries, &linked, &chunked, &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
   }
   PrintProgressSummary(&meter, "copied and hashed");
+  if (chunked.files > 0) {
+    ToolNote("%zu file(s) of %s or more cut into chunk lists, so players fetch only their changed "
+             "chunks%s", chunked.files, ByteCountText(kChunkedFileMinBytes).c_str(),
+             chunked.objects_linked > 0
+                 ? (" (" + std::to_string(chunked.objects_linked) + " list object(s) linked from " +
+                    Quoted(request.against) + ")").c_str()
+                 : "");
+  }
   if (!request.against.empty()) {
     ToolNote("%zu of %zu files unchanged since %s: linked, not copied%s", linked, entries.size(),
              Quoted(request.against).c_str(),

@@ -113,6 +113,12 @@ std::string PerPlayerFileProblem(std::string_view path) {
     return std::string("is ") + (temporary ? "a half-written copy of " : "") + file.what + " (" +
            file.name + (temporary ? ".tmp" : "") + ")" + std::string(kBelongs);
   }
+  // The kept chunk lists of the player's own files, named by their digests.
+  constexpr std::string_view kChunkLists = "config/launcher_chunks/";
+  if (LowerAscii(path).starts_with(kChunkLists)) {
+    return "is in " + std::string(kChunkLists) + ", where the launcher keeps the chunk lists of the "
+           "player's installed files" + std::string(kBelongs);
+  }
   if (path.find('/') == std::string_view::npos && LowerAscii(path).ends_with(".old")) {
     return "is a \".old\" file beside the launcher, where a self-update keeps the player's "
            "previous launcher until the next start deletes it" + std::string(kBelongs);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bucket_commands.h"
+#include "chunk_objects.h"
 #include "command_args.h"
 #include "content_checks.h"
 #include "commands.h"
@@ -239,9 +240,18 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
     if (file.fd < 0) {
       problems->Add(Quoted(name) + " " + problem);
     } else {
+      // A chunked file is cut by its index's rule in the same pass, so its
+      // chunk objects are checked against the file's own bytes.
+      ChunkIndex index;
+      std::string index_problem;
+      const bool chunked = !entry.chunks_hash.empty();
+      const bool index_read = chunked && ReadChunkIndexObject(patch_fd, entry, &index, &index_problem);
+      if (chunked && !index_read) problems->Add(index_problem);
+      ChunkList chunks;
       FileDigest digest;
       std::string error;
-      if (!DigestFile(file.fd, -1, &buffer, meter, &digest, &error)) {
+      if (!DigestFile(file.fd, -1, &buffer, meter, &digest, &error, index_read ? &chunks : nullptr,
+                      index_read ? &index.rule : nullptr)) {
         problems->Add(Quoted(name) + ": " + error);
       } else if (digest.size != entry.size) {
         problems->Add(Quoted(name) + " has " + std::to_string(digest.size) +
@@ -249,6 +259,9 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
       } else if (digest.sha256_hex != entry.hash) {
         problems->Add(Quoted(name) + " has SHA-256 " + digest.sha256_hex +
                       ", the manifest says " + entry.hash);
+      } else if (index_read) {
+        for (const std::string& problem : ChunkObjectProblems(patch_fd, entry, index, chunks))
+          problems->Add(problem);
       }
     }
     if (meter != nullptr) AddProgressFile(meter);
