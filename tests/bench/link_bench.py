@@ -6,7 +6,7 @@ worker driver under Wine in the other. Never a test: it prints numbers and
 judges nothing. Needs root (namespaces, tap devices), vde2, nginx and curl.
 
   small    2,000 small files into an empty folder
-  large    3 files of 64 MiB
+  large    3 files of 64 MiB (LINK_BENCH_LARGE_MIB changes the size)
            each: the worker with 1 file at once and with the build's default
            (KORVAN_TRANSFERS of the build tree), curl over one connection,
            curl --parallel --parallel-max 8; and the TLS connections nginx
@@ -43,6 +43,7 @@ import worker_harness as w  # noqa: E402
 ROUNDS = int(os.environ.get("LINK_BENCH_ROUNDS", "1"))
 SMALL_FILES = int(os.environ.get("LINK_BENCH_FILES", "2000"))
 FAIL_RUNS = int(os.environ.get("LINK_BENCH_RUNS", "10"))
+LARGE_MIB = int(os.environ.get("LINK_BENCH_LARGE_MIB", "64"))
 HOST = "korvan-patch.test"
 LOCAL_HOST = "korvan-local.test"  # the same server's files on the client's own loopback
 CLIENT_NS, SERVER_NS, LINK_NS = "korvan_lb_cli", "korvan_lb_srv", "korvan_lb_link"
@@ -295,8 +296,8 @@ def bench_large(work):
     os.makedirs(tree)
     names = ["big%d.pck" % i for i in range(3)]
     for name in names:
-        worker_bench.write_big(os.path.join(tree, name), 64 * MIB)
-    compare(work, tree, names, "== 3 x 64 MiB over a 40 ms round trip")
+        worker_bench.write_big(os.path.join(tree, name), LARGE_MIB * MIB)
+    compare(work, tree, names, "== 3 x %d MiB over a 40 ms round trip" % LARGE_MIB)
 
 
 def bench_restart(work, size=GIB):
