@@ -31,6 +31,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import bench_setup  # the import path and the builds, before the imports below
@@ -212,9 +213,13 @@ def worker_run(transfers, *extra, game=None, host=HOST):
     game = game or w.Game()
     cmd = ["wine", w.DRIVER, "--base", base_url(host), "--game", w.win_path(game.path),
            "--transfers", str(transfers), "--timeout", "1800", *extra]
-    r = subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=1900)
-    result = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+    # Its report goes through a file: a Wine helper that the run starts (the
+    # desktop) inherits its output and would hold a pipe open long after it.
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, stdout=out,
+                       stderr=subprocess.DEVNULL, timeout=1900)
+        out.seek(0)
+        result = w.RunResult(out.read().decode("utf-8", "replace").replace("\r\n", "\n"))
     return (result.run_ms[0] / 1000.0 if result.runs else float("nan")), result, game
 
 
