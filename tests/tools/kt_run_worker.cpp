@@ -101,12 +101,37 @@ std::set<DWORD> ThreadIds() {
   return ids;
 }
 
-// The thread a start created: the one id that was not there before it.
+// Where a thread began, as the system records it: every std::thread begins
+// at the runtime's one trampoline, thread-pool threads elsewhere.
+void* StartAddressOf(HANDLE thread) {
+  using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const QueryThread query = reinterpret_cast<QueryThread>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  constexpr int kThreadQuerySetWin32StartAddress = 9;
+  void* address = nullptr;
+  if (query) query(thread, kThreadQuerySetWin32StartAddress, &address, sizeof address, nullptr);
+  return address;
+}
+
+void* ThreadStartOfStdThread() {
+  static void* address = nullptr;
+  if (!address) std::thread([] { address = StartAddressOf(GetCurrentThread()); }).join();
+  return address;
+}
+
+// The thread a start created: the one id that was not there before it and
+// that began as a std::thread. The run's HTTP calls start thread-pool
+// threads of their own, which may outlive the run (one held by a server
+// that never stops sending) and are none of the run's.
 std::vector<HANDLE> NewThreads(const std::set<DWORD>& before) {
   std::vector<HANDLE> handles;
-  for (DWORD id : ThreadIds())
-    if (!before.count(id))
-      if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) handles.push_back(h);
+  for (DWORD id : ThreadIds()) {
+    if (before.count(id)) continue;
+    HANDLE h = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
+    if (!h) continue;
+    if (StartAddressOf(h) == ThreadStartOfStdThread()) handles.push_back(h);
+    else CloseHandle(h);
+  }
   return handles;
 }
 
@@ -117,6 +142,7 @@ void CloseAll(std::vector<HANDLE>* handles) {
 
 bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
+  ThreadStartOfStdThread();  // before the snapshot: its thread is no run's
   const std::set<DWORD> before = ThreadIds();
   run_started_ms = GetTickCount64();
   const WorkerStart start{.report = WorkerReport{ui.main_window, WM_WORKER_DONE},
