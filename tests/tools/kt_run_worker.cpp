@@ -16,6 +16,7 @@
 //   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
 //                        process killed mid-run still tells how far it got
 //   --manifest-deadline MS  lower the connect phase's overall deadline
+//   --receive-wait MS    lower the bound on each wait for body data
 //   --timeout SECONDS    give up waiting for the run (default 120; the tests
 //                        pass one that fits the transfer they start)
 //   --transfers N        files fetched at once instead of the build's setting
@@ -47,6 +48,7 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "update/disk_space.h"
+#include "update/http_client.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -211,6 +213,8 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--transfers" && has_value) worker_transfers = static_cast<size_t>(_wtoi(argv[++i]));
     else if (flag == L"--manifest-deadline" && has_value)
       manifest_phase_deadline_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
+    else if (flag == L"--receive-wait" && has_value)
+      http_receive_wait_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
     else if (flag == L"--cancel-at" && has_value) {
       if (swscanf(argv[++i], L"%d:%u:%llu", &cancel_phase, &cancel_file, &cancel_bytes) != 3) return 2;
     } else if (flag == L"--repair") repair = true;
