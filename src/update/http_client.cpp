@@ -105,10 +105,22 @@ constexpr DWORD kFirstReadBytes = 8192;
 bool ReadBody(const WorkerContext& context, HttpRequest* request, uint64_t limit,
               const HttpBodyCallback& on_block, uint64_t* received) {
   DWORD pace = 0;  // what a read may ask for beyond what has arrived; 0: nothing
+  ULONGLONG window_start = GetTickCount64();  // of the receive wait the body's pace is judged over
+  uint64_t window_bytes = 0;
   const auto deliver = [&](DWORD got) {
     if (got > limit - *received) return false;
     *received += got;
-    return on_block(RequestBuffer(*request), static_cast<uint32_t>(got));
+    if (!on_block(RequestBuffer(*request), static_cast<uint32_t>(got))) return false;
+    window_bytes += got;
+    const ULONGLONG now = GetTickCount64();
+    if (now - window_start < http_receive_wait_ms) return true;
+    if (window_bytes < kHttpSlowestBytesPerWait) {
+      request->ended_by = HttpBound::kTooSlow;
+      return false;
+    }
+    window_start = now;
+    window_bytes = 0;
+    return true;
   };
   const auto to_boundary = [&] {
     return kHttpReadBlockBytes - static_cast<DWORD>(*received % kHttpReadBlockBytes);
@@ -195,6 +207,9 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
   } else if (failure.bound == HttpBound::kReceive) {
     snprintf(cause, sizeof cause, "nothing of the body came for %g s (status %lu)", http_receive_wait_ms / 1000.0,
              failure.status);
+  } else if (failure.bound == HttpBound::kTooSlow) {
+    snprintf(cause, sizeof cause, "less than %u bytes of the body came in %g s (status %lu)",
+             kHttpSlowestBytesPerWait, http_receive_wait_ms / 1000.0, failure.status);
   } else if (failure.error == ERROR_WINHTTP_REDIRECT_FAILED) {
     snprintf(cause, sizeof cause, "redirect refused (WinHTTP error %lu)", failure.error);
   } else if (failure.secure_flags != 0 || IsCertificateError(failure.error)) {

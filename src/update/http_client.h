@@ -32,6 +32,10 @@ extern uint32_t http_header_deadline_ms;
 inline constexpr uint32_t kHttpReceiveWaitMs = 60000;
 // The receive wait the launcher keeps itself: kHttpReceiveWaitMs, lowered only by tests.
 extern uint32_t http_receive_wait_ms;
+// A body that brings less than this in a whole receive wait fails too: a
+// server that trickles a byte now and then would otherwise hold a download
+// for days, since every wait ends well within its bound.
+inline constexpr uint32_t kHttpSlowestBytesPerWait = 1024;
 
 // Gets one block of the body; returns false to abort the transfer.
 using HttpBodyCallback = std::function<bool(const unsigned char* data, uint32_t count)>;

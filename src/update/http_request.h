@@ -24,6 +24,7 @@ enum class HttpBound {
   kPhase,    // the context's deadline (one for a whole phase)
   kHeaders,  // the response headers did not all come in time
   kReceive,  // nothing came of the body for a whole receive wait
+  kTooSlow,  // less than kHttpSlowestBytesPerWait came in a whole receive wait
 };
 
 struct HttpRequestState;  // shared with WinHTTP and the operation being started
