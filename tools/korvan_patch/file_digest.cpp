@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "interrupts.h"
+#include "key_copy_scan.h"
 #include "progress_meter.h"
 #include "tool_output.h"
 #include "update/content_hash.h"
@@ -29,7 +30,7 @@ bool WriteAll(int fd, const unsigned char* data, size_t size, std::string* error
 }  // namespace
 
 bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* meter,
-                FileDigest* out, std::string* error) {
+                FileDigest* out, std::string* error, KeyCopyScan* scan) {
   posix_fadvise(src_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Sha256Stream stream;
   Sha256Begin(&stream);
@@ -48,6 +49,7 @@ bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* met
     if (got == 0) break;
     const size_t count = static_cast<size_t>(got);
     Sha256Add(&stream, buffer->bytes.data(), count);
+    if (scan != nullptr) ScanForKeyCopy(buffer->bytes.data(), count, scan);
     if (copy_fd >= 0 && !WriteAll(copy_fd, buffer->bytes.data(), count, error)) return false;
     out->size += count;
     if (meter != nullptr) AddProgressBytes(meter, count);

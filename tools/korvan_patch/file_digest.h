@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+struct KeyCopyScan;
 struct ProgressMeter;
 
 struct FileDigest {
@@ -20,6 +21,7 @@ struct BlockBuffer {
 };
 
 // Reads src_fd to its end. When copy_fd is not -1 every block is also written
-// there. Fails with *error set on a read or write error or an interrupt.
+// there; when scan is given every block is also searched for a copy of the
+// secret key. Fails with *error set on a read or write error or an interrupt.
 bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* meter,
-                FileDigest* out, std::string* error);
+                FileDigest* out, std::string* error, KeyCopyScan* scan = nullptr);

@@ -33,6 +33,7 @@
 #include "file_open.h"
 #include "game_tree.h"
 #include "interrupts.h"
+#include "key_copy_scan.h"
 #include "key_files.h"
 #include "launcher_checks.h"
 #include "launcher_file.h"
@@ -241,8 +242,10 @@ bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::stri
 // A file whose bytes the previous release already has is hard-linked from
 // there instead (hashed first, read back after linking), so a release costs
 // the disk of what changed and an unchanged file keeps its object's name.
+// Every file's bytes are searched for the secret key as they are read; the
+// files that hold it are all named, and nothing is published.
 bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files,
-                   const SecretKey& key, const std::vector<CheckedLauncher>& launchers,
+                   const KeyCopyPatterns& key_forms, const std::vector<CheckedLauncher>& launchers,
                    PreviousRelease* previous, ProgressMeter* meter, std::set<std::string>* folders,
                    std::vector<ManifestEntry>* entries, size_t* linked, std::string* error) {
   std::map<std::string, std::string> checked;  // launcher path -> digest of what was checked
@@ -250,6 +253,7 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
     checked[launcher.path] = launcher.file.sha256_hex;
   }
   BlockBuffer buffer;
+  size_t key_copies = 0;
   for (const GameFile& file : files) {
     if (!MakeParentFolders(files_fd, file.path, folders, error)) return false;
     FdHolder source;
@@ -263,10 +267,14 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
     FileDigest digest;
     std::string copy_error;
     bool shared = false;
+    // The scan of the pass whose bytes are published: the copy, or the
+    // first reading of a file that is then shared (its object's digest is
+    // that reading's).
+    KeyCopyScan scan{&key_forms};
     if (previous->sizes.count(static_cast<uint64_t>(info.st_size)) != 0 &&
         !previous->links_refused) {
       FileDigest first;
-      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error)) {
+      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error, &scan)) {
         *error = "reading " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
@@ -279,6 +287,7 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
         *error = "cannot read " + Quoted(file.path) + " again: " + ErrnoText(errno);
         return false;
       }
+      if (!shared) scan = KeyCopyScan{&key_forms};
     }
     if (!shared) {
       FdHolder copy;
@@ -287,7 +296,7 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
         *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
         return false;
       }
-      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error)) {
+      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error, &scan)) {
         *error = "copying " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
@@ -295,9 +304,11 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
       // single syncfs after the copy waits for all of it (see FlushStaging).
       sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    if (digest.sha256_hex == key.file_sha256) {
-      *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
-      return false;
+    if (scan.found) {
+      BreakProgressLine(meter);
+      ToolError("%s is or holds a copy of the secret key file (its secret half, %s); it is not published",
+                Quoted(file.path).c_str(), scan.found);
+      ++key_copies;
     }
     auto launcher = checked.find(file.path);
     if (launcher != checked.end() && launcher->second != digest.sha256_hex) {
@@ -306,6 +317,10 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
     }
     entries->push_back({digest.sha256_hex, digest.size, file.path});
     AddProgressFile(meter);
+  }
+  if (key_copies > 0) {
+    *error = std::to_string(key_copies) + " file(s) in GAME_DIR hold the secret key";
+    return false;
   }
   return true;
 }
@@ -424,6 +439,13 @@ int RunPublish(int argc, char** argv) {
     return kExitFailed;
   }
   const std::string public_hex = PublicKeyHex(key);
+  KeyCopyPatterns key_forms;
+  {
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    crypto_sign_ed25519_sk_to_seed(seed, key.bytes);
+    MakeKeyCopyPatterns(seed, &key_forms);
+    sodium_memzero(seed, sizeof seed);
+  }
   // Read now: OLD_PATCH may be PATCH_DIR itself, replaced below.
   PatchManifest against;
   if (!request.against.empty() && !ReadPatchManifest(request.against, &against, &error)) {
@@ -555,7 +577,7 @@ int RunPublish(int argc, char** argv) {
   std::set<std::string> folders;
   std::vector<ManifestEntry> entries;
   size_t linked = 0;
-  if (!CopyGameFiles(game.fd, files_dir.fd, files, key, launchers, &previous, &meter, &folders,
+  if (!CopyGameFiles(game.fd, files_dir.fd, files, key_forms, launchers, &previous, &meter, &folders,
                      &entries, &linked, &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
