@@ -86,7 +86,10 @@ const char kPublishHelp[] =
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
-    "  --replace          replace a PATCH_DIR that already holds something\n"
+    "  --replace          replace a PATCH_DIR that already holds something; it takes\n"
+    "                     turns with other commands replacing PATCH_DIR (the lock file\n"
+    "                     .NAME.lock beside it, waiting up to 600 s) and gives up,\n"
+    "                     publishing nothing, when PATCH_DIR was replaced meanwhile\n"
     "  --against OLD_PATCH  hard-link the files whose bytes OLD_PATCH already has\n"
     "                     instead of copying them (same file system), and at the end\n"
     "                     print what players of OLD_PATCH will download (as\n"
@@ -119,6 +122,45 @@ struct PublishRequest {
   bool allow_development = false;  // ship launchers with the test key or a local server
   std::string against;  // OLD_PATCH for the closing summary, empty without one
 };
+
+// What stands at PATCH_DIR, to tell whether another command replaced it
+// meanwhile: every publish puts a new folder there.
+struct TargetIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const TargetIdentity&) const = default;
+};
+
+TargetIdentity IdentityOf(const PatchTarget& target) {
+  struct stat info;
+  if (lstat(target.path.c_str(), &info) != 0) return TargetIdentity();
+  return TargetIdentity{true, info.st_dev, info.st_ino};
+}
+
+bool TargetUnchanged(const PatchTarget& target, const TargetIdentity& at_start) {
+  if (IdentityOf(target) == at_start) return true;
+  ToolError("PATCH_DIR %s was replaced by another command since this publish started; it is not "
+            "replaced again: nothing was published (publish again to replace what is there now)",
+            Quoted(target.given).c_str());
+  return false;
+}
+
+// publish --replace takes turns with every command that replaces what is
+// served there: it holds the lock file ".NAME.lock" beside PATCH_DIR, the
+// one the release commands hold beside a served link, from its copying to
+// its end. One that waited, or that finds PATCH_DIR replaced since it
+// started, gives up: replacing that patch now would undo another
+// operator's publish without a word.
+bool TakeReplaceTurn(const PatchTarget& target, const TargetIdentity& at_start, FolderLock* lock) {
+  const ServedLink beside{target.given, target.parent, target.name, target.path};
+  std::string error;
+  if (!TakeServedLinkLock(beside, "publish --replace", kDefaultLockWaitSeconds, lock, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  return TargetUnchanged(target, at_start);
+}
 
 bool IsSameFile(const GameFile& file, const SecretKey& key) {
   return file.device == key.file_device && file.inode == key.file_inode;
@@ -503,6 +545,7 @@ int RunPublish(int argc, char** argv) {
               "publish into a new folder (see docs/publishing.md)", Quoted(target.given).c_str());
     return kExitFailed;
   }
+  const TargetIdentity target_at_start = IdentityOf(target);
 
   // Step 2.
   std::vector<GameFile> files;
@@ -545,8 +588,14 @@ int RunPublish(int argc, char** argv) {
 
   // Step 3.
   CatchInterrupts();
+  if (!CreateMissingParents(target, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  FolderLock replace_turn;
+  if (request.replace && !TakeReplaceTurn(target, target_at_start, &replace_turn)) return kExitFailed;
   StagingHolder staging;
-  if (!CreateMissingParents(target, &error) || !MakeStagingFolder(target, &staging.path, &staging.lock, &error)) {
+  if (!MakeStagingFolder(target, &staging.path, &staging.lock, &error)) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }
@@ -628,6 +677,7 @@ int RunPublish(int argc, char** argv) {
   }
 
   // Step 5.
+  if (request.replace && !TargetUnchanged(target, target_at_start)) return kExitFailed;
   std::string note;
   if (!InstallPatchFolder(staging.path, target, request.replace, &error, &note)) {
     ToolError("%s; nothing was published", error.c_str());
