@@ -16,8 +16,9 @@ const char kKeygenHelp[] =
     "  DIR/patch_key.secret  the secret key (mode 0600); keep it off the patch server\n"
     "  DIR/patch_key.public  the public key, 64 hex digits\n"
     "DIR is created (mode 0700) if it does not exist. Existing key files are never\n"
-    "replaced. The public key is printed on standard output: build the launcher with\n"
-    "-DKORVAN_PATCH_PUBLIC_KEY=<those digits>.\n"
+    "replaced. The public key is printed on standard output: build the launcher you\n"
+    "ship for it with scripts/build_release.sh --key <those digits> --url ... --out DIR\n"
+    "(docs/publishing.md).\n"
     "\n"
     "options:\n"
     "  --out DIR   folder for the two key files\n"
@@ -48,7 +49,9 @@ int RunKeygen(int argc, char** argv) {
   }
   ToolNote("wrote %s/%s (keep it secret and backed up) and %s/%s", folder.c_str(),
            kSecretKeyFileName, folder.c_str(), kPublicKeyFileName);
-  ToolNote("build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=%s", public_hex.c_str());
+  ToolNote("build the launcher you ship for this key with: bash scripts/build_release.sh --key %s "
+           "--url https://YOUR-SERVER/patch/ --out DIR (see docs/publishing.md)",
+           public_hex.c_str());
   std::printf("%s\n", public_hex.c_str());
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
