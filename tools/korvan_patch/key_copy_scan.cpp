@@ -146,13 +146,14 @@ void MakeKeyCopyPatterns(const unsigned char (&seed)[crypto_sign_SEEDBYTES], Key
   patterns->base64_found.assign(accepting.begin(), accepting.end());
   for (std::vector<int>* letters : {&raw[0], &hex[0], &base64[0], &base64[1], &base64[2]}) Wipe(letters);
   for (int byte = 0; byte < 256; ++byte) {
-    patterns->starts[byte] = patterns->raw[static_cast<size_t>(byte)] != 0 ||
-                             patterns->hex[static_cast<size_t>(byte)] != 0 ||
-                             patterns->base64[static_cast<size_t>(byte)] != 0;
+    const bool starts = patterns->raw[static_cast<size_t>(byte)] != 0 ||
+                        patterns->hex[static_cast<size_t>(byte)] != 0 ||
+                        patterns->base64[static_cast<size_t>(byte)] != 0;
+    patterns->pass[byte] = starts ? 0 : 1;
     const unsigned char c = static_cast<unsigned char>(byte);
-    patterns->foreign[byte] = HexLetter(c) == kReset && Base64Letter(c) == kReset;
+    patterns->foreign[byte] = HexLetter(c) == kReset && Base64Letter(c) == kReset ? 1 : 0;
   }
-  for (const unsigned char byte : seed) patterns->foreign[byte] = false;
+  for (const unsigned char byte : seed) patterns->foreign[byte] = 0;
 }
 
 void ScanForKeyCopy(const unsigned char* data, size_t size, KeyCopyScan* scan) {
@@ -161,22 +162,25 @@ void ScanForKeyCopy(const unsigned char* data, size_t size, KeyCopyScan* scan) {
   const uint8_t* raw = patterns.raw.data();
   const uint8_t* hex = patterns.hex.data();
   const uint8_t* base64 = patterns.base64.data();
-  const bool* starts = patterns.starts;
-  const bool* foreign = patterns.foreign;
+  const uint8_t* pass = patterns.pass;
+  const uint8_t* foreign = patterns.foreign;
+  const bool zeros_pass = pass[0] != 0;
   size_t r = scan->raw, h = scan->hex, b = scan->base64;
-  const bool zero_starts = starts[0];
   for (size_t i = 0; i < size;) {
     if ((r | h | b) == 0) {
       // Every automaton at its start, so a copy can only begin at i or
-      // later, and one that begins within the next kShortestCopy bytes
-      // holds the last of them; runs of zero bytes (padding) change no
-      // state unless the seed begins with one.
+      // later. One beginning within the next kShortestCopy bytes would hold
+      // the last of them: a byte there that no form holds rules them all
+      // out. Runs of zero bytes (padding) change no state unless the seed
+      // begins with one; otherwise only a byte that can begin a copy is
+      // stepped. (On real files this branching loop is faster than a
+      // branch-free sum of the probes; only uniform noise favours the latter.)
       for (;;) {
         if (i + kShortestCopy <= size && foreign[data[i + kShortestCopy - 1]]) {
           i += kShortestCopy;
-        } else if (i + 8 <= size && !zero_starts && IsZeroWord(data + i)) {
+        } else if (i + 8 <= size && zeros_pass && IsZeroWord(data + i)) {
           i += 8;
-        } else if (i < size && !starts[data[i]]) {
+        } else if (i < size && pass[data[i]]) {
           ++i;
         } else {
           break;

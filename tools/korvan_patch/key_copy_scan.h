@@ -30,8 +30,11 @@ struct KeyCopyPatterns {
   std::vector<uint8_t> base64;
   uint8_t raw_found = 0, hex_found = 0;  // the accepting state of the first two
   std::vector<uint8_t> base64_found;     // per state of the third (which has three patterns)
-  bool starts[256] = {};                 // bytes that move some automaton off its first state
-  bool foreign[256] = {};                // bytes no form of the key can hold
+  // For the skip between copies, per byte: pass is 1 unless the byte moves
+  // some automaton off its first state (it may begin a form); foreign is 1
+  // when no form can hold it, so no copy spans it.
+  uint8_t pass[256] = {};
+  uint8_t foreign[256] = {};
   KeyCopyPatterns() = default;
   KeyCopyPatterns(const KeyCopyPatterns&) = delete;
   KeyCopyPatterns& operator=(const KeyCopyPatterns&) = delete;
