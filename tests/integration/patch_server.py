@@ -29,7 +29,8 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
                  the file's bytes after it
   chunked=CASE   a chunked answer whose body is the hostile encoding CASE of
                  HOSTILE_CHUNKED below, kept up until the client hangs up,
-                 release_stalls() or stop()
+                 release_stalls() or stop(); as fast as the client takes it,
+                 or with chunk_pause=SECONDS after each piece of up to 64 KiB
   times=N        the fault applies to the next N requests only
 
 In-process: PatchServer(root).start(), .set_fault(path, **fault),
@@ -105,7 +106,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if "header_flood" in fault:
             return self._header_flood(int(fault["header_flood"]))
         if "chunked" in fault:
-            return self._serve_chunked(fault["chunked"])
+            return self._serve_chunked(fault["chunked"], float(fault.get("chunk_pause", 0)))
         if "body" in fault:
             data = fault["body"]
             return self._serve_bytes(data if isinstance(data, bytes) else data.encode("latin-1"), fault)
@@ -176,7 +177,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
-    def _serve_chunked(self, case):
+    def _serve_chunked(self, case, pause):
         owner = self.server.owner
         release = owner._release
         self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
@@ -190,6 +191,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                     release.wait(0.5)
                     continue
                 self.wfile.write(piece)
+                if pause:
+                    self.wfile.flush()
+                    release.wait(pause)
             self.wfile.flush()
         except OSError:
             pass

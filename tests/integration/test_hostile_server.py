@@ -14,6 +14,10 @@ import patch_server
 import worker_harness as w
 
 BOUND_MS = "2000"
+# The hostile bodies come at up to 64 MiB/s here, not as fast as loopback
+# goes: the bounds are the same, and the test leaves the machine's cores to
+# the tests beside it.
+PAUSE = 0.001
 HANG_SECONDS = 120
 # Far above what a run needs (about 20 MiB under Wine), far below what a
 # body read into memory or a header flood kept whole would take.
@@ -62,7 +66,7 @@ class HostileTransfers(unittest.TestCase):
         for case, (what, _) in patch_server.HOSTILE_CHUNKED.items():
             for way, (args, most) in ways.items():
                 with self.subTest(case=case, way=way, what=what):
-                    self.server.set_fault("x.bin", chunked=case)
+                    self.server.set_fault("x.bin", chunked=case, chunk_pause=PAUSE)
                     r = http_get(self.url, *args)
                     self.assertLessEqual(r["bytes"], most, r)
                     self.assertFalse(r["ok"] == 1 and r["sha256"] == w.sha256(FILE), r)
@@ -102,8 +106,8 @@ class HostileRun(w.PatchRunCase):
         return [line for line in self.game.log().splitlines() if text in line]
 
     def test_a_hostile_entry_ends_the_connect_phase_offline_naming_the_entry(self):
-        for fault in ({"chunked": "size_64_bits_all_ones"}, {"chunked": "size_line_endless"},
-                      {"header_flood": FLOOD_BYTES}):
+        for fault in ({"chunked": "size_64_bits_all_ones", "chunk_pause": PAUSE},
+                      {"chunked": "size_line_endless", "chunk_pause": PAUSE}, {"header_flood": FLOOD_BYTES}):
             with self.subTest(fault=fault):
                 self.server.clear_faults()
                 self.server.set_fault("entry.txt", **fault)
@@ -124,7 +128,7 @@ class HostileRun(w.PatchRunCase):
         for case in ("size_64_bits_all_ones", "chunk_overruns", "chunks_trickle", "chunks_endless"):
             with self.subTest(case=case):
                 self.server.clear_faults()
-                self.server.set_fault(name, chunked=case)
+                self.server.set_fault(name, chunked=case, chunk_pause=PAUSE)
                 r = self.bounded_run()
                 self.server.release_stalls()
                 self.assertEqual(r.done, [(3, 0)], r.text)
