@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+# The publishing tool speaks S3 through libcurl, which signs its requests.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.87)
 
 add_library(korvan_pure STATIC ${KORVAN_PURE_SOURCES})
 target_include_directories(korvan_pure PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
@@ -12,7 +14,7 @@ file(GLOB KORVAN_PATCH_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/
 if(KORVAN_PATCH_TOOL_SOURCES)
   add_executable(korvan-patch ${KORVAN_PATCH_TOOL_SOURCES})
   target_compile_options(korvan-patch PRIVATE ${KORVAN_WARNINGS})
-  target_link_libraries(korvan-patch PRIVATE korvan_pure)
+  target_link_libraries(korvan-patch PRIVATE korvan_pure PkgConfig::CURL)
 endif()
 
 # Native helpers for the integration tests (e.g. signing hand-made manifests).
@@ -37,8 +39,12 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB KORVAN_HOST_TESTS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/pure/*.cpp ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
-add_executable(korvan_host_tests ${KORVAN_HOST_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
-target_include_directories(korvan_host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+# The tool's decisions that are functions of their input alone are tested
+# directly, beside the tests that run the tool.
+add_executable(korvan_host_tests ${KORVAN_HOST_TESTS} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+               ${CMAKE_SOURCE_DIR}/tools/korvan_patch/bucket_history.cpp)
+target_include_directories(korvan_host_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
+                           ${CMAKE_SOURCE_DIR}/tools/korvan_patch)
 target_compile_options(korvan_host_tests PRIVATE ${KORVAN_WARNINGS})
 target_compile_definitions(korvan_host_tests PRIVATE KORVAN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            KORVAN_HOST_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -17,13 +17,18 @@ set(KORVAN_PURE_SOURCES
   src/render/hit_regions.cpp
   src/render/news_layout.cpp
   src/render/options_panel_layout.cpp
+  src/render/status_layout.cpp
   src/render/status_panel_model.cpp
   src/render/text_fit.cpp
+  src/update/chunk_list.cpp
+  src/update/chunk_plan.cpp
+  src/update/content_chunks.cpp
   src/update/content_hash.cpp
   src/update/disk_space_need.cpp
   src/update/entry_object.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
+  src/update/release_record.cpp
   src/update/signature.cpp
   src/window/input_rules.cpp
 )

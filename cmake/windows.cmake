@@ -149,9 +149,10 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
     ENVIRONMENT "KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()
 # The tests that prove a download's integrity (tampered, short and long
-# bodies, cancel, a killed process, files past 4 GiB) again with eight files
-# in flight, the other mode of the KORVAN_TRANSFERS setting.
-foreach(name test_worker_failures test_kill test_nginx_patch)
+# bodies, cancel, a killed process, files past 4 GiB, chunked updates and
+# their resume) again with eight files in flight, the other mode of the
+# KORVAN_TRANSFERS setting.
+foreach(name test_worker_failures test_kill test_nginx_patch test_chunked_update)
   add_test(NAME integration.transfers8.${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/integration/with_own_wine.sh
                    python3 -m unittest -v ${name}

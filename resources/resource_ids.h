@@ -47,4 +47,11 @@
 /* splash picture, JPEG 480 x 360; embedded but drawn by no painter */
 #define IDR_SPLASH          228
 
+/* fonts of the last resort, TrueType: used only when a system has neither
+   named family of a chain (resources/fonts, scripts/make_fonts.sh) */
+#define IDR_FONT_SANS_REGULAR  229
+#define IDR_FONT_SANS_BOLD     230
+#define IDR_FONT_SERIF_REGULAR 231
+#define IDR_FONT_SERIF_BOLD    232
+
 #endif

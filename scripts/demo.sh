@@ -2,18 +2,23 @@
 # The launcher's main job, end to end, on this machine:
 #   makes a demo game client, publishes it as a signed patch with a key made
 #   on the spot, builds a launcher that trusts that key and a loopback server,
-#   serves the patch (throttled, so the download can be watched), and runs the
-#   launcher from an empty game folder under Wine, taking screenshots.
+#   switches the release live with a release key of its own (which signs the
+#   release record players read first), serves it (throttled, so the download
+#   can be watched), and runs the launcher from an empty game folder under
+#   Wine, taking screenshots. "again" refreshes the release record first, as
+#   the server's daily cron does.
 #
 #   bash scripts/demo.sh          full demo (fresh client, key, patch, game folder)
 #   bash scripts/demo.sh again    run the launcher again on the same game folder
 #
 # Uses the user's display when DISPLAY is set, otherwise a private Xvfb.
+# Everything it makes goes below build/demo (KORVAN_DEMO_DIR, an absolute
+# folder, moves it: the test command's own run of the demo uses another).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 mode=${1:-full}
-demo="$root/build/demo"
+demo=${KORVAN_DEMO_DIR:-$root/build/demo}
 rate=${KORVAN_DEMO_RATE:-3000000}   # bytes per second the server sends
 
 server_pid=""
@@ -93,7 +98,7 @@ configure() {  # TREE CMAKE-ARGS... (the toolchain only on a tree's first config
 if [ "$mode" = full ]; then
   step "installing what is missing (Debian packages, libsodium for Windows; a few minutes on a fresh machine, then nothing)"
   bash scripts/setup.sh
-  rm -rf "$demo/client" "$demo/www" "$demo/keys" "$demo/game" "$demo/screens"
+  rm -rf "$demo/client" "$demo/www" "$demo/releases" "$demo/keys" "$demo/server-keys" "$demo/game" "$demo/screens"
   mkdir -p "$demo"
   : > "$build_log"
 
@@ -101,9 +106,10 @@ if [ "$mode" = full ]; then
   cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release >>"$build_log"
   build_targets build/host korvan-patch
 
-  step "making a demo signing key (never committed) in $demo/keys"
+  step "making a demo patch key (never committed) in $demo/keys, and a release key for the server in $demo/server-keys"
   public_key=$(build/host/korvan-patch keygen --out "$demo/keys" | tail -n 1)
-  say "public key $public_key"
+  build/host/korvan-patch keygen --release --out "$demo/server-keys" >/dev/null 2>&1
+  say "patch key $public_key"
 
   port=$(free_port)
   echo "$port" > "$demo/port"
@@ -112,21 +118,30 @@ if [ "$mode" = full ]; then
     -DKORVAN_PATCH_PUBLIC_KEY="$public_key" -DKORVAN_PATCH_BASE_URL="http://127.0.0.1:$port/patch/"
   build_targets "$demo/windows" KorvanLauncher korvan_stand_in
 
-  step "making the demo game client in $demo/client and publishing it as a signed patch (seconds)"
+  release="$demo/releases/2026.12.31-demo"
+  step "making the demo game client in $demo/client, publishing it as a signed release and switching it live (seconds)"
   python3 scripts/demo_client.py "$demo/client" "$demo/windows/korvan_stand_in.exe"
   # The launcher is an ordinary file of the client, as in a real release, so
   # publish and verify check it like any other. Its server is on loopback,
   # which only a test setup may ship: hence --allow-development.
   cp "$demo/windows/KorvanLauncher.exe" "$demo/client/KorvanLauncher.exe"
-  tool_quietly publish "$demo/client" "$demo/www/patch" \
-    --key "$demo/keys/patch_key.secret" --version "2026.12.31-demo" --allow-development
-  tool_quietly verify "$demo/www/patch" --public-key "$public_key" --allow-development
-  say "$(grep -c '^file ' "$demo/www/patch/manifest.txt") files in $demo/www/patch"
+  tool_quietly publish "$demo/client" "$release" --key "$demo/keys/patch_key.secret" \
+    --release-public "$demo/server-keys/release_key.public" --version "2026.12.31-demo" --allow-development
+  tool_quietly verify "$release" --public-key "$public_key" --allow-development
+  mkdir -p "$demo/www"
+  tool_quietly release switch "$demo/www/patch" "$release" --release-key "$demo/server-keys/release_key.secret" \
+    --public-key "$public_key" --allow-development
+  say "$(grep -c '^file ' "$release/manifest.txt") files in $release, served as $demo/www/patch"
+  say "$(grep '^record: ' "$demo/tool.log" | sed 's/^record: /release record: /')"
   mkdir -p "$demo/game"
   cp "$demo/windows/KorvanLauncher.exe" "$demo/game/KorvanLauncher.exe"
 else
   [ -f "$demo/game/KorvanLauncher.exe" ] && [ -f "$demo/port" ] || { echo "demo: run 'bash scripts/demo.sh' first" >&2; exit 1; }
   port=$(cat "$demo/port")
+  # What the patch server's daily cron does, so the record never expires
+  # however long ago the full demo ran.
+  tool_quietly release refresh "$demo/www/patch" --release-key "$demo/server-keys/release_key.secret"
+  say "$(grep '^record: ' "$demo/tool.log" | sed 's/^record: /release record refreshed: /')"
 fi
 
 shots="$demo/screens/$mode"
@@ -183,7 +198,7 @@ echo
 say "launcher log: $log"
 say "  ${done_line#*] }"
 phase=$(sed -n 's/.*phase \([0-9]*\).*/\1/p' <<<"$done_line")
-names=(connect check download ready offline badsig failed)
+names=(connect check download ready offline badsig failed older outdated)
 say "final phase: ${names[${phase:-6}]:-unknown}"
 identical=0
 python3 - "$demo/client" "$demo/game" <<'PY' || identical=$?

@@ -12,8 +12,9 @@ out="$root/build/screens"
 readme=0
 if [ "${1:-}" = --readme ]; then readme=1; shift; fi
 states=("$@")
-[ ${#states[@]} -gt 0 ] || states=(connect check download ready offline badsig failed failed_path first_offline
-                                    first_failed options lang detail drop)
+[ ${#states[@]} -gt 0 ] || states=(connect check download ready offline badsig older outdated failed failed_path
+                                    failed_disk first_offline first_badsig first_failed first_failed_short
+                                    options lang detail drop)
 languages=(pt en es fr de tr)
 
 source "$root/scripts/wine_env.sh"

@@ -25,6 +25,10 @@ packages+=(osslsigncode openssl)
 # The link benchmark (tests/bench/link_bench.py): a delayed link between
 # network namespaces, and ip.
 packages+=(vde2 iproute2)
+# Releases in S3-compatible object storage: libcurl signs the publishing
+# tool's requests; the tests run Ceph's radosgw on loopback (one monitor,
+# manager and OSD; about 450 MB installed) and Varnish as a second cache.
+packages+=(libcurl4-openssl-dev ceph-mon ceph-mgr ceph-osd radosgw ceph-common varnish)
 
 missing=()
 for p in "${packages[@]}"; do

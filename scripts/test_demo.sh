@@ -11,7 +11,10 @@ cd "$root"
 out="$root/build/demo_test"
 rm -rf "$out"
 mkdir -p "$out"
-demo="$root/build/demo"
+# A demo folder of its own: the newcomer's build/demo (their key, port,
+# launcher and screenshots) stays as their last 'bash scripts/demo.sh' left it.
+# Kept between runs, so its launcher build is incremental.
+demo="$root/build/demo_of_tests"
 
 # Processes that belong to the demo: started inside its folders, holding
 # them in their command line, or running in its Wine prefix.
@@ -44,7 +47,7 @@ for mode in full again; do
   started=$(date +%s)
   set +e
   mark="$$-$mode-$RANDOM"
-  KORVAN_DEMO_TEST=$mark KORVAN_DEMO_RATE=${KORVAN_DEMO_RATE:-40000000} env -u DISPLAY \
+  KORVAN_DEMO_TEST=$mark KORVAN_DEMO_DIR="$demo" KORVAN_DEMO_RATE=${KORVAN_DEMO_RATE:-40000000} env -u DISPLAY \
     bash scripts/demo.sh "$mode" </dev/null >"$out/$mode.log" 2>&1
   code=$?
   set -e

@@ -51,3 +51,16 @@ void RunLog(const char* format, ...) {
   fprintf(log.file, "%02d:%02d:%02d.%03d [%lu] %s\n", now.wHour, now.wMinute, now.wSecond,
           now.wMilliseconds, GetCurrentProcessId(), message);
 }
+
+std::string SystemErrorText(unsigned long error) {
+  wchar_t* words = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+  std::wstring text = length && words ? std::wstring(words, length) : std::wstring();
+  if (words) LocalFree(words);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  std::string line = "error " + std::to_string(error);
+  if (!text.empty()) line += " (" + LogText(text) + ")";
+  return line;
+}

@@ -13,3 +13,7 @@ void RunLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Chinese still gives the whole line, and a line end inside the text cannot
 // split the line.
 std::string LogText(std::wstring_view text);
+
+// "error 2 (The system cannot find the file specified.)": the code and the
+// system's own words for it, in the system's language, for a log line.
+std::string SystemErrorText(unsigned long error);

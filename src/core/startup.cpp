@@ -2,15 +2,19 @@
 
 #include <sodium.h>
 
+#include "core/build_config.h"
 #include "core/command_line.h"
+#include "core/launcher_version.h"
 #include "core/file_content.h"
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/product_names.h"
 #include "core/run_log.h"
 #include "core/run_log_trim.h"
+#include "core/single_instance.h"
 #include "game/game_config.h"
 #include "update/hash_cache_file.h"
+#include "update/release_trust_file.h"
 #include "update/self_update.h"
 #include "update/worker.h"
 #include "window/interface_startup.h"
@@ -38,7 +42,7 @@ void RemoveSaveLeftovers() {
   const std::wstring replaced[] = {HashCacheFilePath(), LanguageFilePath(), GameConfigPath(),
                                    PathJoin(ConfigDir(), L"locale.cfg"),
                                    PathJoin(ConfigDir(), L"launcher_log.txt"), KeptManifestPath(),
-                                   KeptSignaturePath()};
+                                   KeptSignaturePath(), ReleaseTrustFilePath()};
   for (const std::wstring& path : replaced) DeleteFileW(ExtendedPath(ReplacementTempPath(path)).c_str());
 }
 
@@ -50,46 +54,6 @@ void ApplyScreenshotLanguage() {
   if (index < 0) return;
   current_language.store(index);
   screenshot_request.simulate = !screenshot_request.output_path.empty();
-}
-
-// The running launcher's window, brought in front of the others. False when
-// it has none (it is still starting, or already closing).
-bool ShowOtherLauncher() {
-  const HWND other = FindWindowW(kWindowClassName, kWindowTitle);
-  if (!other) return false;
-  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
-  // Allowed: the player has just started this process, so it may hand the
-  // foreground on. Activation raises it on Windows; the explicit raise keeps
-  // it on top where activation alone does not restack (Wine without a
-  // window manager).
-  SetForegroundWindow(other);
-  BringWindowToTop(other);
-  RunLog("launcher already open: its window brought to the front");
-  return true;
-}
-
-enum class InstanceOutcome {
-  kOurs,          // go on with the interface
-  kShownOther,    // the other launcher's window was brought forward: end quietly
-  kOtherRunning,  // another launcher holds on without a window: tell the player
-};
-
-// Takes the single-instance mutex. A second start finds the running
-// launcher's window and ends; only a hand-over from a launcher that
-// replaced itself (or a holder without a window, which may be closing)
-// waits for the mutex to come free. *mutex is the handle to keep or close.
-InstanceOutcome TakeSingleInstance(bool hand_over, HANDLE* mutex) {
-  *mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return InstanceOutcome::kOurs;
-  if (!hand_over && ShowOtherLauncher()) return InstanceOutcome::kShownOther;
-  RunLog("mutex held by another launcher: waiting");
-  DWORD result = WAIT_FAILED;
-  if (*mutex) result = WaitForSingleObject(*mutex, 6000);
-  RunLog("mutex wait result %lu", static_cast<unsigned long>(result));
-  // An abandoned mutex means the previous launcher ended (the way a
-  // self-update hands over), so it counts as ours.
-  if (*mutex && (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)) return InstanceOutcome::kOurs;
-  return ShowOtherLauncher() ? InstanceOutcome::kShownOther : InstanceOutcome::kOtherRunning;
 }
 
 }  // namespace
@@ -106,7 +70,12 @@ int RunLauncher(HINSTANCE instance, int show_command) {
   ParseShotArguments(args, screenshot_request);
   CreateFolderTree(ConfigDir());
   TrimRunLog();
-  RunLog("start %s (v2) args: %s", LogText(FileNamePart(launcher_paths.exe_path)).c_str(),
+  // Which build, which server and which day: the log's lines carry the time only.
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  RunLog("start %s (v2) version %s patch %s date %04u-%02u-%02u args: %s",
+         LogText(FileNamePart(launcher_paths.exe_path)).c_str(), LauncherFileVersion().c_str(), KORVAN_PATCH_BASE_URL,
+         static_cast<unsigned>(today.wYear), static_cast<unsigned>(today.wMonth), static_cast<unsigned>(today.wDay),
          LogText(GetCommandLineW()).c_str());
   LoadLanguage();
   ApplyScreenshotLanguage();

@@ -48,6 +48,23 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
     {{L"Atualização ignorada por segurança.", L"Update skipped for safety.",
       L"Actualización omitida por seguridad.", L"Mise à jour ignorée par sécurité.",
       L"Update zur Sicherheit übersprungen.", L"Güncelleme güvenlik nedeniyle atlandı."}},
+    // status strip headline: the server offered an older release than the one accepted
+    {{L"VERSÃO ANTIGA", L"OLDER RELEASE", L"VERSIÓN ANTIGUA", L"VERSION ANCIENNE",
+      L"ÄLTERE VERSION", L"ESKİ SÜRÜM"}},
+    // status strip detail: the server offered an older release
+    {{L"O servidor de atualizações ofereceu uma versão mais antiga.",
+      L"The update server offered an older release.",
+      L"El servidor de actualizaciones ofreció una versión más antigua.",
+      L"Le serveur de mises à jour a proposé une version antérieure.",
+      L"Der Update-Server bot eine ältere Version an.",
+      L"Güncelleme sunucusu daha eski bir sürüm sundu."}},
+    // status strip headline: the server's release record has expired
+    {{L"SERVIDOR DESATUALIZADO", L"SERVER OUT OF DATE", L"SERVIDOR DESACTUALIZADO",
+      L"SERVEUR PÉRIMÉ", L"SERVER VERALTET", L"SUNUCU GÜNCEL DEĞİL"}},
+    // status strip detail: the server's release record has expired
+    {{L"A versão do servidor está desatualizada.", L"The server's release is out of date.",
+      L"La versión del servidor está desactualizada.", L"La version du serveur est périmée.",
+      L"Die Version des Servers ist veraltet.", L"Sunucudaki sürüm güncel değil."}},
     // status strip headline: failed
     {{L"ERRO", L"ERROR", L"ERROR", L"ERREUR", L"FEHLER", L"HATA"}},
     // status strip headline: offline or failed before a first install finished
@@ -60,6 +77,19 @@ const UiTextRow kUiTextRows[kUiTextRowCount] = {
       L"Pas de connexion : vérifie internet et réessaie.",
       L"Offline: Internet prüfen und wiederholen.",
       L"Bağlantı yok: interneti kontrol edip tekrar dene."}},
+    // status strip message: bad signature before a first install finished
+    {{L"Assinatura inválida: nada foi instalado, por segurança.",
+      L"Invalid signature: nothing was installed, for safety.",
+      L"Firma no válida: no se instaló nada, por seguridad.",
+      L"Signature invalide : rien n'a été installé, par sécurité.",
+      L"Ungültige Signatur: Zur Sicherheit wurde nichts installiert.",
+      L"Geçersiz imza: güvenlik için hiçbir şey kurulmadı."}},
+    // status strip detail after a run that failed or was refused with the game installed
+    {{L"Os ficheiros instalados podem estar desatualizados.", L"The installed files may be out of date.",
+      L"Los archivos instalados pueden estar desactualizados.",
+      L"Les fichiers installés ne sont peut-être pas à jour.",
+      L"Die installierten Dateien sind eventuell veraltet.",
+      L"Yüklü dosyalar güncel olmayabilir."}},
     // status strip action after an offline or failed run: a normal update run
     {{L"TENTAR DE NOVO", L"TRY AGAIN", L"REINTENTAR", L"RÉESSAYER", L"WIEDERHOLEN", L"TEKRAR DENE"}},
     // play button

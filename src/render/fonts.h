@@ -11,7 +11,7 @@ inline constexpr int kFontRegular = Gdiplus::FontStyleRegular;
 inline constexpr int kFontBold = Gdiplus::FontStyleBold;
 
 // Which candidate a family came from, for tests and diagnostics.
-enum class FamilySource { kFirst, kSecond, kGeneric, kNone };
+enum class FamilySource { kFirst, kSecond, kEmbedded, kGeneric, kNone };
 
 struct FamilyChoice {
   std::unique_ptr<Gdiplus::FontFamily> family;  // null only with kNone
@@ -19,16 +19,25 @@ struct FamilyChoice {
 };
 
 // The first of the two named families that GDI+ can create. When neither
-// exists (a fresh Wine prefix has none of the four), GDI+'s generic serif or
-// sans-serif family, so the launcher still draws text on a bare system; and
-// when that generic family is missing too, the other generic one.
+// exists (a Wine or Proton system without the four has none), the face the
+// launcher carries for the kind (Noto Serif or Noto Sans, embedded in the
+// executable, loaded into a private collection only then), so the
+// interface keeps its design on any system; should that fail, GDI+'s
+// generic serif or sans-serif family, and then the other generic one.
 FamilyChoice ChooseFontFamily(const wchar_t* first, const wchar_t* second, bool serif);
 
+// The names of the embedded families.
+inline constexpr wchar_t kEmbeddedSerifFamily[] = L"Noto Serif";
+inline constexpr wchar_t kEmbeddedSansFamily[] = L"Noto Sans";
+
 // DisplayFamily: "Georgia", else "Times New Roman"; UiFamily: "Segoe UI",
-// else "Arial". Also empties the font cache.
+// else "Arial"; each with the embedded face as its last resort. Logs a
+// family that was missing. Also empties the font cache.
 void CreateFontFamilies();
 const Gdiplus::FontFamily* DisplayFamily();
 const Gdiplus::FontFamily* UiFamily();
+FamilySource DisplayFamilySource();
+FamilySource UiFamilySource();
 
 // The font of DisplayFamily (display true) or UiFamily at the size in pixels
 // and the style. Sizes share a font when their tenths agree (8.5 and 8.54),

@@ -2,7 +2,9 @@
 // Every hit-region id of the window. A painter registers its rectangles under
 // these, and the click dispatcher, the window procedure and the input rules
 // read them back, so a button is a name here (inside its painter's rows of
-// kHoverOwners below), a painter line and a rule line.
+// kHoverOwners below), a painter line and a rule line; a button of the
+// status strip is a name here, its texts and a row of kStripButtons
+// (window/strip_buttons.cpp).
 // -1 is no region. Ranges are inclusive; a gap between them keeps room for
 // the row to grow. Plain numbers, no platform headers: pure code uses them.
 #include <cstdint>
@@ -27,12 +29,12 @@ inline constexpr int32_t kHitFeaturedCard = 25;
 inline constexpr int32_t kHitFirstDot = 30;
 inline constexpr int32_t kHitLastDot = 49;
 
-// Status panel controls.
+// Status panel controls; the buttons left of play are rows of kStripButtons.
 inline constexpr int32_t kHitRepair = 50;
 inline constexpr int32_t kHitLanguage = 51;
 inline constexpr int32_t kHitOptions = 52;
 inline constexpr int32_t kHitPlay = 53;
-// The status line's "try again" after an offline or failed run.
+// The status line's "try again" after an offline, refused or failed run.
 inline constexpr int32_t kHitTryAgain = 54;
 
 // Language menu: entry i is kHitLanguageFirst + i, i the language's index.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/game_config.h"
 #include "render/palette.h"
@@ -38,28 +39,40 @@ struct NewsCarouselInput {
   bool operator==(const NewsCarouselInput&) const = default;
 };
 
-// The status strip's text line, made before it is drawn.
+// What the status strip says, before it is laid out (render/status_layout.h
+// places it from these texts and the fonts). A situation is a headline with
+// its dot, a detail beside it or a message under it, and at most one action.
 struct StatusTextLine {
-  Argb dot = 0;                // colour of the phase's dot
-  std::wstring percent;
+  Argb dot = 0;               // colour of the phase's dot
+  std::wstring percent;       // empty: none (it is shown only while it counts progress)
   std::wstring headline;
-  std::wstring detail;
-  std::wstring detail_path;  // the file path the detail names; the fitting keeps its name
-  std::wstring speed;  // download only; empty: no speed line
-  std::wstring action;  // "try again" at the line's end, region kHitTryAgain; empty: none
+  std::wstring detail;        // beside the headline, on its row; cut to fit
+  std::wstring detail_path;   // the file path the detail names; the fitting keeps its name
+  std::wstring message;       // under the headline, up to two lines: what happened
+  std::wstring message_path;  // the file path the message names
+  std::wstring size_line;     // under the track, left: "520 MB / 1.3 GB"; empty: none
+  std::wstring speed;         // under the track, right: rate and time left; empty: none
+  int32_t action_id = -1;     // a button at the text's end (its hit id); -1: none
+  std::wstring action;        // its label
   bool action_hovered = false;
-  bool speed_room = false;        // the download keeps room for its speed line, shown or not
-  bool fit_around_path = false;   // the detail names a file whose name must stay
   bool operator==(const StatusTextLine&) const = default;
 };
 
-// Repair icon, language chooser and options gear.
+// One button of the strip left of the play button, as the window lists them
+// (window/strip_buttons.cpp), in their order from left to right.
+struct StripButtonInput {
+  int32_t id = -1;
+  const char* icon = nullptr;  // IconSet key; null: the language chooser (flag, code, chevron)
+  bool enabled = true;
+  bool lit = false;            // under the mouse, or its layer is open
+  std::wstring hover_label;    // shown under it while the mouse is on it; empty: none
+  bool operator==(const StripButtonInput&) const = default;
+};
+
+// The strip's buttons besides play.
 struct StripControlsInput {
   int32_t language = 0;
-  int32_t hover_id = -1;  // the controls' own regions only, else -1
-  bool running = false;   // the repair icon is disabled
-  bool language_menu_open = false;
-  bool options_open = false;
+  std::vector<StripButtonInput> buttons;
   bool operator==(const StripControlsInput&) const = default;
 };
 

@@ -9,8 +9,9 @@ using namespace Gdiplus;
 namespace {
 
 // A bright band sweeping across the fill, clipped to it, while the worker is busy.
-void PaintHighlight(Graphics& g, const GraphicsPath& fill_path, float fill, double elapsed) {
-  const float c = HighlightCentre(elapsed, fill);
+void PaintHighlight(Graphics& g, const GraphicsPath& fill_path, const PlacedBox& track, float fill,
+                    double elapsed) {
+  const float c = HighlightCentre(elapsed, fill, track.x);
   Region saved;
   g.GetClip(&saved);
   g.SetClip(&fill_path, CombineModeReplace);
@@ -20,30 +21,30 @@ void PaintHighlight(Graphics& g, const GraphicsPath& fill_path, float fill, doub
                            Color(Rgba(255, 250, 230, 0))};
   const REAL positions[] = {0.0f, 0.5f, 1.0f};
   band.SetInterpolationColors(colours, positions, 3);
-  g.FillRectangle(&band, c - 60, 506.0f, 120.0f, 12.0f);
+  g.FillRectangle(&band, c - 60, track.y - 4, 120.0f, 12.0f);
   g.SetClip(&saved, CombineModeReplace);
 }
 
 }  // namespace
 
-void PaintProgressTrack(Graphics& g, const ProgressTrackInput& input) {
-  FillRoundedRect(g, Rgba(60, 30, 26, 255), kTrackX, kTrackY, kTrackWidth, kTrackHeight, 2);
+void PaintProgressTrack(Graphics& g, const ProgressTrackInput& input, const PlacedBox& track) {
+  FillRoundedRect(g, Rgba(60, 30, 26, 255), track.x, track.y, track.width, track.height, 2);
 
-  const float fill = FillWidth(input.shown);
+  const float fill = FillWidth(input.shown, track.width);
   if (fill > 2) {
     // The gradient spans the whole track, so a short fill shows only its dark end.
-    LinearGradientBrush brush(PointF(kTrackX, 0), PointF(kTrackX + kTrackWidth, 0),
-                              Color(Rgba(170, 110, 70, 255)), Color(Rgba(236, 190, 130, 255)));
+    LinearGradientBrush brush(PointF(track.x, 0), PointF(track.x + track.width, 0), Color(Rgba(170, 110, 70, 255)),
+                              Color(Rgba(236, 190, 130, 255)));
     brush.SetWrapMode(WrapModeTile);
     GraphicsPath path;
-    AddRoundedRect(path, kTrackX, kTrackY, fill, kTrackHeight, 2);
+    AddRoundedRect(path, track.x, track.y, fill, track.height, 2);
     g.FillPath(&brush, &path);
-    if (input.highlight) PaintHighlight(g, path, fill, input.elapsed);
+    if (input.highlight) PaintHighlight(g, path, track, fill, input.elapsed);
   }
 
   if (input.sweep) {
-    const SweepSegment sweep = ConnectingSweep(input.elapsed);
+    const SweepSegment sweep = ConnectingSweep(input.elapsed, track.x, track.width);
     if (sweep.width > 0)
-      FillRoundedRect(g, Rgba(236, 190, 130, 140), sweep.x, kTrackY, sweep.width, kTrackHeight, 2);
+      FillRoundedRect(g, Rgba(236, 190, 130, 140), sweep.x, track.y, sweep.width, track.height, 2);
   }
 }

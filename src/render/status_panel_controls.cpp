@@ -1,4 +1,5 @@
-// The right half of the status strip: repair, language, options and play.
+// The right half of the status strip: the buttons left of play (repair,
+// language, options, as the window lists them) and the play button.
 #include "core/languages.h"
 #include "render/fonts.h"
 #include "render/hit_regions.h"
@@ -10,12 +11,6 @@
 #include "render/text.h"
 
 using namespace Gdiplus;
-
-namespace {
-
-constexpr float kPlayX = 756, kPlayY = 480, kPlayW = 188, kPlayH = 42;
-
-}  // namespace
 
 void PaintPlayButton(Graphics& g, const PlayButtonInput& input) {
   const bool enabled = input.enabled;
@@ -43,26 +38,27 @@ void PaintPlayButton(Graphics& g, const PlayButtonInput& input) {
   StrokeRoundedRect(g, enabled ? Rgba(200, 120, 76, 255) : Rgba(100, 60, 50, 255), kPlayX, kPlayY, kPlayW,
                     kPlayH, 4, 1);
   DrawLabel(g, LocalizeIn(input.language, L"JOGAR"), GetFont(true, 16, kFontBold),
-            enabled ? Palette::TextLight : Rgba(150, 120, 110, 255), 850, 501, kAlignCenter, 0);
+            enabled ? Palette::TextLight : Rgba(150, 120, 110, 255), kPlayX + kPlayW / 2, 501, kAlignCenter, 0);
   AddHitRegion(kPlayX, kPlayY, kPlayW, kPlayH, kHitPlay);
 }
 
-void PaintStripControls(Graphics& g, const StripControlsInput& input) {
-  // A run in progress cannot be repaired; the icon stays dim under the mouse.
-  Argb repair = input.hover_id == kHitRepair ? Palette::TextLight : Palette::TextMuted;
-  if (input.running) repair = Rgba(168, 150, 130, 90);
-  DrawTintedIcon(g, "repair", 505, 500, repair, 1.15f);
-  AddHitRegion(490, 486, 30, 28, kHitRepair);
-
-  const Language& language = kLanguages[input.language];
-  DrawIcon(g, language.flag_icon, 648, 494);
-  const bool chooser_lit = input.hover_id == kHitLanguage || input.language_menu_open;
-  DrawLabel(g, language.label, GetFont(false, 10, kFontBold), chooser_lit ? Palette::GoldLight : Palette::TextLight,
-            680, 500, kAlignCenter, 0);
-  DrawTintedIcon(g, "chev", 698, 501, Palette::TextMuted, 0.8f);
-  AddHitRegion(642, 486, 66, 28, kHitLanguage);
-
-  const bool gear_lit = input.hover_id == kHitOptions || input.options_open;
-  DrawTintedIcon(g, "gear", 728, 500, gear_lit ? Palette::TextLight : Palette::TextMuted, 1.15f);
-  AddHitRegion(714, 486, 28, 28, kHitOptions);
+void PaintStripButtons(Graphics& g, const StripControlsInput& input, const StripButtonsLayout& layout) {
+  for (size_t i = 0; i < input.buttons.size() && i < layout.slots.size(); ++i) {
+    const StripButtonInput& button = input.buttons[i];
+    const StripButtonSlot& slot = layout.slots[i];
+    if (button.icon) {
+      // A button that cannot act now stays dim, also under the mouse.
+      Argb tint = button.lit ? Palette::TextLight : Palette::TextMuted;
+      if (!button.enabled) tint = Rgba(168, 150, 130, 90);
+      DrawTintedIcon(g, button.icon, slot.icon_x, slot.icon_y, tint, 1.15f);
+    } else {
+      const Language& language = kLanguages[input.language];
+      DrawIcon(g, language.flag_icon, slot.box.x + 6, 494);
+      DrawLabel(g, language.label, GetFont(false, 10, kFontBold), button.lit ? Palette::GoldLight : Palette::TextLight,
+                slot.icon_x, 500, kAlignCenter, 0);
+      DrawTintedIcon(g, "chev", slot.box.x + 56, 501, Palette::TextMuted, 0.8f);
+    }
+    AddHitRegion(slot.box.x, slot.box.y, slot.box.width, slot.box.height, button.id);
+  }
+  for (const PlacedLabel& label : layout.labels) DrawPlacedLabel(g, label);
 }

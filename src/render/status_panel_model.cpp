@@ -46,17 +46,18 @@ std::wstring SpeedLineText(double bytes_per_sec, uint64_t done, uint64_t total) 
   return line;
 }
 
-float FillWidth(float shown) { return std::clamp(shown * kTrackWidth, 0.0f, kTrackWidth); }
+float FillWidth(float shown, float track_width) { return std::clamp(shown * track_width, 0.0f, track_width); }
 
-float HighlightCentre(double elapsed, float fill_width) {
-  return kTrackX + static_cast<float>(std::fmod(elapsed * 260.0, fill_width + 120.0)) - 60;
+float HighlightCentre(double elapsed, float fill_width, float track_x) {
+  return track_x + static_cast<float>(std::fmod(elapsed * 260.0, fill_width + 120.0)) - 60;
 }
 
-SweepSegment ConnectingSweep(double elapsed) {
-  const float r = static_cast<float>(std::fmod(elapsed * 200.0, 510.0));
+SweepSegment ConnectingSweep(double elapsed, float track_x, float track_width) {
+  const double cycle = static_cast<double>(track_x) + track_width + 40.0;
+  const float r = static_cast<float>(std::fmod(elapsed * 200.0, cycle));
   SweepSegment segment;
-  segment.x = std::max(r, kTrackX);
-  segment.width = std::min(kTrackX + kTrackWidth - segment.x, 60.0f);
+  segment.x = std::max(r, track_x);
+  segment.width = std::min(track_x + track_width - segment.x, 60.0f);
   return segment;
 }
 

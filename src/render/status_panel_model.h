@@ -5,12 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// Geometry of the progress track.
-inline constexpr float kTrackX = 40;
-inline constexpr float kTrackY = 510;
-inline constexpr float kTrackWidth = 430;
-inline constexpr float kTrackHeight = 4;
-
 // done / total in [0, 1]; 0 while the total is unknown. The worker's counters
 // can disagree for a frame at a phase change (done ahead of a total about to
 // be replaced), which must not draw the bar beyond its track.
@@ -40,19 +34,21 @@ int RemainingSeconds(uint64_t done, uint64_t total, double bytes_per_sec);
 std::wstring SpeedLineText(double bytes_per_sec, uint64_t done, uint64_t total);
 
 // Width of the fill in pixels, from 0 to the whole track.
-float FillWidth(float shown);
+float FillWidth(float shown, float track_width);
 
 // Centre x of the highlight band that runs across the fill at 260 px/s,
-// entering 60 px left of the fill and leaving 60 px beyond its end.
-float HighlightCentre(double elapsed, float fill_width);
+// entering 60 px left of the fill and leaving 60 px beyond its end; the
+// fill starts at track_x.
+float HighlightCentre(double elapsed, float fill_width, float track_x);
 
 // The connecting sweep: a 60-pixel segment that rests at the track's start,
-// runs right at 200 px/s and shrinks against the end, in 2.55 s cycles.
+// runs right at 200 px/s and shrinks against the end; a cycle covers the
+// track and 40 px before and after it (2.55 s on a 430-pixel track at x 40).
 struct SweepSegment {
   float x = 0;
   float width = 0;  // 0 or less: nothing drawn
 };
-SweepSegment ConnectingSweep(double elapsed);
+SweepSegment ConnectingSweep(double elapsed, float track_x, float track_width);
 
 // Alpha of glow layer n (4 outermost to 1 innermost) of the play button; the
 // glow swings with a period of about 2.6 s.

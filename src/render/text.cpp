@@ -107,13 +107,7 @@ float DrawLabel(Graphics& g, const std::wstring& text, const Font* font, Argb co
   return DrawFittedLabel(g, text, font, colour, x, y, align, max_width, FitTextLine);
 }
 
-float DrawLabelAroundPath(Graphics& g, const std::wstring& text, const std::wstring& path, const Font* font,
-                          Argb colour, float x, float y, int align, float max_width) {
-  return DrawFittedLabel(g, text, font, colour, x, y, align, max_width,
-                         [&path](const std::wstring& whole, float width, const TextWidthFn& width_of) {
-                           return FitTextLineAroundPath(whole, path, width, width_of);
-                         });
-}
+float TextWidth(Graphics& g, const std::wstring& text, const Font* font) { return LineWidth(g, font, text); }
 
 float MeasureLabel(Graphics& g, const std::wstring& text, const Font* font) {
   if (text.empty()) return 0;

@@ -19,12 +19,9 @@ enum TextAlign : int { kAlignLeft = 0, kAlignCenter = 1, kAlignRight = 2 };
 float DrawLabel(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font, Argb colour,
                 float x, float y, int align, float max_width);
 
-// As DrawLabel, for a sentence that names the file at `path` (empty: the
-// word with a separator): the sentence is fitted around the file name,
-// which stays (FitTextLineAroundPath).
-float DrawLabelAroundPath(Gdiplus::Graphics& g, const std::wstring& text, const std::wstring& path,
-                          const Gdiplus::Font* font, Argb colour, float x, float y, int align,
-                          float max_width);
+// The width the fitting measures a one-line text by (trailing blanks
+// counted), kept per font: what layouts that fit texts themselves use.
+float TextWidth(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font);
 
 // Width of the text's bounding box; trailing spaces not counted.
 float MeasureLabel(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::Font* font);

@@ -242,3 +242,27 @@ std::vector<std::wstring> FitTextLines(const std::wstring& text, float width, in
   }
   return lines;
 }
+
+std::vector<std::wstring> FitTextLinesAroundPath(const std::wstring& text, const std::wstring& path, float width,
+                                                 int max_lines, const TextWidthFn& width_of) {
+  const size_t at = path.empty() ? std::wstring::npos : text.find(path);
+  if (at == std::wstring::npos) return FitTextLines(text, width, max_lines, width_of);
+  const std::wstring before = text.substr(0, at);
+  const std::wstring after = text.substr(at + path.size());
+  // The path as it stands, then without its folders from the front, one at a time.
+  std::vector<std::wstring> forms{path};
+  for (size_t s = path.find_first_of(L"/\\"); s != std::wstring::npos; s = path.find_first_of(L"/\\", s + 1)) {
+    std::wstring form = path.substr(s);
+    form.insert(form.begin(), kEllipsis);
+    forms.push_back(std::move(form));
+  }
+  for (const std::wstring& form : forms) {
+    // One line more than allowed tells a text that goes on.
+    std::vector<std::wstring> lines = FitTextLines(before + form + after, width, max_lines + 1, width_of);
+    if (static_cast<int>(lines.size()) > max_lines) continue;
+    // The path must stand on one line, not split inside its name.
+    for (const std::wstring& line : lines)
+      if (line.find(form) != std::wstring::npos) return lines;
+  }
+  return FitTextLines(before + forms.back() + after, width, max_lines, width_of);
+}

@@ -43,3 +43,11 @@ std::wstring FitTextLineAroundPath(const std::wstring& text, const std::wstring&
 // that leaves room for "…", which is appended. Empty when max_lines < 1.
 std::vector<std::wstring> FitTextLines(const std::wstring& text, float width, int max_lines,
                                        const TextWidthFn& width_of);
+
+// As FitTextLines, for a text that names the file at `path` (as the text
+// holds it): the whole text when it fits, else the path loses its folders
+// from the front ("…/north/valdor.map", then "…/valdor.map") until the text
+// fits with the path on one line; failing that, the shortest form is fitted
+// as any text. A path the text does not hold changes nothing.
+std::vector<std::wstring> FitTextLinesAroundPath(const std::wstring& text, const std::wstring& path, float width,
+                                                 int max_lines, const TextWidthFn& width_of);

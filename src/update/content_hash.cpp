@@ -47,3 +47,8 @@ std::string Sha256FinishHex(Sha256Stream* stream) {
   SHA256_Final(digest, State(stream));
   return ToHex(digest, sizeof digest);
 }
+
+void Sha256Finish(Sha256Stream* stream, unsigned char digest[kSha256Bytes]) {
+  static_assert(kSha256Bytes == SHA256_DIGEST_LENGTH, "SHA-256 digests are 32 bytes");
+  SHA256_Final(digest, State(stream));
+}

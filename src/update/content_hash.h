@@ -25,6 +25,8 @@ struct Sha256Stream {
 void Sha256Begin(Sha256Stream* stream);
 void Sha256Add(Sha256Stream* stream, const void* data, size_t size);
 std::string Sha256FinishHex(Sha256Stream* stream);  // the stream must be begun again to reuse
+inline constexpr size_t kSha256Bytes = 32;
+void Sha256Finish(Sha256Stream* stream, unsigned char digest[kSha256Bytes]);  // the same, as bytes
 
 // The digest of empty input, handy for comparisons and tests.
 inline constexpr std::string_view kEmptySha256Hex =

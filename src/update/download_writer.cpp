@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "update/chunk_store.h"
 #include "update/worker_steps.h"
 
 bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* error) {
@@ -34,7 +35,7 @@ void Stop(DownloadWriter* writer) {
 // Writes one slot and feeds it to the digest. Progress counts bytes that are
 // on their way to disk, not bytes merely received, so the bar never runs
 // ahead of the file.
-void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, uint32_t count) {
+void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, uint32_t count, uint32_t counted) {
   if (writer->file_failed) return;
   if (writer->context.cancel->load()) {
     writer->file_failed = true;
@@ -49,8 +50,17 @@ void WriteSlot(DownloadWriter* writer, HANDLE file, const unsigned char* data, u
     return;
   }
   Sha256Add(&writer->digest, data, count);
+  if (writer->cutting) AddToChunkList(&writer->chunks, data, count);
   writer->written += count;
-  writer->context.progress->fetch_add(count);
+  writer->context.progress->fetch_add(counted);
+}
+
+// Cuts a partial file that is kept for the next run to what may be of use
+// there. Its handle is still open for writing.
+void SetAsidePartial(HANDLE file, uint64_t bytes) {
+  LARGE_INTEGER end = {};
+  end.QuadPart = static_cast<LONGLONG>(bytes);
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) SetEndOfFile(file);
 }
 
 // A file's end: only a verified file is worth keeping. Its data must be on
@@ -72,9 +82,19 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
     error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     good = false;
   }
+  // A whole file that does not match the manifest is no use to anyone, nor
+  // is an empty one.
+  const uint64_t keep_bytes = job.keep_bytes < writer->written ? job.keep_bytes : writer->written;
+  const bool keep = job.keep_partial && keep_bytes > 0 && !(writer->written == job.size && digest != job.hash);
+  if (!good && keep) SetAsidePartial(job.file, keep_bytes);
   const bool closed = CloseHandle(job.file) != FALSE;
+  if (job.abandoned && !keep) DeleteFileW(job.partial.c_str());
+  if (job.abandoned) {
+    result.step = InstallStep::kAbandoned;
+    return result;
+  }
   if (!good || !closed) {
-    DeleteFileW(job.partial.c_str());
+    if (!keep || !closed) DeleteFileW(job.partial.c_str());
     // A file whose own write failed stopped the writer: it is the failure,
     // not one dropped behind it.
     result.step = cancelled                         ? InstallStep::kCancelled
@@ -96,6 +116,12 @@ InstallResult Install(DownloadWriter* writer, const InstallJob& job, bool drop) 
   }
   result.step = InstallStep::kInstalled;
   result.has_stamp = GetFileStamp(job.target, &result.stamp);
+  // The list of what was just installed, so that its next update finds its
+  // chunks without reading it.
+  if (writer->cutting) {
+    FinishChunkList(&writer->chunks);
+    KeepChunkList(job.hash, writer->chunks.list);
+  }
   return result;
 }
 
@@ -104,19 +130,33 @@ void BeginNextFile(DownloadWriter* writer) {
   writer->written = 0;
   writer->file_failed = false;
   writer->file_error = 0;
+  writer->cutting = false;
+  writer->chunks = ChunkListBuilder();
+}
+
+void BeginFileAt(DownloadWriter* writer, const DownloadStart& start) {
+  BeginNextFile(writer);
+  writer->digest = start.digest;
+  writer->written = start.held_bytes;
+  writer->cutting = start.cut && start.held_bytes == 0;
+  if (writer->cutting) StartChunkList(&writer->chunks, start.rule);
 }
 
 // Does one queued item: a slot is written (unless the writer has stopped)
 // and given back; a job is installed or dropped and its result recorded.
 void Process(DownloadWriter* writer, DownloadWriter::Item item, bool drop) {
+  if (item.start) {
+    BeginFileAt(writer, *item.start);
+    return;
+  }
   if (item.slot) {
-    if (!drop) WriteSlot(writer, item.file, item.slot, item.bytes);
+    if (!drop) WriteSlot(writer, item.file, item.slot, item.bytes, item.counted);
     std::lock_guard<std::mutex> hold(writer->lock);
     writer->spare[writer->spare_count++] = item.slot;
   } else {
     InstallResult result = Install(writer, *item.job, drop);
     BeginNextFile(writer);
-    const bool failed = result.step != InstallStep::kInstalled;
+    const bool failed = result.step != InstallStep::kInstalled && result.step != InstallStep::kAbandoned;
     std::lock_guard<std::mutex> hold(writer->lock);
     writer->results.push_back(std::move(result));
     --writer->installs_pending;
@@ -176,9 +216,15 @@ void Enqueue(DownloadWriter* writer, DownloadWriter::Item item) {
 }
 
 void HandOver(DownloadWriter* writer, ULONGLONG now_ms) {
-  Enqueue(writer, DownloadWriter::Item{writer->filling, writer->filling_bytes, writer->file, nullptr});
+  DownloadWriter::Item item;
+  item.slot = writer->filling;
+  item.bytes = writer->filling_bytes;
+  item.counted = writer->filling_counted;
+  item.file = writer->file;
+  Enqueue(writer, std::move(item));
   writer->filling = nullptr;
   writer->filling_bytes = 0;
+  writer->filling_counted = 0;
   writer->handed_over_ms = now_ms;
 }
 
@@ -189,6 +235,7 @@ void TakeSpare(DownloadWriter* writer) {
   writer->changed.wait(hold, [writer] { return writer->spare_count > 0; });
   writer->filling = writer->spare[--writer->spare_count];
   writer->filling_bytes = 0;
+  writer->filling_counted = 0;
 }
 
 }  // namespace
@@ -204,7 +251,7 @@ DownloadWriter::~DownloadWriter() {
   helper.join();
 }
 
-void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms) {
+void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms, const DownloadStart* start) {
   if (!writer->storage) {
     writer->storage.reset(new unsigned char[size_t{kWriterSlotBytes} * kWriterSlots]);
     std::lock_guard<std::mutex> hold(writer->lock);
@@ -212,12 +259,22 @@ void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms) {
       writer->spare[writer->spare_count++] = writer->storage.get() + i * kWriterSlotBytes;
     Sha256Begin(&writer->digest);
   }
+  // The helper takes the file's start in order, after the file before it.
+  DownloadWriter::Item item;
+  item.start.reset(new DownloadStart);
+  if (start) {
+    *item.start = *start;
+  } else {
+    Sha256Begin(&item.start->digest);
+  }
+  Enqueue(writer, std::move(item));
   writer->file = file;
-  writer->file_bytes = 0;
+  writer->file_bytes = start ? start->held_bytes : 0;
   writer->handed_over_ms = now_ms;
 }
 
-bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count, ULONGLONG now_ms) {
+bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count, ULONGLONG now_ms,
+                   bool counted) {
   if (writer->failed.load()) return false;
   while (count > 0) {
     if (!writer->filling) TakeSpare(writer);
@@ -228,6 +285,7 @@ bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t c
     const uint32_t take = count < room ? count : room;
     std::memcpy(writer->filling + writer->filling_bytes, data, take);
     writer->filling_bytes += take;
+    if (counted) writer->filling_counted += take;
     writer->file_bytes += take;
     data += take;
     count -= take;
@@ -244,7 +302,9 @@ void QueueInstall(DownloadWriter* writer, std::unique_ptr<InstallJob> job) {
     ++writer->installs_pending;
   }
   if (writer->filling_bytes > 0) HandOver(writer, writer->handed_over_ms);
-  Enqueue(writer, DownloadWriter::Item{nullptr, 0, nullptr, std::move(job)});
+  DownloadWriter::Item item;
+  item.job = std::move(job);
+  Enqueue(writer, std::move(item));
 }
 
 std::vector<InstallResult> TakeInstallResults(DownloadWriter* writer, bool wait) {

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "update/chunk_list.h"
 #include "update/content_hash.h"
 #include "update/local_file_check.h"
 #include "update/worker_context.h"
@@ -51,6 +52,25 @@ struct InstallJob {
   uint64_t size = 0;       // the manifest's size
   bool transferred = false;  // the transfer ended well with exactly `size` bytes
   bool is_launcher = false;  // the running launcher's own file (moved aside first)
+  // A partial file that is not installed is kept for the next run, cut to
+  // its first keep_bytes (at most what was written), instead of deleted:
+  // the next run uses only what of it matches the chunk list.
+  bool keep_partial = false;
+  uint64_t keep_bytes = UINT64_MAX;
+  // Given up for another way of fetching the file in this run: neither
+  // installed nor a failure.
+  bool abandoned = false;
+};
+
+// How a file's bytes begin, set before its first block: the chunks held at
+// the start of a partial file that is being continued (already on disk and
+// in `digest`), and whether the bytes are to be cut into their chunk list on
+// the way (kept once the file is installed).
+struct DownloadStart {
+  uint64_t held_bytes = 0;
+  Sha256Stream digest;  // of the held bytes; begun even when there are none
+  bool cut = false;
+  ChunkRule rule;
 };
 
 enum class InstallStep {
@@ -61,6 +81,7 @@ enum class InstallStep {
   kNotReplaced,       // the verified file could not take the target's place
   kCancelled,         // the cancel flag was set: dropped
   kDropped,           // an earlier file failed: dropped
+  kAbandoned,         // the job was abandoned (InstallJob::abandoned): nothing failed
 };
 
 struct InstallResult {
@@ -79,12 +100,14 @@ struct DownloadWriter {
   // The run's: the helper adds written bytes to its progress and stops at its cancel flag.
   const WorkerContext context;
 
-  // A queued slot of bytes, or (with job set) the end of a file.
+  // A queued slot of bytes, the start of a file (start set) or its end (job set).
   struct Item {
     unsigned char* slot = nullptr;
     uint32_t bytes = 0;
+    uint32_t counted = 0;   // of them, the bytes that count as progress
     HANDLE file = nullptr;  // the partial file the slot belongs to
     std::unique_ptr<InstallJob> job;
+    std::unique_ptr<DownloadStart> start;
   };
 
   // Between the two threads, under `lock`; `changed` wakes either side.
@@ -103,6 +126,8 @@ struct DownloadWriter {
   // The helper's side: the file whose slots it is writing.
   Sha256Stream digest;
   uint64_t written = 0;
+  bool cutting = false;
+  ChunkListBuilder chunks;
   bool file_failed = false;
   DWORD file_error = 0;  // the system's error code of the failed write
 
@@ -110,6 +135,7 @@ struct DownloadWriter {
   HANDLE file = nullptr;  // the partial file being received
   unsigned char* filling = nullptr;
   uint32_t filling_bytes = 0;
+  uint32_t filling_counted = 0;
   uint64_t file_bytes = 0;  // of the file being received, added so far
   ULONGLONG handed_over_ms = 0;
 
@@ -129,8 +155,10 @@ struct DownloadWriter {
 bool WriteAll(HANDLE file, const unsigned char* data, uint32_t count, DWORD* error);
 
 // Before each file's first block, with its open partial file, at now_ms
-// (the caller's tick count, as for AddToDownload).
-void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms);
+// (the caller's tick count, as for AddToDownload). Without a start the file
+// begins at its first byte and is not cut; a continued file's handle must
+// be positioned after its held bytes.
+void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms, const DownloadStart* start = nullptr);
 
 // Takes one received block in order, at now_ms on the caller's clock in
 // milliseconds. May wait for a free slot. False once the writer has stopped
@@ -138,7 +166,11 @@ void StartDownloadFile(DownloadWriter* writer, HANDLE file, ULONGLONG now_ms);
 // should stop. A slot is handed over when the file reaches a multiple of
 // kWriterSlotBytes, or on the first block kWriterHandOverMs after the last
 // hand-over.
-bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count, ULONGLONG now_ms);
+// Bytes that are not `counted` (copied from the installed file, not fetched)
+// are written like the others but add nothing to the progress, which counts
+// what comes from the server.
+bool AddToDownload(DownloadWriter* writer, const unsigned char* data, uint32_t count, ULONGLONG now_ms,
+                   bool counted = true);
 
 // Queues the install of the file whose blocks were just added. May wait
 // while kWriterPendingInstalls files are already waiting.

@@ -310,39 +310,55 @@ std::wstring ContentRange(HINTERNET request) {
   return std::wstring(text, size / sizeof text[0]);
 }
 
-// The body from resume.from on: one plain GET when that is the whole of a
-// body of at most piece_bytes, otherwise Range requests of at most
-// piece_bytes (with If-Range when continuing), each answered by exactly
-// that range. Only the first answer may be the whole body (status 200).
+// What a call asks for: the body from `from` up to `end` (of a body of `size`
+// bytes), and whether a server that answers with the whole body instead
+// (status 200) is taken as it comes, or refused: a caller that wants only
+// some bytes of a large object must not be handed all of it.
+struct BodyRange {
+  uint64_t from = 0;
+  uint64_t end = 0;
+  bool whole_allowed = true;
+};
+
+// The body's range: one plain GET when that is the whole of a body of at most
+// piece_bytes, otherwise Range requests of at most piece_bytes (with
+// If-Range when continuing), each answered by exactly that range. Only the
+// first answer may be the whole body (status 200), and only where allowed.
 bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
-               uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
-               const HttpBodyCallback& on_block, HttpFailure* failure) {
+               uint64_t piece_bytes, const BodyRange& wanted, const std::wstring& if_range, bool* whole,
+               std::wstring* validator, const HttpBodyCallback& on_block, HttpFailure* failure) {
   Connection connection;
   if (!OpenConnection(url, kept_session, &connection)) {
     failure->error = GetLastError();
     return false;
   }
   bool retry_left = kept_session != nullptr;
-  const bool plain = resume.from == 0 && (piece_bytes == 0 || size <= piece_bytes);
+  const bool plain = wanted.from == 0 && wanted.end == size && (piece_bytes == 0 || size <= piece_bytes);
   if (plain && !validator) return GetWhole(context, connection, url, &retry_left, on_block, failure);
   if (piece_bytes == 0) piece_bytes = size;
-  for (uint64_t first = resume.from; plain || first < size;) {
-    const uint64_t length = size - first < piece_bytes ? size - first : piece_bytes;
+  for (uint64_t first = wanted.from; plain || first < wanted.end;) {
+    const uint64_t length = wanted.end - first < piece_bytes ? wanted.end - first : piece_bytes;
     const std::wstring range = std::to_wstring(first) + L"-" + std::to_wstring(first + length - 1);
     std::wstring header;
     if (!plain) header = L"Range: bytes=" + range;
-    if (!plain && resume.from != 0 && !resume.validator.empty()) header += L"\r\nIf-Range: " + resume.validator;
+    if (!plain && wanted.from != 0 && !if_range.empty()) header += L"\r\nIf-Range: " + if_range;
     HttpRequest request;
     DWORD status = 0;
     if (!SendGetLogged(context, connection, url, header, &retry_left, &request, &status, failure)) return false;
-    const bool first_answer = first == resume.from;
+    const bool first_answer = first == wanted.from;
     if (first_answer && validator) *validator = Validator(request.handle);
     uint64_t received = 0;
     // Only the first answer may be the whole file; later ones must be pieces.
-    if (status == 200 && first_answer) {
+    if (status == 200 && first_answer && (plain || wanted.whole_allowed)) {
       if (whole) *whole = true;
       if (ReadBody(context, &request, UINT64_MAX, on_block, &received)) return true;
       NoteRequestFailure(request, status, failure);
+      return false;
+    }
+    if (status == 200 && first_answer) {
+      if (whole) *whole = true;
+      failure->status = status;
+      failure->what = "the server answered a range with the whole file";
       return false;
     }
     if (plain || status != 206) {
@@ -365,11 +381,16 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
 }
 
 // A call that fails leaves one line in the run log; `refusal` names the
-// cause when the body callback said no.
+// cause when the body callback said no. Without one, the receiver says why
+// itself: a download's writer knows whether its file failed (too long, a
+// disk error) or only stopped because another one did, which is no failure
+// of this request; so does a download stopped through its cancel flag
+// (another file failed, or the window closed).
 // *status_out, when given, gets the last response's status (0 when none came).
 bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
-               uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
-               const HttpBodyCallback& on_block, const char* refusal, uint32_t* status_out = nullptr) {
+               uint64_t piece_bytes, const BodyRange& wanted, const std::wstring& if_range, bool* whole,
+               std::wstring* validator, const HttpBodyCallback& on_block, const char* refusal,
+               uint32_t* status_out = nullptr) {
   bool refused = false;
   const HttpBodyCallback watched = [&on_block, &refused](const unsigned char* data, uint32_t count) {
     if (on_block(data, count)) return true;
@@ -377,18 +398,21 @@ bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::
     return false;
   };
   HttpFailure failure;
-  const bool ok =
-      GetPieces(kept_session, context, url, size, piece_bytes, resume, whole, validator, watched, &failure);
+  const bool ok = GetPieces(kept_session, context, url, size, piece_bytes, wanted, if_range, whole, validator,
+                            watched, &failure);
   if (status_out) *status_out = ok ? 200 : static_cast<uint32_t>(failure.status);
   if (ok) return true;
   // A caller that asks for the status decides what "not here" means (a
   // server without entry.txt is no fault); everything else is logged.
   const bool not_here = status_out && failure.status == 404 && failure.error == 0 && !refused;
-  if (!not_here) LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
+  const bool receivers_own = !refusal && (refused || context.cancel->load());
+  if (!not_here && !receivers_own) LogHttpFailure(context, url, failure, refused ? refusal : nullptr);
   return false;
 }
 
 constexpr char kRefused[] = "body refused by the receiver";
+
+BodyRange WholeBody(uint64_t size) { return BodyRange{0, size, true}; }
 
 }  // namespace
 
@@ -409,32 +433,40 @@ void CloseHttpSession(HttpSession* session) {
 
 bool HttpGet(const WorkerContext& context, const std::wstring& url,
              const HttpBodyCallback& on_block) {
-  return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr, on_block, kRefused);
+  return GetAndLog(nullptr, context, url, 0, 0, WholeBody(0), std::wstring(), nullptr, nullptr, on_block, kRefused);
 }
 
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetAndLog(nullptr, context, url, size, piece_bytes, HttpResume(), nullptr, nullptr, on_block, kRefused);
+  return GetAndLog(nullptr, context, url, size, piece_bytes, WholeBody(size), std::wstring(), nullptr, nullptr,
+                   on_block, nullptr);
 }
 
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, HttpResume(), nullptr,
-                   nullptr, on_block, kRefused);
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, WholeBody(size),
+                   std::wstring(), nullptr, nullptr, on_block, nullptr);
 }
 
 bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                    const HttpBodyCallback& on_block) {
-  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, resume, whole, validator,
-                   on_block, kRefused);
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes,
+                   BodyRange{resume.from, size, true}, resume.validator, whole, validator, on_block, nullptr);
+}
+
+bool HttpGetRangeOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+                    uint64_t first, uint64_t length, bool* ignored, const HttpBodyCallback& on_block) {
+  if (ignored) *ignored = false;
+  return GetAndLog(session ? session->handle : nullptr, context, url, size, kHttpPieceBytes,
+                   BodyRange{first, first + length, false}, std::wstring(), ignored, nullptr, on_block, nullptr);
 }
 
 bool HttpGetString(const WorkerContext& context, const std::wstring& url, std::string* body,
                    size_t max_bytes, uint32_t* status) {
   body->clear();
   const std::string over_cap = "body over its cap of " + std::to_string(max_bytes) + " bytes";
-  return GetAndLog(nullptr, context, url, 0, 0, HttpResume(), nullptr, nullptr,
+  return GetAndLog(nullptr, context, url, 0, 0, WholeBody(0), std::wstring(), nullptr, nullptr,
                    [body, max_bytes](const unsigned char* data, uint32_t count) {
                      if (count > max_bytes || body->size() > max_bytes - count) return false;
                      body->append(reinterpret_cast<const char*>(data), count);

@@ -55,6 +55,8 @@ bool HttpGet(const WorkerContext& context, const std::wstring& url,
 // exactly that many bytes. A host that ignores Range and answers the first
 // request with 200 hands over the whole body instead, which is taken as it
 // comes (the caller checks its length). The callback sees the body in order.
+// A body the callback refuses leaves no run-log line: the receiver knows
+// why it stopped (and whether that was this file's fault), and says so.
 bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpBodyCallback& on_block);
 
@@ -87,6 +89,14 @@ struct HttpResume {
 bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                    const HttpBodyCallback& on_block);
+
+// Bytes first to first + length - 1 of a body of `size` bytes, with Range
+// requests of at most kHttpPieceBytes over the kept session (null: a session
+// of its own), each answered by exactly that range (206, Content-Range naming
+// it and `size`). A server that answers with the whole body (200) is refused
+// with *ignored set (when given): it does not serve byte ranges.
+bool HttpGetRangeOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+                    uint64_t first, uint64_t length, bool* ignored, const HttpBodyCallback& on_block);
 
 // HttpGet into memory with a cap: a body of exactly max_bytes is accepted, one
 // byte more fails. On failure *body may hold a partial body; ignore it.

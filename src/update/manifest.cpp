@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/ascii_text.h"
+#include "update/chunk_list.h"
 #include "update/patch_limits.h"
 
 namespace {
@@ -30,12 +31,51 @@ bool IsSafeSegment(std::string_view segment) {
   return !IsWindowsDeviceName(segment) && !IsPartialFileName(segment);
 }
 
+// "chunks HASH SIZE": a digest and a size without leading zeros that a
+// chunk index can have.
+bool ReadChunksLine(std::string_view line, std::string* hash, uint64_t* size) {
+  line.remove_prefix(kChunksLinePrefix.size());
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos || !IsLowerHexDigest(line.substr(0, space))) return false;
+  uint64_t value = 0;
+  if (!ReadPositiveDecimal(line.substr(space + 1), 19, &value) || value > kChunkIndexCapBytes) return false;
+  hash->assign(line.substr(0, space));
+  *size = value;
+  return true;
+}
+
 // One later line (already without its LF). Returns false only for a malformed
 // file line; every other kind of line is accepted and may be ignored.
-bool ParseLine(std::string_view line, PatchManifest* out) {
+// *after_file says whether the line before was a file line.
+bool ParseLine(std::string_view line, PatchManifest* out, bool* after_file) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const bool follows_file = *after_file;
+  *after_file = false;
   if (line.starts_with(kVersionPrefix)) {
     out->version.assign(line.substr(kVersionPrefix.size()));
+    return true;
+  }
+  if (line.starts_with(kChunksLinePrefix)) {
+    std::string hash;
+    uint64_t size = 0;
+    if (follows_file && ReadChunksLine(line, &hash, &size)) {
+      out->entries.back().chunks_hash = std::move(hash);
+      out->entries.back().chunks_size = size;
+    }
+    return true;
+  }
+  if (line.starts_with(kReleaseKeyPrefix)) {
+    // One key per release, spelled one way: what the launcher trusts
+    // records by is never a guess between two lines.
+    if (!out->release_key.empty()) return false;
+    const std::string_view rest = line.substr(kReleaseKeyPrefix.size());
+    const size_t space = rest.find(' ');
+    uint64_t generation = 0;
+    if (space == std::string_view::npos || !IsLowerHexDigest(rest.substr(0, space)) ||
+        !ReadPositiveDecimal(rest.substr(space + 1), 9, &generation))
+      return false;
+    out->release_key.assign(rest.substr(0, space));
+    out->release_key_generation = generation;
     return true;
   }
   if (line.size() < kFilePrefix.size() || !line.starts_with(kFilePrefix)) return true;
@@ -56,6 +96,7 @@ bool ParseLine(std::string_view line, PatchManifest* out) {
   entry.size = ReadManifestSize(size);
   entry.path.assign(path);
   out->entries.push_back(std::move(entry));
+  *after_file = true;
   return true;
 }
 
@@ -106,6 +147,17 @@ bool IsLowerHexDigest(std::string_view hash) {
   return true;
 }
 
+bool ReadPositiveDecimal(std::string_view token, size_t max_digits, uint64_t* value) {
+  if (token.empty() || token.size() > max_digits || token.size() > 19 || token[0] == '0') return false;
+  uint64_t read = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return false;
+    read = read * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = read;
+  return true;
+}
+
 bool IsWindowsDeviceName(std::string_view segment) {
   std::string_view stem = segment.substr(0, segment.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
@@ -140,6 +192,8 @@ bool IsSafeManifestPath(std::string_view path) {
 bool ParseManifest(std::string_view bytes, PatchManifest* out) {
   out->version.clear();
   out->entries.clear();
+  out->release_key.clear();
+  out->release_key_generation = 0;
 
   // The header keeps any CR: a CR LF header is 15 bytes and is refused.
   const size_t header_end = bytes.find('\n');
@@ -148,10 +202,11 @@ bool ParseManifest(std::string_view bytes, PatchManifest* out) {
   if (header_end == std::string_view::npos) return false;  // header alone: no entries
 
   size_t start = header_end + 1;
+  bool after_file = false;
   while (start < bytes.size()) {
     const size_t lf = bytes.find('\n', start);
     const size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    if (!ParseLine(bytes.substr(start, end - start), out)) return false;
+    if (!ParseLine(bytes.substr(start, end - start), out, &after_file)) return false;
     start = end + 1;
   }
   return !out->entries.empty() && !FindCollidingPaths(out->entries, nullptr, nullptr);

@@ -11,21 +11,45 @@ struct ManifestEntry {
   std::string hash;   // SHA-256 of the content: exactly 64 digits from "0123456789abcdef"
   uint64_t size = 0;  // bytes
   std::string path;   // relative, "/"-separated, 1 to 240 bytes, passes IsSafeManifestPath
+  // The file's chunk index (chunk_list.h), objects/<chunks_hash> of
+  // chunks_size bytes, from a "chunks" line; empty when the file has none
+  // and is only ever fetched whole.
+  std::string chunks_hash;
+  uint64_t chunks_size = 0;
 };
 
 struct PatchManifest {
   std::string version;                 // free-form UTF-8; empty without a version line
   std::vector<ManifestEntry> entries;  // one per file line, in file order
+  // The release key that may sign release records naming this manifest (64
+  // lowercase hex digits) and its generation; empty and 0 without a
+  // release-key line.
+  std::string release_key;
+  uint64_t release_key_generation = 0;
 };
 
 inline constexpr std::string_view kManifestHeader = "KORVAN-PATCH 1";
+// "chunks HASH SIZE" right after a file line names that file's chunk index.
+// Launchers built before chunk lists skip the line like any line of a kind
+// they do not know, and fetch the file whole.
+inline constexpr std::string_view kChunksLinePrefix = "chunks ";
 inline constexpr size_t kMaxManifestPathBytes = 240;
+// "release-key <64 lowercase hex digits> <generation>": the public half of
+// the release key, and a number that a new release key gets higher than the
+// one it replaces. Launchers built before release records ignore the line,
+// like every line they do not know.
+inline constexpr std::string_view kReleaseKeyPrefix = "release-key ";
+// Generations are 1 to 999,999,999: room for a key a day for thousands of years.
+inline constexpr uint64_t kMaxReleaseKeyGeneration = 999999999;
 
 // Parses the manifest body exactly as downloaded (the bytes whose signature was
 // checked). Succeeds when the first line is exactly the header, no file line is
-// malformed, at least one entry was read and no two paths collide (see
-// FindCollidingPaths). On failure *out holds whatever was read before the
-// failing line and must be discarded.
+// malformed, at most one release-key line is there and it is well formed, at
+// least one entry was read and no two paths collide (see FindCollidingPaths).
+// On failure *out holds whatever was read before the failing line and must be
+// discarded. A chunks line gives the file line just before it its chunk
+// index; one that is malformed, comes after anything else or repeats one is
+// skipped, which only means that the file is fetched whole.
 bool ParseManifest(std::string_view bytes, PatchManifest* out);
 
 // Whether a manifest path can be used as a relative Windows path below the game
@@ -61,3 +85,7 @@ uint64_t ReadManifestSize(std::string_view token);
 
 // Exactly 64 characters, each one of "0123456789abcdef".
 bool IsLowerHexDigest(std::string_view hash);
+
+// A decimal number of 1 to max_digits digits without a leading zero, and
+// its value; false for anything else (signs, spaces, an empty token, "0").
+bool ReadPositiveDecimal(std::string_view token, size_t max_digits, uint64_t* value);

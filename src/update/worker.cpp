@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "core/run_log.h"
+#include "update/chunk_store.h"
 #include "update/disk_space.h"
 #include "update/disk_space_need.h"
 #include "update/hash_cache_file.h"
@@ -107,17 +109,22 @@ struct RunRecord {
   bool game_at_start = false;
   uint32_t checked = 0;
   uint32_t fetched = 0;
+  bool downloading = false;  // the download phase began: bytes_done counts what it fetched
+  uint64_t needed = 0;       // bytes the files to download hold
+  uint64_t kept = 0;         // of bytes_done, bytes of partial files continued, not fetched
 };
 
 // Every report of a run goes through here: whether the game is installed is
 // stored before the final phase, so whoever sees the phase sees it too.
 void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int32_t final_phase,
                int files) {
-  const uint64_t bytes = final_phase == kPhaseReady || final_phase == kPhaseFailed
-                             ? worker_status.bytes_done.load()
-                             : 0;
-  RunLog("run summary: files checked %u, fetched %u, bytes %llu, seconds %.1f", record.checked,
-         record.fetched, static_cast<unsigned long long>(bytes),
+  // Always what came over the network; a run that never downloaded (nothing
+  // to do, offline, refused, no room on the disk) fetched nothing, whatever
+  // the check counted.
+  const uint64_t done = worker_status.bytes_done.load();
+  const uint64_t bytes = record.downloading && done > record.kept ? done - record.kept : 0;
+  RunLog("run summary: files checked %u, fetched %u, bytes %llu, needed %llu, seconds %.1f", record.checked,
+         record.fetched, static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(record.needed),
          static_cast<double>(GetTickCount64() - record.started_ms) / 1000.0);
   worker_status.game_missing.store(
       GameMissingAfterRun(final_phase == kPhaseReady, record.game_at_start, GameExecutablePresent()));
@@ -126,15 +133,31 @@ void FinishRun(const WorkerStart& start, const RunRecord& record, int code, int3
 
 // One file at a time, each over a session of its own; the install of one
 // overlaps receiving the next.
-DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<const ManifestEntry*>& downloads,
+DownloadOutcome DownloadOneByOne(const WorkerContext& context, const std::vector<DownloadPlan>& plans,
                                  const PatchSource& source, HashCache* cache, bool* self_updated) {
   DownloadWriter writer(context);
-  for (size_t j = 0; j < downloads.size(); ++j) {
+  for (size_t j = 0; j < plans.size(); ++j) {
     worker_status.current_file.store(static_cast<uint32_t>(j + 1));
-    const DownloadOutcome outcome = DownloadAndInstall(*downloads[j], source, cache, self_updated, &writer);
+    const DownloadOutcome outcome = DownloadAndInstall(plans[j], source, cache, self_updated, &writer);
     if (outcome != DownloadOutcome::kInstalled) return outcome;
   }
   return FinishDownloads(&writer, cache, self_updated);
+}
+
+uint64_t FetchTotal(const std::vector<DownloadPlan>& plans) {
+  uint64_t total = 0;
+  for (const DownloadPlan& plan : plans) total += plan.fetch_bytes;
+  return total;
+}
+
+// Once the game folder matches the manifest, the kept chunk lists that
+// count are those of its files.
+void KeepOnlyCurrentChunkLists(const PatchManifest& manifest) {
+  std::set<std::string> current;
+  for (const ManifestEntry& entry : manifest.entries) {
+    if (!entry.chunks_hash.empty()) current.insert(entry.hash);
+  }
+  ForgetChunkListsBut(current);
 }
 
 }  // namespace
@@ -152,6 +175,10 @@ void Worker(WorkerStart start) {
   worker_status.bytes_done.store(0);
   worker_status.bytes_total.store(0);
   SetStatusText(Localize(L"A procurar atualizações…"));
+  // Support reads a repair or a second try apart from the run every start makes.
+  RunLog("update run: %s, from %s",
+         worker_status.repair_requested.load() ? "repair (every file hashed again)" : start.name,
+         LogText(start.base_url).c_str());
 
   PatchManifest manifest;
   PatchSource source{.base_url = start.base_url, .layout = PatchLayout::kFiles};
@@ -162,6 +189,15 @@ void Worker(WorkerStart start) {
   }
   if (connected == ConnectOutcome::kBadSignature) {
     FinishRun(start, record, kDoneBadSignature, kPhaseBadSig, 0);
+    return;
+  }
+  // Refused before anything was written: the installed game stays playable.
+  if (connected == ConnectOutcome::kOlderRelease) {
+    FinishRun(start, record, kDoneOlder, kPhaseOlder, 0);
+    return;
+  }
+  if (connected == ConnectOutcome::kOutdatedRelease) {
+    FinishRun(start, record, kDoneOutdated, kPhaseOutdated, 0);
     return;
   }
   SetPatchVersion(Utf8ToWide(manifest.version));
@@ -184,12 +220,17 @@ void Worker(WorkerStart start) {
   worker_status.file_count.store(static_cast<uint32_t>(all.size()));
 
   std::vector<const ManifestEntry*> downloads;
-  if (!CheckGameFiles(context, manifest, &cache, &downloads))
+  std::vector<const ManifestEntry*> kept_partials;
+  if (!CheckGameFiles(context, manifest, &cache, &downloads, &kept_partials))
     return;  // cancelled: no report, no save
   record.checked = static_cast<uint32_t>(all.size());
+  RemoveUnneededPartials(kept_partials, downloads);
+  std::vector<DownloadPlan> plans;
+  if (!PlanDownloads(context, source, downloads, &cache, &plans)) return;  // cancelled
   SaveHashCacheIfChanged(context, cache, &saved);
   // Nothing is written when it cannot all fit: a full disk found half way
   // leaves the player with half an update and a second wait.
+  record.needed = TotalSize(downloads);
   uint64_t shortfall = 0;
   if (!EnoughSpaceForDownloads(downloads, &shortfall)) {
     SetStatusText(LocalizeFormat(L"O disco está cheio: faltam {} para esta atualização.", SpaceText(shortfall)));
@@ -198,14 +239,18 @@ void Worker(WorkerStart start) {
   }
 
   worker_status.phase.store(kPhaseDownload);
-  worker_status.bytes_total.store(TotalSize(downloads));
+  // What will come from the server: a file put together from its chunks
+  // counts only the chunks it lacks.
+  worker_status.bytes_total.store(FetchTotal(plans));
   worker_status.bytes_done.store(0);
   worker_status.file_count.store(static_cast<uint32_t>(downloads.size()));
   worker_status.current_file.store(0);
   bool self_updated = false;
+  record.downloading = true;
   const DownloadOutcome outcome =
-      worker_transfers > 1 ? DownloadAllAtOnce(context, downloads, source, worker_transfers, &cache, &self_updated)
-                           : DownloadOneByOne(context, downloads, source, &cache, &self_updated);
+      worker_transfers > 1
+          ? DownloadAllAtOnce(context, plans, source, worker_transfers, &cache, &self_updated, &record.kept)
+          : DownloadOneByOne(context, plans, source, &cache, &self_updated);
   if (outcome == DownloadOutcome::kCancelled) return;
   // The cache on disk stays as saved after the check; files installed
   // before the failed one are hashed again at the next start, not downloaded.
@@ -215,6 +260,7 @@ void Worker(WorkerStart start) {
     return;
   }
   SaveHashCacheIfChanged(context, cache, &saved);
+  KeepOnlyCurrentChunkLists(manifest);
   record.fetched = static_cast<uint32_t>(downloads.size());
   FinishRun(start, record, self_updated ? kDoneRelaunch : kDoneReady, kPhaseReady,
             static_cast<int>(downloads.size()));

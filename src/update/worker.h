@@ -22,10 +22,13 @@ inline constexpr uint32_t kManifestPhaseDeadlineMs = 30000;
 inline constexpr uint32_t kSlowLinkBytesPerSecond = 65536;
 // The deadline in force: kManifestPhaseDeadlineMs, lowered only by tests.
 extern uint32_t manifest_phase_deadline_ms;
+// The moment (Unix time, UTC) release records are judged at: 0, the system
+// clock, except in tests that fix it.
+extern int64_t release_clock_override;
 
 // config\launcher_manifest.txt and .sig: the last manifest and signature that
-// verified on a server with an entry object, so an unchanged release costs
-// one small request per start.
+// verified on a server with a release record or an entry object, so an
+// unchanged release costs one small request per start.
 std::wstring KeptManifestPath();
 std::wstring KeptSignaturePath();
 
@@ -36,6 +39,9 @@ struct WorkerStart {
   // The patch server, ending in "/patch/": the build constant for the
   // launcher, a test's own server for tests that run the worker in-process.
   std::wstring base_url;
+  // What the run is, for its first log line: "at start", "try again"; a
+  // repair names itself.
+  const char* name = "at start";
 };
 
 // Starts a run on a detached thread unless one is running. Returns whether it started.

@@ -57,16 +57,19 @@ struct ManifestFolder {
   std::unordered_map<std::string, ListedFile> files;
 };
 
-// Deletes a listed file's partial file unless it is kept to be continued,
-// and the record beside a partial file that is not.
-void RemoveStalePartial(const std::wstring& local, const std::wstring& name, const ManifestFolder& folder) {
+// Deletes a listed file's partial file unless it is kept to be continued
+// (its entry then goes to *kept), and the record beside a partial file that
+// is not.
+void RemoveStalePartial(const std::wstring& local, const std::wstring& name, const ManifestFolder& folder,
+                        std::vector<const ManifestEntry*>* kept) {
   const std::wstring path = PathJoin(local, name);
   const auto partial_of = folder.files.find(ListedNameOfPartial(name));
   if (partial_of != folder.files.end()) {
-    if (!IsResumablePartial(*partial_of->second.entry, path, nullptr)) {
-      DeleteFileW(path.c_str());
-      DeleteFileW((path + kResumeRecordSuffix).c_str());
-    }
+    const ManifestEntry& entry = *partial_of->second.entry;
+    if (!IsKeptPartial(entry, path)) DeleteFileW(path.c_str());
+    // A record stands only beside a partial file it may continue.
+    if (!IsResumablePartial(entry, path, nullptr)) DeleteFileW((path + kResumeRecordSuffix).c_str());
+    if (kept && IsKeptPartial(entry, path)) kept->push_back(&entry);
     return;
   }
   const size_t record = sizeof(kResumeRecordSuffix) / sizeof(wchar_t) - 1;
@@ -86,7 +89,8 @@ void RemoveStalePartial(const std::wstring& local, const std::wstring& name, con
 // it, but beside a file that is up to date it would stay for ever. Returns,
 // in manifest order, each entry's listing (never null).
 std::vector<const ListedFile*> ListManifestFolders(const PatchManifest& manifest,
-                                                    std::map<std::string, ManifestFolder>* folders) {
+                                                    std::map<std::string, ManifestFolder>* folders,
+                                                    std::vector<const ManifestEntry*>* kept) {
   std::vector<ListedFile*> listed;
   listed.reserve(manifest.entries.size());
   for (const ManifestEntry& entry : manifest.entries) {
@@ -116,7 +120,7 @@ std::vector<const ListedFile*> ListManifestFolders(const PatchManifest& manifest
         file->second.stamp.mtime = (static_cast<uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
                                    found.ftLastWriteTime.dwLowDateTime;
       } else if (!is_folder) {
-        RemoveStalePartial(local, found.cFileName, folder.second);
+        RemoveStalePartial(local, found.cFileName, folder.second, kept);
       }
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -127,9 +131,9 @@ std::vector<const ListedFile*> ListManifestFolders(const PatchManifest& manifest
 }  // namespace
 
 bool CheckGameFiles(const WorkerContext& context, const PatchManifest& manifest, HashCache* cache,
-                    std::vector<const ManifestEntry*>* downloads) {
+                    std::vector<const ManifestEntry*>* downloads, std::vector<const ManifestEntry*>* kept_partials) {
   std::map<std::string, ManifestFolder> folders;
-  const std::vector<const ListedFile*> listed = ListManifestFolders(manifest, &folders);
+  const std::vector<const ListedFile*> listed = ListManifestFolders(manifest, &folders, kept_partials);
   for (size_t i = 0; i < manifest.entries.size(); ++i) {
     const ManifestEntry& entry = manifest.entries[i];
     worker_status.current_file.store(static_cast<uint32_t>(i + 1));

@@ -10,6 +10,8 @@
 #include "core/paths.h"
 #include "core/run_log.h"
 #include "core/scoped_handle.h"
+#include "update/chunk_download.h"
+#include "update/chunk_store.h"
 #include "update/download_writer.h"
 #include "update/http_client.h"
 #include "update/local_file_check.h"
@@ -54,10 +56,11 @@ std::string ErrorCause(const char* what, DWORD error) {
   return std::string(what) + " (error " + std::to_string(error) + ")";
 }
 
-HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target) {
-  const auto create = [&partial] {
-    return CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE CreatePartial(const std::wstring& partial, const std::wstring& target, bool keep) {
+  const auto create = [&partial, keep] {
+    return CreateFileW(partial.c_str(), keep ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, keep ? OPEN_ALWAYS : CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE file = create();
   if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PATH_NOT_FOUND) return file;
@@ -145,6 +148,7 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
       continue;
     }
     if (result.step == InstallStep::kDropped) continue;  // behind a failure already reported
+    if (result.step == InstallStep::kAbandoned) continue;  // fetched another way
     TakeInstallResults(writer, true);
     if (result.step == InstallStep::kCancelled || writer->context.cancel->load())
       return DownloadOutcome::kCancelled;
@@ -154,27 +158,59 @@ DownloadOutcome ApplyResults(DownloadWriter* writer, const std::vector<InstallRe
   return DownloadOutcome::kInstalled;
 }
 
-}  // namespace
+// The partial file could not be created or opened: an earlier file's failed
+// install is reported first, else this one.
+DownloadOutcome PartialNotCreated(const ManifestEntry& entry, const std::wstring& url, DWORD error,
+                                  HashCache* cache, bool* self_updated, DownloadWriter* writer) {
+  const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
+  if (before != DownloadOutcome::kInstalled) return before;
+  LogFileFailure(entry.path, url, ErrorCause("partial file not created", error));
+  // The text names the file in the way, or the entry: the fitting finds whichever path it holds.
+  SetStatusText(CreateFailureText(error, entry.path));
+  return DownloadOutcome::kFailed;
+}
 
-DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, const PatchSource& source, HashCache* cache,
-                                   bool* self_updated, DownloadWriter* writer) {
+std::unique_ptr<InstallJob> JobFor(const ManifestEntry& entry, HANDLE file, const std::wstring& partial,
+                                   const std::wstring& target, const std::wstring& url) {
+  std::unique_ptr<InstallJob> job(new InstallJob);
+  job->file = file;
+  job->partial = partial;
+  job->target = target;
+  job->manifest_path = entry.path;
+  job->url = url;
+  job->hash = entry.hash;
+  job->size = entry.size;
+  job->is_launcher = IsLauncherTarget(target);
+  return job;
+}
+
+// Queues the job and reports what is known: the next file is received while
+// this one is flushed and moved, unless this one has failed already (then
+// the run ends here).
+DownloadOutcome QueueAndApply(std::unique_ptr<InstallJob> job, HashCache* cache, bool* self_updated,
+                              DownloadWriter* writer) {
+  const bool settle_now = !job->transferred || writer->context.cancel->load();
+  QueueInstall(writer, std::move(job));
+  return ApplyResults(writer, TakeInstallResults(writer, settle_now), cache, self_updated);
+}
+
+// The whole file in one stream. A file with a chunk list is cut into it on
+// the way, and its partial file is kept if it fails.
+DownloadOutcome DownloadWhole(const DownloadPlan& plan, const PatchSource& source, HashCache* cache,
+                              bool* self_updated, DownloadWriter* writer) {
+  const ManifestEntry& entry = *plan.entry;
   const std::wstring target = ExtendedPath(GameFilePath(entry.path));
   const std::wstring partial = target + kPartialSuffix;
   const std::wstring url = PatchFileUrl(source, entry);
   SetStatusText(BareFileName(entry.path));
 
   const HANDLE file = CreatePartial(partial, target);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // A file before this one may still fail its install; that comes first.
-    const DownloadOutcome before = ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
-    if (before != DownloadOutcome::kInstalled) return before;
-    LogFileFailure(entry.path, url, ErrorCause("partial file not created", error));
-    // The text names the file in the way, or the entry: the fitting finds whichever path it holds.
-    SetStatusText(CreateFailureText(error, entry.path));
-    return DownloadOutcome::kFailed;
-  }
-  StartDownloadFile(writer, file, GetTickCount64());
+  if (file == INVALID_HANDLE_VALUE) return PartialNotCreated(entry, url, GetLastError(), cache, self_updated, writer);
+  DownloadStart start;
+  Sha256Begin(&start.digest);
+  start.cut = plan.keep_partial;
+  start.rule = ChunkRuleForSize(entry.size);
+  StartDownloadFile(writer, file, GetTickCount64(), &start);
   uint64_t received = 0;
   bool too_long = false;
   const bool transferred =
@@ -194,21 +230,116 @@ DownloadOutcome DownloadAndInstall(const ManifestEntry& entry, const PatchSource
     else if (transferred) LogFileFailure(entry.path, url, "size mismatch: " + sizes);
     else LogFileFailure(entry.path, url, "transfer failed after " + sizes + " (the http line says why)");
   }
-  std::unique_ptr<InstallJob> job(new InstallJob);
-  job->file = file;
-  job->partial = partial;
-  job->target = target;
-  job->manifest_path = entry.path;
-  job->url = url;
-  job->hash = entry.hash;
-  job->size = entry.size;
+  std::unique_ptr<InstallJob> job = JobFor(entry, file, partial, target, url);
   job->transferred = transferred && received == entry.size;
-  job->is_launcher = IsLauncherTarget(target);
-  const bool settle_now = !job->transferred || writer->context.cancel->load();
+  job->keep_partial = plan.keep_partial;
+  return QueueAndApply(std::move(job), cache, self_updated, writer);
+}
+
+struct SessionHolder {
+  HttpSession* session = OpenHttpSession();  // null: each range opens a session of its own
+  SessionHolder() = default;
+  SessionHolder(const SessionHolder&) = delete;
+  SessionHolder& operator=(const SessionHolder&) = delete;
+  ~SessionHolder() { CloseHttpSession(session); }
+};
+
+// Put together from its chunk list: the held chunks of the partial file
+// stay, chunks of the installed file are copied, the rest are fetched as
+// ranges of the file's object over one session. The partial file is kept,
+// cut to its verified chunks, when this does not end in an install.
+DownloadOutcome DownloadByChunks(const DownloadPlan& plan, const PatchSource& source, HashCache* cache,
+                                 bool* self_updated, DownloadWriter* writer) {
+  const ManifestEntry& entry = *plan.entry;
+  ChunkList wanted;
+  if (!LoadKeptChunkList(entry.hash, &wanted) || wanted.file_size != entry.size) {
+    RunLog("chunk list of %s could not be read back from %s; the file is fetched whole",
+           LogText(Utf8ToWide(entry.path)).c_str(), LogText(KeptChunkListFolder()).c_str());
+    return DownloadWhole(plan, source, cache, self_updated, writer);
+  }
+  ChunkList installed;
+  if (!plan.installed_hash.empty() && !LoadKeptChunkList(plan.installed_hash, &installed)) installed = ChunkList();
+  const std::wstring target = ExtendedPath(GameFilePath(entry.path));
+  const std::wstring partial = target + kPartialSuffix;
+  const std::wstring url = PatchFileUrl(source, entry);
+  SetStatusText(BareFileName(entry.path));
+
+  const HANDLE file = CreatePartial(partial, target, true);
+  if (file == INVALID_HANDLE_VALUE) return PartialNotCreated(entry, url, GetLastError(), cache, self_updated, writer);
+  // What was counted in the plan stands while the partial file is as it was then.
+  HeldChunks held;
+  held.chunks = plan.held_chunks;
+  held.bytes = plan.held_bytes;
+  held.digest = plan.held_digest;
+  FileStamp now;
+  if (!GetFileStamp(partial, &now) || now.size != plan.partial_stamp.size || now.mtime != plan.partial_stamp.mtime)
+    CountHeldChunks(writer->context, file, wanted, &held);
+  LARGE_INTEGER end = {};
+  end.QuadPart = static_cast<LONGLONG>(held.bytes);
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return PartialNotCreated(entry, url, error, cache, self_updated, writer);
+  }
+  ScopedHandle local;
+  if (!installed.chunks.empty())
+    local.handle = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const ChunkLookup lookup = LookUpChunks(installed);
+  installed = ChunkList();  // the lookup holds all of it that is needed
+  DownloadStart start;
+  start.held_bytes = held.bytes;
+  start.digest = held.digest;
+  StartDownloadFile(writer, file, GetTickCount64(), &start);
+  AssemblyResult result;
+  {
+    SessionHolder http;
+    result = AssembleFromChunks(http.session, writer->context, url, wanted, local.valid() ? &lookup : nullptr,
+                                local.handle, held, [writer](const unsigned char* data, uint32_t count, bool fetched) {
+                                  return AddToDownload(writer, data, count, GetTickCount64(), fetched);
+                                });
+  }
+  local.Close();
+  std::unique_ptr<InstallJob> job = JobFor(entry, file, partial, target, url);
+  job->transferred = result.outcome == AssemblyOutcome::kDone && result.verified_bytes == entry.size;
+  job->keep_partial = true;
+  job->keep_bytes = result.verified_bytes;
+  // Chunks that the server's bytes do not match, or a host without ranges:
+  // the file is fetched whole, as if it had no chunk list, in this run.
+  std::string whole_instead;
+  if (result.outcome == AssemblyOutcome::kNoRanges || result.outcome == AssemblyOutcome::kBadChunk)
+    whole_instead = result.cause;
+  if (!whole_instead.empty() && !writer->failed.load()) job->abandoned = true;
+  if (result.outcome == AssemblyOutcome::kTransferFailed && !writer->failed.load())
+    LogFileFailure(entry.path, url, result.cause + "; " + std::to_string(result.verified_chunks) + " of " +
+                                        std::to_string(wanted.chunks.size()) + " chunks kept for the next run");
+  const bool abandoned = job->abandoned;
+  const bool complete = job->transferred;
   QueueInstall(writer, std::move(job));
-  // The next file is received while this one is flushed and moved, unless
-  // this one has failed already: then the run ends here.
-  return ApplyResults(writer, TakeInstallResults(writer, settle_now), cache, self_updated);
+  if (!abandoned && !complete) return ApplyResults(writer, TakeInstallResults(writer, true), cache, self_updated);
+  // Its install is waited for: a file whose every chunk matched can still
+  // fail the manifest's digest, when its chunk list is not the file's.
+  std::vector<InstallResult> results = TakeInstallResults(writer, true);
+  if (complete && !results.empty() && results.back().step == InstallStep::kBadDownload) {
+    results.back().step = InstallStep::kAbandoned;
+    whole_instead = "put together from its chunk list, it does not match the manifest's digest";
+  }
+  const DownloadOutcome before = ApplyResults(writer, results, cache, self_updated);
+  if (before != DownloadOutcome::kInstalled || whole_instead.empty()) return before;
+  RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(),
+         whole_instead.c_str());
+  worker_status.bytes_total.fetch_add(entry.size);  // the size shown is what comes from the server
+  DownloadPlan whole = plan;
+  whole.chunked = false;
+  return DownloadWhole(whole, source, cache, self_updated, writer);
+}
+
+}  // namespace
+
+DownloadOutcome DownloadAndInstall(const DownloadPlan& plan, const PatchSource& source, HashCache* cache,
+                                   bool* self_updated, DownloadWriter* writer) {
+  return plan.chunked ? DownloadByChunks(plan, source, cache, self_updated, writer)
+                      : DownloadWhole(plan, source, cache, self_updated, writer);
 }
 
 DownloadOutcome FinishDownloads(DownloadWriter* writer, HashCache* cache, bool* self_updated) {

@@ -48,3 +48,8 @@ bool PlayAllowedNow() {
   return PlayAllowed(worker_status.phase.load(), worker_status.running.load(),
                      worker_status.game_missing.load());
 }
+
+bool TryAgainOffered(int32_t phase, bool running) {
+  return !running && (phase == kPhaseOffline || phase == kPhaseBadSig || phase == kPhaseFailed ||
+                      phase == kPhaseOlder || phase == kPhaseOutdated);
+}

@@ -17,6 +17,8 @@ enum WorkerPhase : int32_t {
   kPhaseOffline = 4,   // manifest or signature could not be fetched
   kPhaseBadSig = 5,    // signature or manifest rejected; nothing changed
   kPhaseFailed = 6,    // a file could not be written, downloaded intact or installed
+  kPhaseOlder = 7,     // the server offered an older release than the one accepted; nothing changed
+  kPhaseOutdated = 8,  // the server's release record is past its expiry; nothing changed
 };
 
 // How a run's end is reported, wParam and lParam of `message`.
@@ -26,6 +28,8 @@ enum WorkerDoneCode : int {
   kDoneBadSignature = 2,
   kDoneFailed = 3,
   kDoneRelaunch = 4,  // ready, and the launcher's own executable was replaced
+  kDoneOlder = 5,     // an older release was offered and refused
+  kDoneOutdated = 6,  // the server's release record has expired
 };
 
 // Where a run reports its end: `message` is posted (never sent) to `window`
@@ -80,3 +84,8 @@ void FinishWorker(const WorkerReport& report, int code, int32_t final_phase, int
 // past connecting, and the game installed.
 bool PlayAllowed(int32_t phase, bool running, bool game_missing);
 bool PlayAllowedNow();
+
+// Whether the strip offers to try the update again: a run ended offline, with
+// a refused manifest or release record or with a failed file, and no run is
+// in progress: a cache may hand out a fresher record a moment later.
+bool TryAgainOffered(int32_t phase, bool running);

@@ -23,7 +23,12 @@
 #include <thread>
 #include <vector>
 
+#include "content/text_file.h"
 #include "core/paths.h"
+#include "core/run_log.h"
+#include "core/scoped_handle.h"
+#include "update/chunk_download.h"
+#include "update/chunk_store.h"
 #include "update/content_hash.h"
 #include "update/http_client.h"
 #include "update/local_file_check.h"
@@ -124,6 +129,7 @@ HANDLE OpenKeptPartial(const std::wstring& partial, const ManifestEntry& entry, 
 // sets `done` under the run's lock; the worker thread reads them after that.
 struct Transfer {
   const ManifestEntry* entry = nullptr;
+  const DownloadPlan* plan = nullptr;
   std::wstring url;  // where its bytes come from
   std::wstring partial;
   std::wstring target;
@@ -134,12 +140,15 @@ struct Transfer {
   DWORD write_error = 0;
   bool not_created = false;  // the partial file could not be created
   bool all_bytes = false;    // the transfer ended well with exactly the manifest's size
+  bool transferred = false;  // the request ended well, whatever the body's length
   bool too_long = false;     // the body ran past the manifest's size
+  bool chunk_failure_logged = false;  // put together from chunks: its failure line is written
   uint64_t received = 0;
 };
 
 struct TransferRun {
   std::atomic<uint64_t>* progress = nullptr;
+  std::atomic<uint64_t> kept{0};  // bytes of partial files continued, counted into progress but not fetched
   HttpSession* session = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::atomic<size_t> next{0};  // the next transfer a thread takes
@@ -147,11 +156,16 @@ struct TransferRun {
   std::condition_variable changed;
 };
 
-// Fetches one file into its partial file and verifies it. A file that is
-// not verified leaves no partial file behind.
-void Fetch(TransferRun* run, Transfer* transfer) {
+// Fetches one file whole into its partial file and verifies it. A file that
+// is not verified leaves no partial file behind, but for a large one with a
+// resume record, and one with a chunk list, which is kept as it is (and cut
+// into its list on the way).
+void FetchWhole(TransferRun* run, Transfer* transfer) {
   const ManifestEntry& entry = *transfer->entry;
-  const bool resumable = entry.size >= kResumeMinBytes;
+  const bool listed = transfer->plan->keep_partial;
+  const bool resumable = entry.size >= kResumeMinBytes && !listed;
+  ChunkListBuilder chunks;
+  if (listed) StartChunkList(&chunks, ChunkRuleForSize(entry.size));
   Sha256Stream digest;
   Sha256Begin(&digest);
   HttpResume resume;
@@ -173,6 +187,7 @@ void Fetch(TransferRun* run, Transfer* transfer) {
   const WorkerContext context{run->progress, &transfer->stop, nullptr};
   uint64_t received = resume.from;
   run->progress->fetch_add(resume.from);
+  run->kept.fetch_add(resume.from);
   bool whole = false;     // the server sent the whole file after all
   bool restarted = false;
   std::wstring validator;
@@ -189,6 +204,7 @@ void Fetch(TransferRun* run, Transfer* transfer) {
                         }
                         Sha256Begin(&digest);
                         run->progress->fetch_sub(received);
+                        run->kept.fetch_sub(resume.from);
                         received = 0;
                       }
                       if (count > entry.size - received) {
@@ -197,11 +213,13 @@ void Fetch(TransferRun* run, Transfer* transfer) {
                       }
                       if (!WriteAll(file, data, count, &error)) return false;
                       Sha256Add(&digest, data, count);
+                      if (listed) AddToChunkList(&chunks, data, count);
                       received += count;
                       run->progress->fetch_add(count);
                       return true;
                     });
   transfer->all_bytes = transferred && received == entry.size;
+  transfer->transferred = transferred;
   transfer->received = received;
   bool good = transfer->all_bytes && Sha256FinishHex(&digest) == entry.hash;
   // Its data must be on disk before the move puts it under its final name,
@@ -216,10 +234,112 @@ void Fetch(TransferRun* run, Transfer* transfer) {
     good = false;
   }
   if (!good && keep && error == 0) KeepPartial(transfer->partial, entry.hash, validator);
-  else if (!good) DeleteFileW(transfer->partial.c_str());
+  else if (!good && (!listed || received == 0)) DeleteFileW(transfer->partial.c_str());
+  if (good && listed) {
+    FinishChunkList(&chunks);
+    KeepChunkList(entry.hash, chunks.list);
+  }
   transfer->verified = good;
   transfer->write_error = error;
   transfer->step = good ? InstallStep::kInstalled : error != 0 ? InstallStep::kWriteFailed : InstallStep::kBadDownload;
+}
+
+// Puts one file together from its chunk list (chunk_download.h) into its
+// partial file, writing on this thread; kept, cut to its verified chunks,
+// when it does not end verified. A server without byte ranges gets the
+// whole download instead.
+void FetchByChunks(TransferRun* run, Transfer* transfer) {
+  const ManifestEntry& entry = *transfer->entry;
+  const DownloadPlan& plan = *transfer->plan;
+  ChunkList wanted;
+  ChunkList installed;
+  if (!LoadKeptChunkList(entry.hash, &wanted) || wanted.file_size != entry.size) {
+    RunLog("chunk list of %s could not be read back; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str());
+    return FetchWhole(run, transfer);
+  }
+  if (!plan.installed_hash.empty() && !LoadKeptChunkList(plan.installed_hash, &installed)) installed = ChunkList();
+  const HANDLE file = CreatePartial(transfer->partial, transfer->target, true);
+  if (file == INVALID_HANDLE_VALUE) {
+    transfer->step = InstallStep::kWriteFailed;
+    transfer->write_error = GetLastError();
+    transfer->not_created = true;
+    return;
+  }
+  DeleteFileW(RecordPath(transfer->partial).c_str());  // the chunk list says what of it counts
+  const WorkerContext context{run->progress, &transfer->stop, nullptr};
+  HeldChunks held;
+  held.chunks = plan.held_chunks;
+  held.bytes = plan.held_bytes;
+  held.digest = plan.held_digest;
+  FileStamp now;
+  if (!GetFileStamp(transfer->partial, &now) || now.size != plan.partial_stamp.size ||
+      now.mtime != plan.partial_stamp.mtime)
+    CountHeldChunks(context, file, wanted, &held);
+  DWORD error = 0;
+  LARGE_INTEGER end = {};
+  end.QuadPart = static_cast<LONGLONG>(held.bytes);
+  if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
+    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+  ScopedHandle local;
+  if (!installed.chunks.empty())
+    local.handle = CreateFileW(transfer->target.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const ChunkLookup lookup = LookUpChunks(installed);
+  installed = ChunkList();  // the lookup holds all of it that is needed
+  Sha256Stream digest = held.digest;
+  AssemblyResult result;
+  if (error == 0) {
+    result = AssembleFromChunks(run->session, context, transfer->url, wanted, local.valid() ? &lookup : nullptr,
+                                local.handle, held, [&](const unsigned char* data, uint32_t count, bool fetched) {
+                                  if (!WriteAll(file, data, count, &error)) return false;
+                                  Sha256Add(&digest, data, count);
+                                  if (fetched) run->progress->fetch_add(count);
+                                  return true;
+                                });
+  }
+  local.Close();
+  transfer->received = result.verified_bytes;
+  transfer->all_bytes = result.outcome == AssemblyOutcome::kDone && result.verified_bytes == entry.size;
+  bool good = error == 0 && transfer->all_bytes && Sha256FinishHex(&digest) == entry.hash;
+  if (good && !FlushFileBuffers(file)) {
+    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    good = false;
+  }
+  if (!good) {  // kept for the next run, as far as its chunks are verified
+    end.QuadPart = static_cast<LONGLONG>(result.verified_bytes);
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+  }
+  if (!CloseHandle(file) && good) {
+    error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    good = false;
+  }
+  if (!good && result.verified_bytes == 0) DeleteFileW(transfer->partial.c_str());
+  // Chunks that the server's bytes do not match, a host without ranges, or
+  // a list that is not the file's: fetched whole, as if it had no list.
+  const char* whole_instead = nullptr;
+  if (result.outcome == AssemblyOutcome::kNoRanges || result.outcome == AssemblyOutcome::kBadChunk)
+    whole_instead = result.cause.c_str();
+  else if (transfer->all_bytes && !good && error == 0)
+    whole_instead = "put together from its chunk list, it does not match the manifest's digest";
+  if (whole_instead != nullptr && error == 0 && !transfer->stop.load()) {
+    RunLog("chunks of %s: %s; the file is fetched whole", LogText(Utf8ToWide(entry.path)).c_str(), whole_instead);
+    worker_status.bytes_total.fetch_add(entry.size);  // the size shown is what comes from the server
+    return FetchWhole(run, transfer);
+  }
+  if (result.outcome == AssemblyOutcome::kTransferFailed && !transfer->stop.load())
+    LogFileFailure(entry.path, transfer->url, result.cause + "; " + std::to_string(result.verified_chunks) + " of " +
+                                                  std::to_string(wanted.chunks.size()) + " chunks kept for the next run");
+  transfer->chunk_failure_logged = !good;
+  transfer->verified = good;
+  transfer->write_error = error;
+  transfer->step = good ? InstallStep::kInstalled : error != 0 ? InstallStep::kWriteFailed : InstallStep::kBadDownload;
+}
+
+void Fetch(TransferRun* run, Transfer* transfer) {
+  if (transfer->plan->chunked) FetchByChunks(run, transfer);
+  else FetchWhole(run, transfer);
 }
 
 void MarkDone(TransferRun* run, Transfer* transfer) {
@@ -267,7 +387,8 @@ void StopAfter(TransferRun* run, size_t first, std::vector<std::thread>* threads
   threads->clear();
   for (size_t i = first; i < run->transfers.size(); ++i) {
     const Transfer& transfer = *run->transfers[i];
-    if (transfer.done && transfer.verified) DeleteFileW(transfer.partial.c_str());
+    // A verified file with a chunk list stays: the next run finds all its chunks there.
+    if (transfer.done && transfer.verified && !transfer.plan->keep_partial) DeleteFileW(transfer.partial.c_str());
   }
 }
 
@@ -283,22 +404,24 @@ bool IsResumablePartial(const ManifestEntry& entry, const std::wstring& partial,
   return true;
 }
 
-DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<const ManifestEntry*>& entries,
+DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vector<DownloadPlan>& plans,
                                   const PatchSource& source, size_t transfers, HashCache* cache,
-                                  bool* self_updated) {
+                                  bool* self_updated, uint64_t* kept_bytes) {
   TransferRun run;
   run.progress = context.progress;
   run.session = OpenHttpSession();  // without one, each file opens a session of its own
-  for (const ManifestEntry* entry : entries) {
+  for (const DownloadPlan& plan : plans) {
+    const ManifestEntry* entry = plan.entry;
     std::unique_ptr<Transfer> transfer(new Transfer);
     transfer->entry = entry;
+    transfer->plan = &plan;
     transfer->url = PatchFileUrl(source, *entry);
     transfer->target = ExtendedPath(GameFilePath(entry->path));
     transfer->partial = transfer->target + kPartialSuffix;
     run.transfers.push_back(std::move(transfer));
   }
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < transfers && i < entries.size(); ++i) {
+  for (size_t i = 0; i < transfers && i < plans.size(); ++i) {
     try {
       threads.emplace_back(TransferLoop, &run);
     } catch (const std::system_error&) {
@@ -324,7 +447,7 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
     result.write_error = transfer.write_error;
     if (transfer.verified) {
       const bool is_launcher = IsLauncherTarget(transfer.target);
-      switch (InstallVerifiedFile(transfer.partial, transfer.target, is_launcher)) {
+      switch (InstallVerifiedFile(transfer.partial, transfer.target, is_launcher, &result.write_error)) {
         case InstallOutcome::kLauncherNotMoved:
           result.step = InstallStep::kLauncherNotMoved;
           break;
@@ -349,10 +472,14 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
         LogFileFailure(path, transfer.url, ErrorCause("partial file not created", transfer.write_error));
         SetStatusText(CreateFailureText(transfer.write_error, path));
       } else {
-        if (result.step == InstallStep::kBadDownload && !transfer.all_bytes)
-          LogFileFailure(path, transfer.url, transfer.too_long ? "size mismatch: longer than the manifest's " +
-                                                       std::to_string(transfer.entry->size) + " bytes"
-                                                 : "transfer failed after " + sizes + " (the http line says why)");
+        if (result.step == InstallStep::kBadDownload && !transfer.all_bytes && !transfer.chunk_failure_logged)
+          // A body that ended early came with no fault of the request: the
+          // line says so itself; a request that failed has its http line.
+          LogFileFailure(path, transfer.url,
+                         transfer.too_long      ? "size mismatch: longer than the manifest's " +
+                                                      std::to_string(transfer.entry->size) + " bytes"
+                         : transfer.transferred ? "size mismatch: " + sizes
+                                                : "transfer failed after " + sizes + " (the http line says why)");
         result.transferred = transfer.all_bytes;
         SetInstallFailureText(result);
       }
@@ -362,5 +489,6 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
   }
   for (std::thread& thread : threads) thread.join();
   CloseHttpSession(run.session);
+  if (kept_bytes) *kept_bytes = run.kept.load();
   return outcome;
 }

@@ -13,6 +13,7 @@
 #include "window/carousel.h"
 #include "window/content_reload.h"
 #include "window/options_panel.h"
+#include "window/strip_buttons.h"
 #include "window/ui_state.h"
 #include "window/update_runs.h"
 
@@ -27,7 +28,7 @@ void ShellOpenUrl(const std::wstring& url) {
 
 void MinimiseMainWindow() { ShowWindow(ui.main_window, SW_MINIMIZE); }
 
-void CloseMainWindow() { DestroyWindow(ui.main_window); }
+void CloseMainWindow() { CloseLauncherWindow(ui.main_window); }
 
 // Page dot of card j: starts a slide towards it unless one is running.
 void SelectCard(int card) {
@@ -60,7 +61,7 @@ ClickEffects click_effects = {
 };
 
 void PlayGame() {
-  if (LaunchGame(ui.main_window) && ui.main_window) DestroyWindow(ui.main_window);
+  if (LaunchGame(ui.main_window) && ui.main_window) CloseLauncherWindow(ui.main_window);
 }
 
 void OpenWebAddress(const std::wstring& url) {
@@ -82,13 +83,14 @@ void OpenLink(const std::wstring& key) { OpenWebAddress(LinkUrl(key)); }
 //                  kHitCardLeft, kHitCardRight           StepCarousel(-1), StepCarousel(+1)
 //                  kHitReadMore, kHitFeaturedCard        detail view of the centre card
 //                  kHitFirstDot..kHitLastDot             page dot: slide to card id - kHitFirstDot
-//                  kHitRepair, kOptionsRepairId          repair, unless the worker runs
-//                  kHitLanguage                          open the language menu
-//                  kHitOptions                           open the options panel
+//                  a strip button (window/strip_buttons)  its row's action, when its row enables it:
+//                                                        repair unless the worker runs, the
+//                                                        language menu, the options panel
+//                  kOptionsRepairId                      repair, unless the worker runs
 //                  kHitPlay                              play, unless the worker runs or connects,
 //                                                        or the game is not installed
-//                  kHitTryAgain                          a normal update run, after an offline or
-//                                                        failed run only
+//                  kHitTryAgain                          a normal update run, after an offline,
+//                                                        bad-signature or failed run only
 //                  kOptionsFirstId..kOptionsLastId       OptionsPanelClick(id), the repair's aside
 //                  kHitDetailClose, kHitDetailOpen       close the detail view, open its link
 //                  anything else                         nothing (-1, kModalBlocker, ...)
@@ -114,6 +116,8 @@ void HandleClick(int id) {
     SelectCard(id - kHitFirstDot);
   } else if (id >= kOptionsFirstId && id <= kOptionsLastId && id != kOptionsRepairId) {
     click_effects.options_panel_click(id);
+  } else if (const StripButton* button = StripButtonOf(id)) {
+    if (!button->enabled || button->enabled()) button->click();
   } else {
     switch (id) {
       case kHitMinimise:
@@ -134,17 +138,10 @@ void HandleClick(int id) {
         // invisible layer that holds Enter and the carousel.
         if (ui.current_card >= 0 && ui.current_card < NewsCardCount()) ui.detail_card = ui.current_card;
         break;
-      case kHitRepair:
       case kOptionsRepairId:  // the options panel's "repair files"
         // RepairGame refuses a running worker too; checking here keeps the
         // refusal visible in the rule table and in its tests.
         if (!worker_status.running.load()) click_effects.start_repair();
-        break;
-      case kHitLanguage:
-        ui.language_menu_open = true;
-        break;
-      case kHitOptions:
-        click_effects.open_options_panel();
         break;
       case kHitPlay:
         if (PlayAllowedNow()) click_effects.launch_game();
@@ -152,8 +149,7 @@ void HandleClick(int id) {
       case kHitTryAgain:
         // The line offers it only then; a region left from the last frame
         // must not start a run on top of a running one.
-        if (!worker_status.running.load() && (worker_status.phase.load() == kPhaseOffline ||
-                                               worker_status.phase.load() == kPhaseFailed))
+        if (TryAgainOffered(worker_status.phase.load(), worker_status.running.load()))
           click_effects.start_update();
         break;
       case kHitDetailClose:

@@ -1,5 +1,6 @@
 #include "window/frame_state.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,11 +10,13 @@
 #include "render/hit_ids.h"
 #include "render/news_layout.h"
 #include "render/palette.h"
+#include "render/status_layout.h"
 #include "render/status_panel_model.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
 #include "window/click_actions.h"
 #include "window/options_panel.h"
+#include "window/strip_buttons.h"
 #include "window/ui_state.h"
 
 namespace {
@@ -32,10 +35,12 @@ const PhaseLook kPhaseLooks[] = {
     {Rgba(220, 150, 80, 255), L"SEM LIGAÇÃO", L"Podes jogar com os ficheiros atuais."},
     {Rgba(220, 80, 70, 255), L"ASSINATURA INVÁLIDA", L"Atualização ignorada por segurança."},
     {Rgba(220, 80, 70, 255), L"ERRO", nullptr},
+    {Rgba(220, 150, 80, 255), L"VERSÃO ANTIGA", L"O servidor de atualizações ofereceu uma versão mais antiga."},
+    {Rgba(220, 150, 80, 255), L"SERVIDOR DESATUALIZADO", L"A versão do servidor está desatualizada."},
 };
 
 const PhaseLook& LookOf(int32_t phase) {
-  if (phase < kPhaseConnect || phase > kPhaseFailed) phase = kPhaseConnect;
+  if (phase < kPhaseConnect || phase > kPhaseOutdated) phase = kPhaseConnect;
   return kPhaseLooks[phase];
 }
 
@@ -65,28 +70,6 @@ std::wstring Counts(uint32_t current, uint32_t count) {
   return L" (" + std::to_wstring(current) + L"/" + std::to_wstring(count) + L")";
 }
 
-std::wstring DetailText(const WorkerNumbers& w, std::wstring* named_path) {
-  switch (w.phase) {
-    case kPhaseCheck:
-      return Localize(L"A verificar ficheiros") + Counts(w.current, w.count);
-    case kPhaseDownload:
-      return GetStatusText() + Counts(w.current, w.count);
-    case kPhaseFailed:
-      return GetStatusText(named_path);  // already in the language it was made in
-    case kPhaseOffline:
-      // Without a game there are no current files to play with.
-      if (w.game_missing) return Localize(L"Sem ligação: verifica a internet e tenta de novo.");
-      return Localize(LookOf(w.phase).detail);
-    default:
-      return Localize(LookOf(w.phase).detail);
-  }
-}
-
-// A run that ended offline or failed can be tried again from the line itself.
-bool OffersTryAgain(const WorkerNumbers& w) {
-  return !w.running && (w.phase == kPhaseOffline || w.phase == kPhaseFailed);
-}
-
 // Where the bar is heading: the counters while they count, full when ready,
 // frozen where it stood when a run failed, empty while connecting.
 double ProgressTarget(const WorkerNumbers& w) {
@@ -99,6 +82,8 @@ double ProgressTarget(const WorkerNumbers& w) {
     case kPhaseOffline:
     case kPhaseBadSig:
     case kPhaseFailed:
+    case kPhaseOlder:
+    case kPhaseOutdated:
       return ui.shown_progress;
     default:
       return 0;
@@ -110,23 +95,94 @@ bool TrackMoves(int32_t phase) {
   return phase == kPhaseConnect || phase == kPhaseCheck || phase == kPhaseDownload;
 }
 
+// What the strip says in each situation: the phase's headline and dot, a
+// detail beside the headline or a message under it, and the way on. A
+// percentage only while the bar counts; after a run that changed nothing or
+// stopped half way, that the files may be out of date, or, without a game,
+// that it is not installed, always with the cause and a way to try again.
 StatusTextLine TextLine(const WorkerNumbers& w) {
-  const bool not_installed = w.game_missing && (w.phase == kPhaseOffline || w.phase == kPhaseFailed);
-  std::wstring path;
-  std::wstring detail = DetailText(w, &path);
-  const bool try_again = OffersTryAgain(w);
-  return StatusTextLine{
-      .dot = LookOf(w.phase).dot,
-      .percent = PercentText(ui.shown_progress),
-      .headline = Localize(not_installed ? L"NÃO INSTALADO" : LookOf(w.phase).headline),
-      .detail = std::move(detail),
-      .detail_path = std::move(path),
-      .speed = w.phase == kPhaseDownload ? SpeedLineText(ui.speed_bytes_per_sec, w.done, w.total) : L"",
-      .action = try_again ? Localize(L"TENTAR DE NOVO") : L"",
-      .action_hovered = try_again && HoverFor(HoverOwner::kStatusLine, ui.hover_id) == kHitTryAgain,
-      .speed_room = w.phase == kPhaseDownload,
-      .fit_around_path = w.phase == kPhaseFailed,
-  };
+  StatusTextLine line;
+  line.dot = LookOf(w.phase).dot;
+  line.headline = Localize(LookOf(w.phase).headline);
+  const bool not_installed = w.game_missing && w.phase >= kPhaseOffline;
+  if (not_installed) line.headline = Localize(L"NÃO INSTALADO");
+  switch (w.phase) {
+    case kPhaseCheck:
+      line.percent = PercentText(ui.shown_progress);
+      line.detail = Localize(L"A verificar ficheiros") + Counts(w.current, w.count);
+      break;
+    case kPhaseDownload:
+      line.percent = PercentText(ui.shown_progress);
+      line.detail_path = GetStatusText();  // the file's name
+      line.detail = line.detail_path + Counts(w.current, w.count);
+      {
+        // As of the speed's last sample (twice a second), like the speed
+        // itself: a line that changed with every block would be painted
+        // again in every frame. A sample from before the download began
+        // (bytes_done restarts there) counts as what has come since.
+        const uint64_t sampled = std::min(ui.speed_sample_bytes, w.done);
+        line.size_line = DownloadSizeText(sampled, w.total);
+        line.speed = SpeedLineText(ui.speed_bytes_per_sec, sampled, w.total);
+      }
+      break;
+    case kPhaseOffline:
+      // Without a game there are no current files to play with.
+      if (not_installed) line.message = Localize(L"Sem ligação: verifica a internet e tenta de novo.");
+      else line.detail = Localize(LookOf(w.phase).detail);
+      break;
+    case kPhaseBadSig:
+      if (not_installed) {
+        line.message = Localize(L"Assinatura inválida: nada foi instalado, por segurança.");
+      } else {
+        line.detail = Localize(L"Os ficheiros instalados podem estar desatualizados.");
+        line.message = Localize(LookOf(w.phase).detail);
+      }
+      break;
+    case kPhaseOlder:
+      // The installed files are newer than what was offered: nothing is behind.
+      if (not_installed) line.message = Localize(LookOf(w.phase).detail);
+      else line.detail = Localize(LookOf(w.phase).detail);
+      break;
+    case kPhaseOutdated:
+      // The server's own record is stale, so the player may be behind without knowing.
+      if (!not_installed) line.detail = Localize(L"Os ficheiros instalados podem estar desatualizados.");
+      line.message = Localize(LookOf(w.phase).detail);
+      break;
+    case kPhaseFailed:
+      if (!not_installed) line.detail = Localize(L"Os ficheiros instalados podem estar desatualizados.");
+      line.message = GetStatusText(&line.message_path);  // already in the language it was made in
+      break;
+    default:
+      line.detail = Localize(LookOf(w.phase).detail);
+      break;
+  }
+  if (TryAgainOffered(w.phase, w.running)) {
+    line.action_id = kHitTryAgain;
+    line.action = Localize(L"TENTAR DE NOVO");
+    line.action_hovered = HoverFor(HoverOwner::kStatusLine, ui.hover_id) == kHitTryAgain;
+  }
+  return line;
+}
+
+// The strip's buttons as their rows say, lit under the mouse or while
+// their layer is open, with the hovered one's label.
+StripControlsInput StripControls(int32_t language) {
+  StripControlsInput input;
+  input.language = language;
+  const int32_t hovered = HoverFor(HoverOwner::kStripControls, ui.hover_id);
+  for (int i = 0; i < kStripButtonCount; ++i) {
+    const StripButton& row = kStripButtons[i];
+    const bool enabled = !row.enabled || row.enabled();
+    const bool under_mouse = hovered == row.id;
+    input.buttons.push_back(StripButtonInput{
+        .id = row.id,
+        .icon = row.icon,
+        .enabled = enabled,
+        .lit = (enabled && under_mouse) || (row.open && row.open()),
+        .hover_label = under_mouse && row.hover_label ? Localize(row.hover_label) : L"",
+    });
+  }
+  return input;
 }
 
 StatusPanelInput StatusPanel(const WorkerNumbers& w, int32_t language, double now) {
@@ -140,14 +196,7 @@ StatusPanelInput StatusPanel(const WorkerNumbers& w, int32_t language, double no
               .sweep = w.phase == kPhaseConnect,
               .elapsed = moves ? now - ui.start_time : 0,
           },
-      .controls =
-          StripControlsInput{
-              .language = language,
-              .hover_id = HoverFor(HoverOwner::kStripControls, ui.hover_id),
-              .running = w.running,
-              .language_menu_open = ui.language_menu_open,
-              .options_open = ui.options_open,
-          },
+      .controls = StripControls(language),
   };
 }
 

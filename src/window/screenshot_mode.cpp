@@ -10,6 +10,7 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/hit_ids.h"
+#include "update/disk_space_need.h"
 #include "update/worker_status.h"
 #include "window/frame_state.h"
 #include "window/options_panel.h"
@@ -95,7 +96,7 @@ void FramesRunTick(HWND window) {
   }
   if (static_cast<int>(frames_run.images.size()) < kFramesRunImages) return;
   SaveFramesRun();
-  DestroyWindow(window);
+  CloseLauncherWindow(window);
 }
 
 // How long a single shot waits after the start: with a staged worker only
@@ -124,9 +125,12 @@ void StageSimulatedWorker() {
   ui.speed_bytes_per_sec = kStagedBytesPerSecond;
   ui.speed_sample_bytes = 520 * kMiB;
   ui.speed_sample_time = NowSeconds();
-  if (staged.phase == kPhaseFailed) {
-    const std::wstring path = staged.long_path ? L"data/maps/regions/north/valdor_north_terrain_w21.map"
-                                               : L"pack/valdor_patch_w21_etc.pck";
+  if (staged.disk_full) {
+    SetStatusText(LocalizeFormat(L"O disco está cheio: faltam {} para esta atualização.", SpaceText(2577 * kMiB)));
+  } else if (staged.phase == kPhaseFailed) {
+    const std::wstring path = staged.long_path
+                                  ? L"data/terrain/highlands/northmarch/tile_set_northmarch_highlands_0001_winter.pck"
+                                  : L"pack/valdor.map";
     SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", path), path);
   } else {
     SetStatusText(L"valdor_patch_w21_etc.pck");
@@ -163,6 +167,7 @@ StagedPhase StagedPhaseFor(const std::wstring& state_name) {
   static constexpr Row kRows[] = {
       {L"connect", kPhaseConnect}, {L"check", kPhaseCheck},   {L"download", kPhaseDownload},
       {L"offline", kPhaseOffline}, {L"badsig", kPhaseBadSig}, {L"failed", kPhaseFailed},
+      {L"older", kPhaseOlder},     {L"outdated", kPhaseOutdated},
   };
   // A connecting, checking or downloading launcher always has its worker
   // running; staged without the flag, the picture would show a state no
@@ -174,6 +179,9 @@ StagedPhase StagedPhaseFor(const std::wstring& state_name) {
   // half way stands where it failed.
   if (state_name == L"first_offline") return StagedPhase{kPhaseOffline, 0.0f, false, true};
   if (state_name == L"first_failed") return StagedPhase{kPhaseFailed, 0.4f, false, true, true};
+  if (state_name == L"first_failed_short") return StagedPhase{kPhaseFailed, 0.4f, false, true, false};
+  if (state_name == L"first_badsig") return StagedPhase{kPhaseBadSig, 0.0f, false, true};
+  if (state_name == L"failed_disk") return StagedPhase{kPhaseFailed, 0.0f, false, false, false, true};
   return StagedPhase{kPhaseReady, 1.0f, false};
 }
 
@@ -202,6 +210,6 @@ bool ScreenshotTick(HWND window) {
   PaintOnWindow(window, now);
   PaintOnWindow(window, now);
   SaveLastFrame(screenshot_request.output_path);
-  DestroyWindow(window);
+  CloseLauncherWindow(window);
   return false;
 }

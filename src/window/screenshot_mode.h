@@ -26,14 +26,17 @@ std::wstring FrameFileName(const std::wstring& prefix, int index);
 // The staged values of a simulated single shot for a state name: worker
 // phase, progress shown, and whether the worker counts as running (ready at
 // 1.0, not running, for names that are no phase). Besides the phase names:
-// "failed_path" (a failed file with a long path), "first_offline" (a first
-// install with the server unreachable, at 0 %) and "first_failed" (a first
-// install that failed half way).
+// "failed_path" (a failed file with a long path), "failed_disk" (no room
+// on the disk for the update), "first_offline" (a first install with the
+// server unreachable, at 0 %), "first_badsig" (a first install refused for
+// its signature), "first_failed" and "first_failed_short" (a first install
+// that failed half way, on a file with a long and with a short path).
 struct StagedPhase {
   int phase;
   float shown_progress;
   bool running;  // the phases in which a real worker is always running
   bool game_missing = false;  // a first install: no game in the folder yet
   bool long_path = false;     // the failed file lies deep in folders
+  bool disk_full = false;     // the failure is a full disk
 };
 StagedPhase StagedPhaseFor(const std::wstring& state_name);

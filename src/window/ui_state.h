@@ -30,3 +30,7 @@ struct UiState {
 };
 
 extern UiState ui;
+
+// Ends the launcher's window, marking the launcher closing first
+// (MarkLauncherClosing), so that a start meanwhile waits for it to end.
+void CloseLauncherWindow(HWND window);

@@ -15,9 +15,13 @@ void RepairGame() {
   if (StartRepair(MainWindowRun())) ui.shown_progress = 0;
 }
 
-void UpdateAgain() { StartWorker(MainWindowRun()); }
+void UpdateAgain() {
+  WorkerStart start = MainWindowRun();
+  start.name = "try again";
+  StartWorker(start);
+}
 
 void Relaunch() {
   StartNewLauncher();
-  DestroyWindow(ui.main_window);
+  CloseLauncherWindow(ui.main_window);
 }

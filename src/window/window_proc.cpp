@@ -18,6 +18,7 @@
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
+#include "core/single_instance.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
 #include "update/worker_status.h"
@@ -50,6 +51,7 @@ void OnCreate(HWND window) {
 }
 
 void OnDestroy(HWND window) {
+  MarkLauncherClosing();  // however the window went; the usual ways marked it before
   RunLog("window destroyed (phase %d)", static_cast<int>(worker_status.phase.load()));
   worker_status.cancel_requested.store(true);
   KillTimer(window, kInterfaceTimerId);
@@ -199,6 +201,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;  // the default processing releases the capture
     case WM_MOUSELEAVE: ui.hover_id = -1; return 0;
     case WM_WORKER_DONE: OnWorkerDone(wparam); return 0;
+    case WM_CLOSE:
+      // Alt+F4 and the taskbar: the default processing destroys the window.
+      MarkLauncherClosing();
+      break;
     default: break;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -104,16 +104,17 @@ def client(version):
 
 
 # Per case, the names a proxy keeps only for a second (as if their cached
-# copies had just expired); it keeps everything else for a year. entry.txt
-# is fresh exactly when manifest.txt is: the two are what a player reads first.
+# copies had just expired); it keeps everything else for a year. release.txt
+# and entry.txt are fresh exactly when manifest.txt is: they are what a
+# player reads first.
 CASES = [
     ("player on release 1, everything still cached", "old", []),
     ("new player, manifest and signature fresh, files cached", "new",
-     ["manifest.txt", "manifest.sig", "entry.txt"]),
+     ["manifest.txt", "manifest.sig", "release.txt", "entry.txt"]),
     ("player on release 1, fresh manifest.txt, cached manifest.sig", "old",
-     ["manifest.txt", "entry.txt"]),
+     ["manifest.txt", "release.txt", "entry.txt"]),
     ("player on release 1, both fresh, news fresh, pack/world.pck cached", "old",
-     ["manifest.txt", "manifest.sig", "entry.txt", "files/launcher/news.txt"]),
+     ["manifest.txt", "manifest.sig", "release.txt", "entry.txt", "files/launcher/news.txt"]),
 ]
 
 

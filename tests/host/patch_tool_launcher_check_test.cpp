@@ -56,6 +56,8 @@ std::vector<RefusalCase> Cases(const std::string& dev_secret) {
       {"language choice", "config/launcher_lang.txt", "", "", "en", op, "language choice", false},
       {"kept manifest", "config/launcher_manifest.txt", "", "", "KORVAN-PATCH 1\n", op,
        "last manifest it verified", false},
+      {"release state", "config/launcher_release.txt", "", "", "KORVAN-TRUST 1\r\n", op,
+       "newest release it accepted", false},
       {"game configuration in another case", "Config/Valdor.CFG", "", "", "WIDTH=800", op,
        "the game's configuration file", false},
       {"game locale", "config/locale.cfg", "", "", "pt", op, "the game's locale file", false},
@@ -64,6 +66,8 @@ std::vector<RefusalCase> Cases(const std::string& dev_secret) {
       {"launcher backup", "KorvanLauncher.exe.old", "", "", "MZ old", op,
        "\".old\" file beside the launcher", false},
       {"partial download", "pack/data.pck.korpart", "", "", "half", op, "\".korpart\"", false},
+      {"kept chunk list", "config/launcher_chunks/" + std::string(64, 'a'), "", "", "KORVAN-CHUNKS 1\n", op,
+       "chunk lists of the player's installed files", false},
   };
 }
 

@@ -22,6 +22,7 @@
 
 #include "host/tool_harness.h"
 #include "update/content_hash.h"
+#include "update/release_record.h"
 #include "support/fake_executable.h"
 
 extern char** environ;
@@ -39,15 +40,20 @@ struct ServerTree {
   ServerTree() { mkdir(www.c_str(), 0755); }
 
   // Publishes a small game whose content depends on the name; published_at
-  // sets manifest.txt's time, which orders releases for list and prune.
-  bool Publish(const std::string& name, long long published_at = 0, size_t big = 1000) {
+  // sets manifest.txt's time, which orders releases for list and prune. The
+  // release trusts the test release key unless release_public says otherwise
+  // ("" for none).
+  bool Publish(const std::string& name, long long published_at = 0, size_t big = 1000,
+               const std::string& release_public = TestReleasePublicPath()) {
     const std::string game = dir / ("game-" + name);
     if (!PutFile(game + "/readme.txt", "release " + name + "\n") ||
         !PutFile(game + "/pack/data.bin", std::string(big, name[0]))) {
       return false;
     }
-    const ToolRun run = RunPatchTool({"publish", game, releases + "/" + name, "--key",
-                                      TestSecretKeyPath(), "--version", "v-" + name});
+    std::vector<std::string> args = {"publish",   game, releases + "/" + name, "--key",
+                                      TestSecretKeyPath(), "--version", "v-" + name};
+    if (!release_public.empty()) args.insert(args.end(), {"--release-public", release_public});
+    const ToolRun run = RunPatchTool(args);
     if (run.exit_code != 0) return false;
     if (published_at == 0) return true;
     struct timeval times[2] = {{static_cast<time_t>(published_at), 0},
@@ -62,10 +68,12 @@ struct ServerTree {
   }
 
   ToolRun Switch(const std::string& release) {
-    return RunPatchTool(
-        {"release", "switch", link, releases + "/" + release, "--public-key", kTestPublicKeyHex});
+    return RunPatchTool({"release", "switch", link, releases + "/" + release, "--public-key",
+                         kTestPublicKeyHex, "--release-key", TestReleaseKeyPath()});
   }
-  ToolRun Rollback() { return RunPatchTool({"release", "rollback", link}); }
+  ToolRun Rollback() {
+    return RunPatchTool({"release", "rollback", link, "--release-key", TestReleaseKeyPath()});
+  }
 };
 
 std::string Served(const std::string& release) { return "../releases/" + release; }
@@ -134,10 +142,10 @@ TEST(PatchToolRelease, SwitchServesOnlyVerifiedReleasesThroughALink) {
     if (c.exit_code != 0) {
       EXPECT_EQ(after_record, before_record) << "a refusal wrote the record";
     }
-    // Nothing but the link, its record and its lock is left in the served folder.
+    // Nothing but the link, its records and its lock is left in the served folder.
     for (const std::string& entry : ListTree(tree.www)) {
-      EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == ".patch.lock" ||
-                  entry.compare(0, 6, "patch/") == 0)
+      EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == "patch.records" ||
+                  entry == ".patch.lock" || entry.compare(0, 6, "patch/") == 0)
           << entry;
     }
   }
@@ -217,7 +225,8 @@ TEST(PatchToolRelease, RollbackUsesTheGivenKeyOverTheRecordedOne) {
   ASSERT_EQ(tree.Switch("r1").exit_code, 0);
   ASSERT_EQ(tree.Switch("r2").exit_code, 0);
   const ToolRun run =
-      RunPatchTool({"release", "rollback", tree.link, "--public-key", std::string(64, 'a')});
+      RunPatchTool({"release", "rollback", tree.link, "--public-key", std::string(64, 'a'),
+                    "--release-key", TestReleaseKeyPath()});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("does not verify manifest.txt with public key"), std::string::npos)
       << run.out;
@@ -240,7 +249,8 @@ TEST(PatchToolRelease, DevelopmentLaunchersAreServedOnlyWhenAllowed) {
                       FakeLauncher(kTestPublicKeyHex, "http://127.0.0.1:8477/patch/")));
   ASSERT_TRUE(PutFile(game + "/readme.txt", "development build\n"));
   const ToolRun published = RunPatchTool({"publish", game, tree.releases + "/dev", "--key",
-                                          TestSecretKeyPath(), "--allow-development"});
+                                          TestSecretKeyPath(), "--allow-development",
+                                          "--release-public", TestReleasePublicPath()});
   ASSERT_EQ(published.exit_code, 0) << published.err;
   ASSERT_EQ(tree.Switch("r1").exit_code, 0);
 
@@ -250,14 +260,18 @@ TEST(PatchToolRelease, DevelopmentLaunchersAreServedOnlyWhenAllowed) {
   EXPECT_EQ(tree.LinkText(), Served("r1"));
 
   const ToolRun allowed = RunPatchTool({"release", "switch", tree.link, tree.releases + "/dev",
-                                        "--public-key", kTestPublicKeyHex, "--allow-development"});
+                                        "--public-key", kTestPublicKeyHex, "--allow-development",
+                                        "--release-key", TestReleaseKeyPath()});
   ASSERT_EQ(allowed.exit_code, 0) << allowed.out << allowed.err;
   EXPECT_EQ(tree.LinkText(), Served("dev"));
   // Rolling back to r1 needs no allowance; coming back to dev needs it again.
   ASSERT_EQ(tree.Rollback().exit_code, 0);
   EXPECT_EQ(tree.Rollback().exit_code, 1);
   EXPECT_EQ(tree.LinkText(), Served("r1"));
-  EXPECT_EQ(RunPatchTool({"release", "rollback", tree.link, "--allow-development"}).exit_code, 0);
+  EXPECT_EQ(RunPatchTool({"release", "rollback", tree.link, "--allow-development", "--release-key",
+                          TestReleaseKeyPath()})
+                .exit_code,
+            0);
   EXPECT_EQ(tree.LinkText(), Served("dev"));
 
   const ToolRun listed = RunPatchTool({"release", "list", tree.releases, tree.link});
@@ -374,8 +388,9 @@ bool SwitchKilledAfter(const ServerTree& tree, const std::string& release,
                        std::chrono::microseconds delay) {
   const std::string tool = KORVAN_HOST_BUILD_DIR "/korvan-patch";
   const std::string target = tree.releases + "/" + release;
-  std::vector<std::string> args = {tool,   "release",      "switch",         tree.link,
-                                   target, "--public-key", kTestPublicKeyHex};
+  std::vector<std::string> args = {tool,   "release",      "switch",          tree.link,
+                                   target, "--public-key", kTestPublicKeyHex, "--release-key",
+                                   TestReleaseKeyPath()};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -417,6 +432,10 @@ TEST(PatchToolRelease, AKilledSwitchLeavesTheOldOrTheNewReleaseServed) {
     ASSERT_TRUE(after == before || after == Served(target)) << after;
     ASSERT_TRUE(PathExists(tree.link + "/manifest.txt"));
     ASSERT_TRUE(PathExists(tree.link + "/files/pack/data.bin"));
+    // The record is in the release before the link points there.
+    ReleaseRecord record;
+    ASSERT_TRUE(ParseReleaseRecord(GetFileOrEmpty(tree.link + "/release.txt"), &record));
+    EXPECT_EQ(record.names.manifest.hash, Sha256Hex(GetFileOrEmpty(tree.link + "/manifest.txt")));
   }
   // Some rounds were cut short and some finished, or the delays missed the switch.
   EXPECT_LT(finished, 60);
@@ -428,7 +447,9 @@ TEST(PatchToolRelease, AKilledSwitchLeavesTheOldOrTheNewReleaseServed) {
   ASSERT_EQ(tree.Rollback().exit_code, 0);
   EXPECT_EQ(tree.LinkText(), served);
   for (const std::string& entry : ListTree(tree.www)) {
-    EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == ".patch.lock") << entry;
+    EXPECT_TRUE(entry == "patch" || entry == "patch.previous" || entry == "patch.records" ||
+                entry == ".patch.lock")
+        << entry;
   }
 }
 
@@ -447,7 +468,8 @@ TEST(PatchToolRelease, ReleasesShareUnchangedFilesAndASwitchKeepsThePreviousObje
     const std::string game = tree.dir / ("game-" + name);
     if (!PutFile(game + "/readme.txt", readme) || !PutFile(game + "/pack/data.bin", std::string(5000, 'd')))
       return false;
-    std::vector<std::string> args = {"publish", game, tree.releases + "/" + name, "--key", TestSecretKeyPath()};
+    std::vector<std::string> args = {"publish", game, tree.releases + "/" + name, "--key", TestSecretKeyPath(),
+                                     "--release-public", TestReleasePublicPath()};
     if (!against.empty()) args.insert(args.end(), {"--against", against});
     const ToolRun run = RunPatchTool(args);
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -507,8 +529,9 @@ struct HeldLock {
 
 std::vector<std::string> SwitchArgs(const ServerTree& tree, const std::string& release,
                                     const char* wait) {
-  return {"release",      "switch",          tree.link, tree.releases + "/" + release,
-          "--public-key", kTestPublicKeyHex, "--wait",  wait};
+  return {"release",      "switch",          tree.link,     tree.releases + "/" + release,
+          "--public-key", kTestPublicKeyHex, "--wait",      wait,
+          "--release-key", TestReleaseKeyPath()};
 }
 
 }  // namespace
@@ -521,7 +544,8 @@ TEST(PatchToolRelease, ACommandThatFindsTheLinkBusyWaitsOrGivesUpAndSaysSo) {
   ASSERT_GE(held.fd, 0);
   for (const std::vector<std::string>& args :
        {SwitchArgs(tree, "r2", "0"), std::vector<std::string>{"release", "rollback", tree.link,
-                                                              "--wait", "0"},
+                                                              "--wait", "0", "--release-key",
+                                                              TestReleaseKeyPath()},
         std::vector<std::string>{"release", "prune", tree.releases, tree.link, "--keep", "0",
                                  "--wait", "0"}}) {
     SCOPED_TRACE(args[1]);
@@ -633,7 +657,7 @@ TEST(PatchToolRelease, ANamedPipeAsAManifestStopsNoCommand) {
        1,
        "manifest.txt is not a regular file: it is a named pipe"},
       {{"release", "switch", tree.link, tree.releases + "/pipe", "--public-key",
-        kTestPublicKeyHex},
+        kTestPublicKeyHex, "--release-key", TestReleaseKeyPath()},
        1,
        "does not verify"},
       {{"diff", tree.releases + "/r1", tree.releases + "/pipe"},

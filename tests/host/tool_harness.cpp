@@ -151,3 +151,5 @@ ToolRun RunPatchTool(const std::vector<std::string>& args) {
 }
 
 std::string TestSecretKeyPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_patch_key.secret"; }
+std::string TestReleaseKeyPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_release_key.secret"; }
+std::string TestReleasePublicPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_release_key.public"; }

@@ -48,5 +48,9 @@ bool WaitForToolError(const RunningTool& tool, const std::string& text);
 
 // The development key pair in tests/keys.
 std::string TestSecretKeyPath();
+// The development release key pair in tests/keys: it signs the release
+// records of the test servers.
+std::string TestReleaseKeyPath();
+std::string TestReleasePublicPath();
 inline constexpr const char* kTestPublicKeyHex =
     "46380eeaf67b73d0a8d46ceb1319214543aec9b5590412e9b924834970da0190";

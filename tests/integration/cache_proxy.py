@@ -5,7 +5,8 @@ on loopback, for the tests and the benchmark of releases behind caches.
   link www/patch switched between them with `korvan-patch release`.
 - One nginx: each proxy is an nginx proxy_cache that ignores the origin's
   headers and keeps every 200 for a year, as most CDNs are set up, except
-  for the names given their own lifetime (entry.txt, typically); behind each
+  for the names given their own lifetime (release.txt and entry.txt,
+  typically); behind each
   proxy an origin serves www/ as static files (following the link at every
   request, as the operators' guide sets it up) and logs every request, so
   what each proxy fetched is counted on its own.
@@ -90,7 +91,7 @@ class Releases:
         shutil.rmtree(tree, ignore_errors=True)
         w.write_tree(tree, files)
         cmd = [w.PATCH_TOOL, "publish", tree, self.folder(name), "--key", w.SECRET_KEY,
-               "--version", name, DEV]
+               "--version", name, "--release-public", w.RELEASE_PUBLIC, DEV]
         if against_served and os.path.lexists(self.link):
             cmd += ["--against", self.link]
         run(cmd)
@@ -98,13 +99,18 @@ class Releases:
 
     def switch(self, name):
         run([w.PATCH_TOOL, "release", "switch", self.link, self.folder(name),
-             "--public-key", PUBLIC_KEY, DEV])
+             "--public-key", PUBLIC_KEY, "--release-key", w.RELEASE_KEY, DEV])
 
     def rollback(self):
-        run([w.PATCH_TOOL, "release", "rollback", self.link, DEV])
+        run([w.PATCH_TOOL, "release", "rollback", self.link, "--release-key", w.RELEASE_KEY, DEV])
 
     def entry(self, name):
         with open(os.path.join(self.folder(name), "entry.txt"), "rb") as f:
+            return f.read()
+
+    def record(self, name):
+        """The release record the last switch to NAME (or rollback) signed."""
+        with open(os.path.join(self.folder(name), "release.txt"), "rb") as f:
             return f.read()
 
     def remove_entries(self):

@@ -5,8 +5,10 @@ server alive; these helpers only start programs, find their windows and give
 them real input through xdotool.
 """
 import contextlib
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -23,6 +25,13 @@ WM_WORKER_DONE = 0x8002  # WM_APP + 2
 # starting, a window appearing, a process ending): long enough for a machine
 # with every core busy, so that reaching it means a hang, not a slow machine.
 HANG_DEADLINE = 300
+
+
+def end_with_parent():
+    """preexec_fn of a server a test starts: it ends when the test process
+    does, also when that one is killed (a time-out of the suite)."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
 
 
 def tool(name):

@@ -20,6 +20,9 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
   no_ranges=True answer a Range request with the whole file (status 200)
   range_off=N    answer a Range request with the range N bytes further on,
                  and a Content-Range that says so
+  flip=N         in answers to Range requests, the byte at offset N of the
+                 file with its bits inverted (whole answers stay right)
+  drop, trickle  apply to the bytes of a Range answer too
   endless_headers=SECONDS  after the status line, a header line every 10 ms
                  and never the end of the headers, for at most SECONDS
   header_flood=BYTES  after the status line, header lines as fast as the
@@ -39,6 +42,7 @@ Out of process: `python3 patch_server.py ROOT [--port N]` prints
 "port N", and POST /_control/faults with a JSON object {path: {fault}}
 replaces the faults; GET /_control/requests lists the paths asked for.
 """
+import atexit
 import fcntl
 import http.server
 import io
@@ -117,8 +121,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             size = os.fstat(f.fileno()).st_size
             asked = self.headers.get("Range")
             if asked and not fault.get("no_ranges"):
-                return self._serve_range(f, size, asked, int(fault.get("range_off", 0)))
-            fault = {k: v for k, v in fault.items() if k not in ("no_ranges", "range_off")}
+                return self._serve_range(f, size, asked, int(fault.get("range_off", 0)), fault)
+            fault = {k: v for k, v in fault.items() if k not in ("no_ranges", "range_off", "flip")}
             if set(fault) <= {"big_headers"}:
                 self._send_headers(200, size, int(fault.get("big_headers", 0)))
                 if size:
@@ -126,7 +130,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 return
             self._serve_stream(f, size, fault)
 
-    def _serve_range(self, f, size, asked, shift):
+    def _serve_range(self, f, size, asked, shift, fault):
         unit, _, bounds = asked.partition("=")
         first, _, last = bounds.partition("-")
         if unit.strip() != "bytes" or not first.isdigit() or not last.isdigit():
@@ -140,9 +144,40 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         self.end_headers()  # kept alive: the next piece comes on the same connection
         self.wfile.flush()
+        if not any(k in fault for k in ("flip", "drop", "trickle")):
+            try:
+                self.connection.sendfile(f, first, last - first + 1)
+            except OSError:
+                self.close_connection = True
+            return
+        self._serve_range_faulty(f, first, last, fault)
+
+    def _serve_range_faulty(self, f, first, last, fault):
+        owner = self.server.owner
+        flip = int(fault.get("flip", -1))
+        drop = fault.get("drop")
+        trickle = fault.get("trickle")
+        limit = last - first + 1 if drop is None else min(last - first + 1, int(drop))
+        piece = max(1, min(_CHUNK, int(trickle) // 20)) if trickle else _CHUNK
+        f.seek(first)
+        sent = 0
         try:
-            self.connection.sendfile(f, first, last - first + 1)
+            while sent < limit:
+                data = bytearray(f.read(min(piece, limit - sent)))
+                if not data:
+                    break
+                if first + sent <= flip < first + sent + len(data):
+                    data[flip - first - sent] ^= 0xFF
+                self.wfile.write(data)
+                sent += len(data)
+                if trickle:
+                    owner._release.wait(len(data) / float(trickle))
         except OSError:
+            self.close_connection = True
+            return
+        if drop is not None:
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
             self.close_connection = True
 
     def _endless_headers(self, seconds):
@@ -316,7 +351,9 @@ class _Server(http.server.ThreadingHTTPServer):
 
 class PatchServer:
     def __init__(self, root, port=0):
-        self.root = os.path.realpath(root)
+        # Resolved at every request, as a static host resolves its root: a
+        # root that is a served link follows every switch of it.
+        self._root = root
         self._lock = threading.Lock()
         self._faults = {}
         self._release = threading.Event()
@@ -390,9 +427,14 @@ class PatchServer:
         with self._lock:
             self.tls_hellos += 1
 
+    @property
+    def root(self):
+        return os.path.realpath(self._root)
+
     def _resolve(self, rel):
-        full = os.path.realpath(os.path.join(self.root, rel))
-        if not full.startswith(self.root + os.sep) or not os.path.isfile(full):
+        root = self.root
+        full = os.path.realpath(os.path.join(root, rel))
+        if not full.startswith(root + os.sep) or not os.path.isfile(full):
             return None
         return full
 
@@ -401,9 +443,40 @@ class PatchServer:
 # server) and for "server down" cases. Tests run side by side, and a port
 # picked now is bound later, so it is taken below the range the system hands
 # out for port 0 and for outgoing connections, and held by a lock file for as
-# long as this test process lives: no other test picks it meanwhile.
+# long as this test process lives: no other test picks it meanwhile. The
+# file goes with the process: it is removed while still locked, and a taker
+# checks that the file it locked is still the one of that name, so one that
+# locked a file just removed tries again instead of sharing the port.
 _PORT_LOCKS = os.path.join(tempfile.gettempdir(), "korvan_test_ports_%d" % os.getuid())
 _held_ports = {}
+
+
+def _release_ports():
+    for port, lock in list(_held_ports.items()):
+        try:
+            os.unlink(os.path.join(_PORT_LOCKS, "%d.lock" % port))
+        except OSError:
+            pass
+        lock.close()
+    _held_ports.clear()
+
+
+atexit.register(_release_ports)
+_swept = False
+
+
+def _sweep_stale_locks():
+    """Removes the lock files nobody holds (left by a test process that was
+    killed), the same way a holder removes its own: locked first."""
+    for name in os.listdir(_PORT_LOCKS):
+        path = os.path.join(_PORT_LOCKS, name)
+        try:
+            with open(path, "a") as stale:
+                fcntl.flock(stale, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                if os.fstat(stale.fileno()).st_ino == os.stat(path).st_ino:
+                    os.unlink(path)
+        except OSError:
+            pass  # held by a running test, or gone already
 
 
 def _handed_out_from():
@@ -417,12 +490,20 @@ def _handed_out_from():
 def reserve_port(port):
     """Takes the port for this process if no other test holds it and it can
     be bound now; True when it is this process's."""
+    global _swept
     if port in _held_ports:
         return False
     os.makedirs(_PORT_LOCKS, exist_ok=True)
-    lock = open(os.path.join(_PORT_LOCKS, "%d.lock" % port), "w")
+    if not _swept:
+        _swept = True
+        _sweep_stale_locks()
+    path = os.path.join(_PORT_LOCKS, "%d.lock" % port)
+    lock = open(path, "w")
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        # Removed by its last holder between our open and our lock: not the port's file any more.
+        if os.fstat(lock.fileno()).st_ino != os.stat(path).st_ino:
+            raise OSError("lock file replaced")
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", port))
     except OSError:

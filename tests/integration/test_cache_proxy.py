@@ -3,9 +3,9 @@ www/patch) behind nginx proxy caches that ignore its headers and keep every
 200 for a year. Releases 1 -> 2 -> rollback -> 3 are published and switched
 while players of every kind (empty folder, on the previous release, in the
 middle of a download) update through the proxies. Every player must end
-ready on the release whose entry.txt it read, never with a bad signature or
-a failed download, and the origin must send each object once, however many
-players install it."""
+ready on the release whose release record it read, never with a bad
+signature or a failed download, and the origin must send each object once,
+however many players install it."""
 import os
 import re
 import unittest
@@ -33,11 +33,12 @@ class ReleasesBehindCaches(unittest.TestCase):
         for name in ("r1", "r2", "r3"):
             self.releases.publish(name, release_files(name))
         self.releases.switch("r1")
-        # Proxy 0 keeps entry.txt for a second, as the operators' guide asks of
-        # a CDN; proxy 1 keeps it for a year like everything else, the worst
-        # an operator can do. Players through proxy 0 are held to 1 MB/s, so
-        # that a download lasts long enough to be caught by a switch.
-        self.cdn = cache_proxy.ProxiedOrigin(self.releases, [{"entry.txt": "1s"}, {}],
+        # Proxy 0 keeps release.txt and entry.txt for a second, as the
+        # operators' guide asks of a CDN; proxy 1 keeps them for a year like
+        # everything else, the worst an operator can do. Players through
+        # proxy 0 are held to 1 MB/s, so that a download lasts long enough to
+        # be caught by a switch.
+        self.cdn = cache_proxy.ProxiedOrigin(self.releases, [{"release.txt": "1s", "entry.txt": "1s"}, {}],
                                              rate=1000000)
         self.games = []
 
@@ -52,11 +53,11 @@ class ReleasesBehindCaches(unittest.TestCase):
         self.games.append(game)
         return game
 
-    def wait_for_entry(self, proxy, name):
-        want = self.releases.entry(name)
-        url = self.cdn.proxy_urls[proxy] + "entry.txt"
+    def wait_for_record(self, proxy, name):
+        want = self.releases.record(name)
+        url = self.cdn.proxy_urls[proxy] + "release.txt"
         self.assertTrue(w.wait_for(lambda: self.cdn.get(url) == want, timeout=60, step=0.2),
-                        "proxy %d never served the entry of %s" % (proxy, name))
+                        "proxy %d never served the release record of %s" % (proxy, name))
 
     def assertOnRelease(self, result, game, name):
         self.assertEqual((result.done, result["version"]), ([(0, result.done[0][1])], name),
@@ -101,6 +102,7 @@ class ReleasesBehindCaches(unittest.TestCase):
         cases = {
             some_object: "public, max-age=31536000, immutable",
             "entry.txt": "public, max-age=5",
+            "release.txt": "public, max-age=5",
             "manifest.txt": "no-cache",
             "manifest.sig": "no-cache",
             "files/pack/common.pck": "no-cache",
@@ -114,16 +116,17 @@ class ReleasesBehindCaches(unittest.TestCase):
 
     def test_switch_rollback_and_switch_behind_caches(self):
         on_previous = self.new_game()  # follows every release through proxy 0
-        # Behind proxy 1, whose entry.txt never expires: it has kept the one
-        # of release 1 but nothing else when the first switch comes, so this
-        # player installs release 1 from an origin that serves release 2.
+        # Behind proxy 1, whose release.txt never expires: it has kept the
+        # record of release 1 but nothing else when the first switch comes,
+        # so this player installs release 1 from an origin that serves
+        # release 2 (the record is still within its lifetime).
         pinned = self.new_game()
-        self.wait_for_entry(1, "r1")
-        self.wait_for_entry(0, "r1")
+        self.wait_for_record(1, "r1")
+        self.wait_for_record(0, "r1")
         self.assertOnRelease(self.run_all([(0, on_previous)])[0], on_previous, "r1")
 
         # Each step: a player caught in the middle of its download by the
-        # switch, then, once proxy 0 hands out the new entry.txt, the player
+        # switch, then, once proxy 0 hands out the new record, the player
         # of the previous release, new players, and the pinned one. Each
         # folder is checked as soon as its run ends: a later step changes it.
         for before, step, after in (("r1", "r2", "r2"), ("r2", "rollback", "r1"), ("r1", "r3", "r3")):
@@ -134,24 +137,24 @@ class ReleasesBehindCaches(unittest.TestCase):
             else:
                 self.releases.switch(step)
             self.check(step, "caught by the switch", self.finish(caught), caught_game, before)
-            self.wait_for_entry(0, after)
+            self.wait_for_record(0, after)
             newcomers = [self.new_game() for _ in range(3)]
             runs = [(0, on_previous), (1, pinned)] + [(0, game) for game in newcomers]
             results = self.run_all(runs)
             self.check(step, "on the previous release", results[0], on_previous, after)
-            self.check(step, "behind the year-long entry.txt", results[1], pinned, "r1")
+            self.check(step, "behind the year-long release.txt", results[1], pinned, "r1")
             for result, game in zip(results[2:], newcomers):
                 self.check(step, "new", result, game, after)
 
         # Each origin sent each object once, and nothing but objects and
-        # entry.txt; proxy 0's players needed every object of the three
+        # release.txt; proxy 0's players needed every object of the three
         # releases (files, manifests, signatures), proxy 1's those of release 1.
         for proxy, names in ((0, ("r1", "r2", "r3")), (1, ("r1",))):
             with self.subTest(proxy=proxy):
                 sends = self.cdn.origin_sends(proxy)
                 objects = {uri: n for uri, n in sends.items() if uri.startswith("/patch/objects/")}
                 self.assertEqual({uri: n for uri, n in objects.items() if n != 1}, {})
-                self.assertEqual(set(sends) - set(objects), {"/patch/entry.txt"})
+                self.assertEqual(set(sends) - set(objects), {"/patch/release.txt"})
                 wanted = set()
                 for name in names:
                     wanted |= {w.sha256(data) for data in self.releases.files[name].values()}

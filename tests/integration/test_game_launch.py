@@ -73,11 +73,14 @@ def wait_for(condition, timeout, step=0.1):
 
 
 def snapshot(folder):
-    """Every file below the folder with its bytes and modification time."""
+    """Every file below the folder with its bytes and modification time, but
+    the run log, which notes every PLAY whatever becomes of it."""
     files = {}
     for root, _, names in os.walk(folder):
         for name in names:
             path = os.path.join(root, name)
+            if os.path.relpath(path, folder) == os.path.join("config", "launcher_log.txt"):
+                continue
             with open(path, "rb") as f:
                 files[os.path.relpath(path, folder)] = (f.read(), os.stat(path).st_mtime_ns)
     return files
@@ -145,6 +148,10 @@ class GameLaunchTest(unittest.TestCase):
                 return
         self.fail("message box %r did not close" % title)
 
+    def log(self):
+        with open(os.path.join(self.config, "launcher_log.txt"), "rb") as f:
+            return f.read().decode("latin-1")
+
     def wait_for_game_record(self):
         record = os.path.join(self.game, "fake_game_record.txt")
         self.assertTrue(wait_for(lambda: os.path.exists(record), 300), "the game did not start")
@@ -176,7 +183,11 @@ class GameLaunchTest(unittest.TestCase):
         self.assertEqual(working_folder.rstrip("\\").lower(), windows_path(self.game).lower())
         self.assertEqual(self.read("config/locale.cfg"), b"en")
         self.assertEqual(self.read("config/valdor.cfg"), CONFIG_COMPACTED)
-        self.assertEqual(sorted(os.listdir(self.config)), ["locale.cfg", "valdor.cfg"])
+        self.assertEqual(sorted(os.listdir(self.config)), ["launcher_log.txt", "locale.cfg", "valdor.cfg"])
+        # Support reads what was started and as which process.
+        log = self.log()
+        self.assertRegex(log, r"\] play: Z:\\\S*\\Korvan\.exe --kor-launcher\r\n")
+        self.assertRegex(log, r"\] game started: process id [1-9]\d*\r\n")
 
     def test_missing_game_shows_the_start_failure_and_keeps_the_launcher(self):
         self.write("config/valdor.cfg", CONFIG_WITH_BLANKS)
@@ -189,6 +200,9 @@ class GameLaunchTest(unittest.TestCase):
         self.answer(TITLE, ["Return"])
         self.assertEqual(self.finish_driver(), 1, "the main window was destroyed after a failed start")
         self.assertEqual(self.read("config/locale.cfg"), b"fr")
+        # The system's error, in its own words.
+        self.assertRegex(self.log(), r"\] game start failed: error 2 \([^)]+\)\r\n")
+        self.assertNotIn("game started", self.log())
         self.assertEqual(self.read("config/valdor.cfg"), CONFIG_COMPACTED)
 
     def test_damaged_game_is_not_reported_as_missing(self):
@@ -223,6 +237,7 @@ class GameLaunchTest(unittest.TestCase):
         time.sleep(1)  # a game started by mistake would have written its record by now
         self.assertEqual(snapshot(self.game), before)
         self.assertEqual(self.opened_pages(), [])
+        self.assertIn("] game not started: d3dx9_43.dll cannot be loaded; the DirectX page declined\r\n", self.log())
 
     def test_missing_directx_answered_yes_opens_the_download_page_only(self):
         self.install_game()
@@ -234,6 +249,7 @@ class GameLaunchTest(unittest.TestCase):
         self.assertTrue(wait_for(self.opened_pages, 120), "no web page was opened")
         self.assertEqual(self.opened_pages(), [directx_url()])
         self.assertEqual(snapshot(self.game), before)
+        self.assertIn("] game not started: d3dx9_43.dll cannot be loaded; the DirectX page opened\r\n", self.log())
 
 
 if __name__ == "__main__":

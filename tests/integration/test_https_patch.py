@@ -70,8 +70,10 @@ class HttpsEndToEnd(unittest.TestCase):
         self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}], r.text)
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.nginx.access_log().splitlines()[requests_before:]
-        # Nothing new published: entry.txt names the manifest it verified last time.
-        self.assertEqual([line.split('"')[1] for line in new_lines], ["GET /patch/entry.txt HTTP/1.1"])
+        # Nothing new published: entry.txt names the manifest it verified last
+        # time (after the 404 of release.txt: this patch was never switched).
+        self.assertEqual([line.split('"')[1] for line in new_lines],
+                         ["GET /patch/release.txt HTTP/1.1", "GET /patch/entry.txt HTTP/1.1"])
 
     def test_certificates_the_player_cannot_trust_end_offline_with_nothing_written(self):
         for index, what in [(1, "an authority the prefix does not trust"),
@@ -83,7 +85,7 @@ class HttpsEndToEnd(unittest.TestCase):
                 self.assertEqual(r.done, [(1, 0)], r.text)
                 # The run log says it was the certificate, for support.
                 self.assertRegex(self.game.log()[log_before:],
-                                 r"\] http GET %sentry\.txt failed: certificate refused \(WinHTTP error \d+, "
+                                 r"\] http GET %srelease\.txt failed: certificate refused \(WinHTTP error \d+, "
                                  r"flags 0x[0-9a-f]+\)\r\n" % re.escape(self.nginx.url(index)))
                 self.assertEqual(r.num("phase"), 4, r.text)  # offline
                 # Only the run log may have changed: no game file, no partial

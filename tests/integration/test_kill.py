@@ -1,6 +1,6 @@
 """Kills at random moments, many times over: the update worker in the middle
 of its runs, and the launcher's whole-file saves (game configuration, hash
-cache, language choice) in the middle of saving. After every kill no file may
+cache, language choice, release state) in the middle of saving. After every kill no file may
 be corrupt, empty or a mix of two versions, and the next run must complete.
 The counts are printed.
 
@@ -110,6 +110,10 @@ class SavesKilledMidway(unittest.TestCase):
 
     def test_language_save(self):
         self.kill_saves("language", ("A", "B"))
+
+    def test_release_state_save(self):
+        # The high-water mark against older releases: the old mark or the new one.
+        self.kill_saves("release", ("A", "B"))
 
 
 def filetime(path):

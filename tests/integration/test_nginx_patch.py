@@ -53,9 +53,10 @@ class NginxEndToEnd(unittest.TestCase):
         self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.access_log().splitlines()[requests_before:]
-        # A host without entry.txt: its 404, then the plain names.
+        # A host without release.txt and entry.txt: their 404, then the plain names.
         self.assertEqual([line.split('"')[1] for line in new_lines],
-                         ["GET /patch/entry.txt HTTP/1.1", "GET /patch/manifest.txt HTTP/1.1",
+                         ["GET /patch/release.txt HTTP/1.1", "GET /patch/entry.txt HTTP/1.1",
+                          "GET /patch/manifest.txt HTTP/1.1",
                           "GET /patch/manifest.sig HTTP/1.1"])
 
     def test_missing_file_on_nginx_fails_the_run(self):
@@ -93,7 +94,8 @@ class NginxObjectLayout(NginxEndToEnd):
         self.assertEqual(r.runs, [{"done": 0, "files": 0, "hashed": 0, "saves": 0}])
         time.sleep(0.2)  # nginx writes its log line after the response
         new_lines = self.access_log().splitlines()[requests_before:]
-        self.assertEqual([line.split('"')[1] for line in new_lines], ["GET /patch/entry.txt HTTP/1.1"])
+        self.assertEqual([line.split('"')[1] for line in new_lines],
+                         ["GET /patch/release.txt HTTP/1.1", "GET /patch/entry.txt HTTP/1.1"])
 
     def test_missing_file_on_nginx_fails_the_run(self):
         os.remove(os.path.join(self.patch.path, "objects", w.sha256(FILES["pack/x.pck"])))

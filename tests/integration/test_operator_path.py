@@ -1,8 +1,10 @@
-"""The operator's whole path as the README describes it, end to end: a key
-from keygen, a launcher built for that key and an HTTPS patch server, a
-release published, verified and switched live behind nginx with TLS, a
+"""The operator's whole path as the README describes it, end to end: a patch
+key from keygen and a release key from keygen --release, a launcher built
+for the patch key and an HTTPS patch server, a release published (trusting
+the release key), verified and switched live behind nginx with TLS, a
 player's launcher installing it, a second release compared with the first,
-switched, and rolled back, with the same player's launcher following along.
+switched, rolled back and refreshed, with the same player's launcher
+following along and never taking a release older than the last one.
 
 The launcher is built as an operator builds one for a staging server:
 scripts/build_release.sh --staging, since the server is on this machine.
@@ -100,7 +102,13 @@ class OperatorPath(unittest.TestCase):
 
     def publish(self, client, name, *extra):
         return tool("publish", client, self.path("releases", name), "--key",
-                    self.path("keys", "patch_key.secret"), "--version", name, DEV, *extra)
+                    self.path("keys", "patch_key.secret"), "--version", name,
+                    "--release-public", self.path("server-keys", "release_key.public"), DEV, *extra)
+
+    def release(self, command, *args):
+        """A release command as the patch server runs it, with its release key."""
+        return tool("release", command, *args, "--release-key",
+                    self.path("server-keys", "release_key.secret"))
 
     def status_of(self, port, path):
         """The HTTP status nginx answers for `path`, over its TLS block."""
@@ -114,6 +122,9 @@ class OperatorPath(unittest.TestCase):
         # The key, and a launcher built for it and for the HTTPS patch server.
         public = tool("keygen", "--out", self.path("keys")).stdout.strip()
         self.assertRegex(public, "^[0-9a-f]{64}$")
+        # The release key lives on the patch server; the patch key never does.
+        release_public = tool("keygen", "--release", "--out", self.path("server-keys")).stdout.strip()
+        self.assertNotEqual(release_public, public)
         port = patch_server.free_port()
         url = "https://localhost:%d/patch/" % port
         launcher = build_launcher(public, url, self.path("launcher"))
@@ -138,9 +149,9 @@ class OperatorPath(unittest.TestCase):
                                          "--public-key", public, DEV).stdout)
         os.makedirs(self.path("www"))
         link = self.path("www", "patch")
-        switched = tool("release", "switch", link, self.path("releases", "r1"),
-                        "--public-key", public, DEV)
+        switched = self.release("switch", link, self.path("releases", "r1"), "--public-key", public, DEV)
         self.assertIn("previous: (none)", switched.stdout)
+        self.assertIn("record: sequence 1, valid until ", switched.stdout)
 
         # nginx with TLS in front of www/, its certificate from an authority the
         # player's (Wine) system trusts.
@@ -170,13 +181,12 @@ class OperatorPath(unittest.TestCase):
         self.assertEqual(downloads(diff.stdout), (2, 2 * 1024 * 1024 + 5 + len(b"a new pack")))
         self.assertRegex(diff.stdout, r"no longer listed: 1,.*stay on players' disks.*\n"
                                       r"  \"pack/old\.pck\"")
-        switched = tool("release", "switch", link, self.path("releases", "r2"),
-                        "--public-key", public, DEV)
+        switched = self.release("switch", link, self.path("releases", "r2"), "--public-key", public, DEV)
         self.assertIn('previous: "../releases/r1"', switched.stdout)
         # What the switch keeps beside the link, and the rest of the root,
         # are not served: only the patch is.
         self.assertTrue(os.path.exists(self.path("www", "patch.previous")))
-        for path in ("/patch.previous", "/patch", "/", "/patch/../patch.previous"):
+        for path in ("/patch.previous", "/patch.records", "/patch", "/", "/patch/../patch.previous"):
             self.assertEqual(self.status_of(port, path), 404, path)
         self.assertEqual(self.status_of(port, "/patch/manifest.sig"), 200)
 
@@ -189,21 +199,45 @@ class OperatorPath(unittest.TestCase):
         time.sleep(0.2)  # nginx writes its log line after the response
         fetched = sorted(line.split('"')[1].split()[1]
                          for line in self.nginx.access_log().splitlines()[log_before:])
-        # entry.txt, then only immutable names: the manifest and signature
-        # it names, and the two files.
-        with open(self.path("releases", "r2", "entry.txt")) as f:
-            entry = f.read().split()
-        objects = [entry[3], entry[6], w.sha256(files2["pack/new.pck"]), w.sha256(files2["pack/world.pck"])]
-        self.assertEqual(fetched, sorted(["/patch/entry.txt"] + ["/patch/objects/" + h for h in objects]))
+        # The release record, then only immutable names: the manifest and
+        # signature it names, and the two files, the changed pack by way of
+        # its chunk index and list (it has a copy to compare with).
+        with open(self.path("releases", "r2", "release.txt")) as f:
+            record = f.read().split()
+        with open(self.path("releases", "r2", "manifest.txt")) as f:
+            lines = f.read().splitlines()
+        index = lines[lines.index(next(l for l in lines if l.endswith(" pack/world.pck"))) + 1].split()[1]
+        with open(self.path("releases", "r2", "objects", index), "rb") as f:
+            chunk_list = f.read()[20:52].hex()
+        objects = [record[7], record[10], w.sha256(files2["pack/new.pck"]), w.sha256(files2["pack/world.pck"]),
+                   index, chunk_list]
+        self.assertEqual(fetched, sorted(["/patch/release.txt"] + ["/patch/objects/" + h for h in objects]))
 
         listing = tool("release", "list", self.path("releases"), link, DEV).stdout
         self.assertRegex(listing, r'"r1" .* yes +rollback\n')
         self.assertRegex(listing, r'"r2" .* yes +served\n')
 
-        # Back to release 1: the player gets the old pack again.
-        rolled = tool("release", "rollback", link, DEV)
+        # Back to release 1: the player gets the old pack again, from a
+        # record numbered above release 2's.
+        rolled = self.release("rollback", link, DEV)
         self.assertIn('served: "../releases/r1"', rolled.stdout)
+        self.assertIn("record: sequence 3,", rolled.stdout)
         self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files 1")
+        self.assertEqual(w.read_tree(self.game)["pack/world.pck"], files["pack/world.pck"])
+
+        # The daily refresh keeps the record from expiring. A copy of release
+        # 2's record, still inside its lifetime, is refused from then on: it
+        # is older than what the player took.
+        with open(self.path("releases", "r2", "release.txt"), "rb") as f:
+            record2 = f.read()
+        self.assertIn("record: sequence 4,", self.release("refresh", link).stdout)
+        self.assertEqual(player_run(self.game), "worker done: code 0 phase 3 files 0")
+        with open(self.path("releases", "r1", "release.txt"), "wb") as f:
+            f.write(record2)
+        self.assertEqual(player_run(self.game), "worker done: code 5 phase 7 files 0")
+        with open(os.path.join(self.game, "config", "launcher_log.txt"), "rb") as f:
+            self.assertIn(b"release refused: release record 2 is older than release record 4 already accepted",
+                          f.read())
         self.assertEqual(w.read_tree(self.game)["pack/world.pck"], files["pack/world.pck"])
 
 

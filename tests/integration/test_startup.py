@@ -11,9 +11,25 @@ import worker_harness as w
 
 # What a run of the worker writes; without a server it ends offline at any
 # moment, also before the window is closed.
-WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|offline|http GET|patch version"
+WORKER_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] (worker done|run summary|update run|offline|http GET|patch version"
                          r"|file failed|bad signature|bad manifest|disk full|free space|hash cache not saved)[: ]")
-START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) args: (.*)\r$")
+# The window stands centred on the 1920 x 1080 screen; its close button is
+# (952, 26, 28, 24) in it.
+ORIGIN = (460, 260)
+# The build's version resource (KORVAN_LAUNCHER_VERSION, 2.0.0.0 unless set),
+# its patch server and the day.
+START_LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d \[(\d+)\] start KorvanLauncher\.exe \(v2\) version (\d+\.\d+\.\d+\.\d+) "
+                        r"patch (https?://\S+/patch/) date (\d{4}-\d\d-\d\d) args: (.*)\r$")
+
+
+def launcher_version():
+    """The version the build put into the launcher's version resource."""
+    with open(os.path.join(h.BUILD_DIR, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("KORVAN_LAUNCHER_VERSION:"):
+                numbers = line.split("=", 1)[1].strip().split(".")
+                return ".".join((numbers + ["0"] * 4)[:4])
+    return None
 
 
 class StartUp(unittest.TestCase):
@@ -28,14 +44,18 @@ class StartUp(unittest.TestCase):
 
     def test_fresh_folder_gets_config_and_the_start_line(self):
         # The working folder is not the game folder: the launcher must find its own.
+        days = {time.strftime("%Y-%m-%d")}
         code = h.run_and_close(self.game.exe, ["--unknown", "x y"], cwd="/tmp")
+        days.add(time.strftime("%Y-%m-%d"))
         self.assertEqual(code, 0)
         self.assertTrue(os.path.isdir(self.game.file("config")))
         lines = self.game.log().split("\n")
         m = START_LINE.match(lines[0])
         self.assertIsNotNone(m, lines[0])
-        self.assertIn("KorvanLauncher.exe", m.group(2))
-        self.assertIn('--unknown "x y"', m.group(2))
+        self.assertEqual(m.group(2), launcher_version())
+        self.assertIn(m.group(4), days, "the day the start was written")
+        self.assertIn("KorvanLauncher.exe", m.group(5))
+        self.assertIn('--unknown "x y"', m.group(5))
         # The worker may end (offline: no server here) before the window is closed.
         rest = [l for l in lines[1:] if not WORKER_LINE.match(l)]
         self.assertRegex(rest[0], r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] window destroyed \(phase \d\)\r$")
@@ -56,8 +76,7 @@ class StartUp(unittest.TestCase):
             windows_exe = "Z:" + exe.replace("/", "\\")
             narrow = "".join(c if " " <= c < "\x7f" else "?" for c in windows_exe)
             self.assertRegex(first, r"^\d\d:\d\d:\d\d\.\d{3} \[\d+\] ")
-            self.assertEqual(first[first.index("] ") + 2:],
-                             'start KorvanLauncher.exe (v2) args: "%s" --from oyun_???' % narrow)
+            self.assertEqual(START_LINE.match(first + "\r").group(5), '"%s" --from oyun_???' % narrow)
         finally:
             shutil.rmtree(parent, ignore_errors=True)
 
@@ -114,9 +133,10 @@ class SingleInstance(unittest.TestCase):
     def tearDown(self):
         self.game.remove()
 
-    def hold_mutex(self, milliseconds):
+    def hold_mutex(self, milliseconds, closing=False):
         ready = self.game.file("holder_ready")
-        holder = h.start(h.tool("kt_hold_mutex"), ["Korvan_Launcher_Single", ready, str(milliseconds)])
+        holder = h.start(h.tool("kt_hold_mutex"), ["Korvan_Launcher_Single", ready, str(milliseconds)] +
+                         (["--closing"] if closing else []))
         end = time.time() + 120
         while not os.path.exists(ready) and time.time() < end:
             time.sleep(0.05)
@@ -224,6 +244,60 @@ class SingleInstance(unittest.TestCase):
                         self.assertEqual(h.wait_exit(new, 60), 0)
                     log = game.log()
                     self.assertRegex(log, r"mutex wait result (0|128)\r\n")
+                    self.assertNotIn("launcher already open", log)
+                finally:
+                    game.remove()
+
+    def test_start_while_the_launcher_closes_waits_for_it_then_opens(self):
+        # As a launcher that has begun to close (its mark set, its window
+        # gone or going): the start waits for it to end, however long that
+        # takes within the bound, and then opens its own window instead of
+        # bringing forward one that goes.
+        holder = self.hold_mutex(600000, closing=True)
+        try:
+            with h.running(self.game.exe, cwd=self.game.path) as launcher:
+                self.assertTrue(w.wait_for(lambda: "launcher closing: waiting" in self.game.log(),
+                                           timeout=h.HANG_DEADLINE, step=0.1))
+                self.assertIsNone(launcher.poll())
+                holder.kill()  # the closing launcher ends
+                holder.wait()
+                self.assertIsNotNone(h.wait_for_window())
+                self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
+                self.assertEqual(h.wait_exit(launcher), 0)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+        log = self.game.log()
+        self.assertIn("] launcher closing: waiting for it to end\r\n", log)
+        self.assertRegex(log, r"mutex wait result (0|128)\r\n")
+        self.assertNotIn("launcher already open", log)
+        self.assertNotIn("mutex held by another launcher: waiting", log)
+
+    def test_closing_with_the_close_button_and_starting_again_at_once_leaves_a_launcher(self):
+        # The player clicks x and starts the launcher again 0.1 to 1 s later,
+        # while the first one's window is still going (under Wine that takes
+        # about 2 s): each time a launcher is there afterwards.
+        for delay in (0.1, 0.5, 1.0):
+            with self.subTest(delay=delay):
+                game = h.GameFolder()
+                try:
+                    with h.running(game.exe, cwd=game.path) as first:
+                        self.assertIsNotNone(h.wait_for_window())
+                        # Clickable once its first frame has registered the regions.
+                        w.wait_for(lambda: "worker done" in game.log(), timeout=h.HANG_DEADLINE, step=0.1)
+                        h.xdotool("mousemove", str(ORIGIN[0] + 966), str(ORIGIN[1] + 38))
+                        time.sleep(0.3)
+                        h.xdotool("click", "1")
+                        time.sleep(delay)
+                        with h.running(game.exe, cwd=game.path) as second:
+                            self.assertEqual(h.wait_exit(first), 0)
+                            self.assertIsNotNone(h.wait_for_window())
+                            self.assertIsNone(second.poll(), "the second start ended without a window")
+                            self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
+                            self.assertEqual(h.wait_exit(second), 0)
+                    log = game.log()
+                    self.assertEqual(log.count("] window destroyed"), 2, log)
                     self.assertNotIn("launcher already open", log)
                 finally:
                     game.remove()

@@ -1,7 +1,9 @@
-"""The worker on a server that publishes entry.txt: it reads the entry first
-and then only objects/<sha256> names; where the entry is missing it reads
-the plain layout; a failed entry fetch is offline; the connect phase has one
-overall deadline; and a manifest it already verified is not fetched again."""
+"""The worker on a server that publishes entry.txt and no release record (as
+publish leaves a folder before any switch), to a launcher that never took a
+record: it asks for release.txt (404), then reads the entry and then only
+objects/<sha256> names; where the entry is missing it reads the plain
+layout; a failed entry fetch is offline; the connect phase has one overall
+deadline; and a manifest it already verified is not fetched again."""
 import os
 import unittest
 
@@ -9,6 +11,8 @@ import patch_server
 import worker_harness as w
 
 LOOKING = "A procurar atualizações…"
+# The first request of every run: the server has no release record (404).
+NO_RECORD = ["release.txt"]
 FILES = {
     "a.txt": b"first file",
     "pack/x.pck": os.urandom(300000),
@@ -46,7 +50,7 @@ class ReadsObjects(EntryCase):
         self.assertEqual((r.done, r["version"]), ([(0, 2)], "test-1"), r.text)
         self.assertEqual(w.read_tree(self.game.path), FILES)
         self.assertEqual(self.paths_asked(),
-                         ["entry.txt", object_path(manifest), object_path(signature)] +
+                         NO_RECORD + ["entry.txt", object_path(manifest), object_path(signature)] +
                          [object_path(w.sha256(FILES[p])) for p in ("a.txt", "pack/x.pck")])
         # The verified pair is kept for the next start.
         self.assertEqual(self.game.read("config/launcher_manifest.txt"), self.patch.read("manifest.txt"))
@@ -54,7 +58,7 @@ class ReadsObjects(EntryCase):
 
         r = self.run_worker()
         self.assertEqual((r.done, r["version"]), ([(0, 0)], "test-1"))
-        self.assertEqual(self.paths_asked(), ["entry.txt"])
+        self.assertEqual(self.paths_asked(), NO_RECORD + ["entry.txt"])
 
     def test_a_kept_copy_that_is_not_the_named_one_is_fetched_again(self):
         manifest, signature = self.named()
@@ -72,22 +76,25 @@ class ReadsObjects(EntryCase):
                     self.game.write(rel, data)
                 r = self.run_worker()
                 self.assertEqual((r.done, r["version"]), ([(0, 0)], "test-1"), r.text)
-                self.assertEqual(self.paths_asked(), ["entry.txt"] + [object_path(d) for d in fetched])
+                self.assertEqual(self.paths_asked(), NO_RECORD + ["entry.txt"] + [object_path(d) for d in fetched])
                 self.assertEqual(self.game.read("config/launcher_manifest.txt"), self.patch.read("manifest.txt"))
                 self.assertEqual(self.game.read("config/launcher_manifest.sig"), self.patch.read("manifest.sig"))
 
     def test_what_the_entry_fetch_gives_decides_the_layout_or_offline(self):
-        plain = ["entry.txt", "manifest.txt", "manifest.sig", "files/a.txt", "files/pack/x.pck"]
+        plain = NO_RECORD + ["entry.txt", "manifest.txt", "manifest.sig", "files/a.txt", "files/pack/x.pck"]
         cases = {
             # No entry object: the plain layout, as every server had it.
             "404": ({"status": 404}, (0, 2), plain),
+            # What object storage answers for a missing name when its public
+            # may read objects but not list the bucket.
+            "403": ({"status": 403}, (0, 2), plain),
             # An entry this launcher cannot read: the plain layout too.
             "a later format": ({"body": b"KORVAN-ENTRY 2\nwhatever\n"}, (0, 2), plain),
             "a page for every name": ({"body": b"<html>welcome</html>"}, (0, 2), plain),
             # The server could not be asked: offline, as for manifest.txt.
-            "500": ({"status": 500}, (1, 0), ["entry.txt"]),
-            "503": ({"status": 503}, (1, 0), ["entry.txt"]),
-            "over 1,024 bytes": ({"body": self.entry_text() + b"#" * 1024}, (1, 0), ["entry.txt"]),
+            "500": ({"status": 500}, (1, 0), NO_RECORD + ["entry.txt"]),
+            "503": ({"status": 503}, (1, 0), NO_RECORD + ["entry.txt"]),
+            "over 1,024 bytes": ({"body": self.entry_text() + b"#" * 1024}, (1, 0), NO_RECORD + ["entry.txt"]),
         }
         for name, (fault, done, asked) in cases.items():
             with self.subTest(name):

@@ -103,7 +103,8 @@ class BadSignature(FailureCase):
                         patch.remove()
                 self.assertEqual((r.done, r.num("phase"), r["status"]), ([(2, 0)], 5, LOOKING))
                 self.assertNothingWritten()
-                self.assertEqual(self.server.paths_requested(), ["entry.txt", "manifest.txt", "manifest.sig"])
+                self.assertEqual(self.server.paths_requested(),
+                                 ["release.txt", "entry.txt", "manifest.txt", "manifest.sig"])
 
 
 class DownloadFailures(FailureCase):
@@ -256,11 +257,11 @@ class RunLog(FailureCase):
         r = w.run_worker("http://127.0.0.1:%d/patch/" % port, self.game)
         log = self.game.log()
         self.assertEqual(r.done, [(1, 0)])
-        # The first request of a run is entry.txt, whatever layout the server has.
-        self.assertRegex(log, r"\] http GET http://127\.0\.0\.1:%d/patch/entry\.txt failed: "
+        # The first request of a run is release.txt, whatever layout the server has.
+        self.assertRegex(log, r"\] http GET http://127\.0\.0\.1:%d/patch/release\.txt failed: "
                               r"WinHTTP error 120\d\d\r\n" % port)
-        self.assertIn("] offline: entry.txt could not be fetched from http://127.0.0.1:%d/patch/\r\n" % port, log)
-        self.assertRegex(log, r"\] run summary: files checked 0, fetched 0, bytes 0, seconds \d+\.\d\r\n")
+        self.assertIn("] offline: release.txt could not be fetched from http://127.0.0.1:%d/patch/\r\n" % port, log)
+        self.assertRegex(log, r"\] run summary: files checked 0, fetched 0, bytes 0, needed 0, seconds \d+\.\d\r\n")
         cases = (
             ("manifest.sig", {"status": 404}, "HTTP status 404"),
             ("manifest.txt", {"body": b"#" * (4 * 1024 * 1024 + 1)}, "body over its cap of 4194304 bytes"),
@@ -288,7 +289,8 @@ class RunLog(FailureCase):
         cases = (
             ("status 404", {"status": 404}, r"transfer failed after 0 of 700000 bytes",
              r"http GET %s failed: HTTP status 404" % url),
-            ("cut short", {"cut": 300000}, r"(size mismatch: 300000 of 700000 bytes|transfer failed after 300000 of 700000 bytes)", None),
+            # A body that ends early is no failed request: the file's line says so itself.
+            ("cut short", {"cut": 300000}, r"size mismatch: 300000 of 700000 bytes", None),
             ("longer", {"extra": 5}, r"size mismatch: longer than the manifest's 700000 bytes", None),
             ("other bytes", {"body": bytes(changed)}, r"digest mismatch", None),
         )
@@ -303,13 +305,27 @@ class RunLog(FailureCase):
                 if http:
                     self.assertRegex(log, r"\] " + http)
                 self.assertEqual(log.count("] file failed: "), 1, log)
-                self.assertRegex(log, r"\] run summary: files checked 2, fetched \d, bytes \d+, seconds \d+\.\d\r\n")
+                # One line for what failed: no http line beside the file's own, but where the request failed.
+                self.assertEqual(log.count("] http GET "), 1 if http else 0, log)
+                self.assertRegex(log, r"\] run summary: files checked 2, fetched \d, bytes \d+, needed \d+, seconds \d+\.\d\r\n")
+
+    def test_only_the_file_that_failed_is_named(self):
+        # a.txt cannot be put in place (a folder stands there) while
+        # pack/x.pck is still coming: that one stops because of the other,
+        # and neither it nor its request is logged as a failure.
+        os.makedirs(os.path.join(self.game.file("a.txt"), "held"))
+        r, log = self.log_of()
+        self.assertEqual(r.done, [(3, 0)])
+        self.assertRegex(log, r"\] file failed: a\.txt from \S+: not moved into place \(error \d+\)\r\n")
+        self.assertEqual(log.count("] file failed: "), 1, log)
+        self.assertNotIn("] http GET ", log)
+        self.assertNotIn("pack/x.pck", log)
 
     def test_a_good_run_sums_up_what_it_did(self):
         r, log = self.log_of()
         self.assertEqual(r.done, [(0, 2)])
         total = sum(len(d) for d in FILES.values())
-        self.assertRegex(log, r"\] run summary: files checked 2, fetched 2, bytes %d, seconds \d+\.\d\r\n" % total)
+        self.assertRegex(log, r"\] run summary: files checked 2, fetched 2, bytes %d, needed %d, seconds \d+\.\d\r\n" % (total, total))
         self.assertNotIn("failed", log.replace("worker done", ""))
 
 
@@ -388,7 +404,7 @@ class SecondDownloadFails(FailureCase):
         self.server.clear_faults()
         r = self.run_worker()
         self.assertEqual(r.done, [(0, 1)])
-        self.assertEqual(self.server.paths_requested()[3:], ["files/d2.bin"])
+        self.assertEqual(self.server.paths_requested()[4:], ["files/d2.bin"])
         self.assertEqual(w.read_tree(self.game.path), self.files)
 
 

@@ -17,8 +17,9 @@ FILES = {
     "empty.dat": b"",
     "deep/a/b/c/d.bin": os.urandom(1000),
 }
-# A server without entry.txt (404) is read the plain way.
-CONTROL = ["entry.txt", "manifest.txt", "manifest.sig"]
+# A server without a release record or entry.txt (404 both) is read the
+# plain way by a launcher that never took a record.
+CONTROL = ["release.txt", "entry.txt", "manifest.txt", "manifest.sig"]
 
 
 class WorkerTestCase(w.PatchRunCase):
@@ -40,8 +41,8 @@ class Synchronise(WorkerTestCase):
         self.assertEqual(r.runs[0]["saves"], 1)
         self.assertEqual(r["version"], "2026.12.12-001")
         self.assertEqual(self.game.tree(), self.files)
-        self.assertEqual(self.server.paths_requested()[:3], CONTROL)
-        self.assertEqual(sorted(self.server.paths_requested()[3:]), sorted("files/" + p for p in self.files))
+        self.assertEqual(self.server.paths_requested()[:4], CONTROL)
+        self.assertEqual(sorted(self.server.paths_requested()[4:]), sorted("files/" + p for p in self.files))
         self.assertEqual(sorted(self.game.cache_paths()), sorted(self.files))
         self.assertIn("worker done: code 0 phase 3 files %d" % len(self.files), self.game.log())
 

@@ -101,6 +101,9 @@ LOCATIONS = """
       location = /patch/entry.txt {{
         add_header Cache-Control "public, max-age=5";
       }}
+      location = /patch/release.txt {{
+        add_header Cache-Control "public, max-age=5";
+      }}
     }}
     location / {{
       return 404;

@@ -17,8 +17,13 @@ import korvan_harness as h
 import patch_server
 
 SECRET_KEY = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_patch_key.secret")
+TEST_PUBLIC_KEY = "46380eeaf67b73d0a8d46ceb1319214543aec9b5590412e9b924834970da0190"
+# The development release key: it signs the release records of the tests' servers.
+RELEASE_KEY = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_release_key.secret")
+RELEASE_PUBLIC = os.path.join(h.SOURCE_DIR, "tests", "keys", "test_release_key.public")
 PATCH_TOOL = os.path.join(h.HOST_BUILD_DIR, "korvan-patch")
 SIGN_TOOL = os.path.join(h.HOST_BUILD_DIR, "kt_sign_manifest")
+RECORD_TOOL = os.path.join(h.HOST_BUILD_DIR, "kt_sign_release")
 DRIVER = h.tool("kt_run_worker")
 # Files the driver fetches at once, when a run of the tests asks for another
 # number than the build's setting (KORVAN_TEST_TRANSFERS=8).
@@ -145,6 +150,71 @@ class Patch:
 
     def remove(self):
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+class Releases:
+    """Releases as an operator serves them: each published with the release
+    key into releases/NAME, and www/patch a link to the one switched to,
+    with the release record that switch (or a rollback or refresh) signed.
+    Serve self.link: the test server follows the link at every request."""
+
+    def __init__(self):
+        self.work = tempfile.mkdtemp(prefix="korvan_releases_")
+        self.link = os.path.join(self.work, "www", "patch")
+        os.makedirs(os.path.dirname(self.link))
+
+    def folder(self, name):
+        return os.path.join(self.work, "releases", name)
+
+    def read(self, name, rel):
+        with open(os.path.join(self.folder(name), *rel.split("/")), "rb") as f:
+            return f.read()
+
+    def tool(self, *args):
+        r = subprocess.run([PATCH_TOOL, *args], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError("korvan-patch %s failed:\n%s%s" % (" ".join(args[:2]), r.stdout, r.stderr))
+        return r
+
+    def publish(self, name, files, *extra):
+        tree = os.path.join(self.work, "tree-" + name)
+        write_tree(tree, files)
+        return self.tool("publish", tree, self.folder(name), "--key", SECRET_KEY, "--version", name,
+                         "--release-public", RELEASE_PUBLIC, "--allow-development", *extra)
+
+    def switch(self, name, *extra):
+        return self.tool("release", "switch", self.link, self.folder(name), "--release-key", RELEASE_KEY,
+                         "--public-key", TEST_PUBLIC_KEY, "--allow-development", *extra)
+
+    def rollback(self, *extra):
+        return self.tool("release", "rollback", self.link, "--release-key", RELEASE_KEY,
+                         "--allow-development", *extra)
+
+    def refresh(self, *extra):
+        return self.tool("release", "refresh", self.link, "--release-key", RELEASE_KEY, *extra)
+
+    def record(self, name, sequence, expires, key=RELEASE_KEY):
+        """A record for release NAME that the tool would never issue."""
+        r = subprocess.run([RECORD_TOOL, self.folder(name), key, str(sequence), str(int(expires))],
+                           stdin=subprocess.DEVNULL, capture_output=True)
+        if r.returncode != 0:
+            raise RuntimeError("kt_sign_release failed")
+        return r.stdout
+
+    def served_record(self):
+        with open(os.path.join(self.link, "release.txt"), "rb") as f:
+            return f.read()
+
+    def remove(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def record_field(record, key):
+    """A number of a release record or of the launcher's release state."""
+    for line in record.decode().splitlines():
+        if line.startswith(key + " "):
+            return int(line.split()[1])
+    return None
 
 
 def manifest_line(path, data, size=None, digest=None):

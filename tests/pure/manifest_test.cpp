@@ -84,6 +84,43 @@ TEST(ParseManifest, KeepsEntriesInOrderWithFields) {
   EXPECT_EQ(manifest.version, "");
 }
 
+// A chunks line names the chunk index of the file line just before it. The
+// manifest is signed, so a line that does not fit is the publisher's slip:
+// it costs only the chunk list (the file is fetched whole), never the patch.
+TEST(ParseManifest, ChunksLinesGoWithTheFileBefore) {
+  const std::string chunks = "chunks " + kHashB + " 812";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> indexes;  // per entry: hash and size, or "" for none
+  } cases[] = {
+      {"after its file", FileLine("a") + "\n" + chunks + "\n" + FileLine("b"), {kHashB + " 812", ""}},
+      {"CR LF", FileLine("a") + "\r\n" + chunks + "\r\n", {kHashB + " 812"}},
+      {"for the second file", FileLine("a") + "\n" + FileLine("b") + "\n" + chunks, {"", kHashB + " 812"}},
+      {"before any file", chunks + "\n" + FileLine("a"), {""}},
+      {"after a version line", FileLine("a") + "\nversion 1\n" + chunks, {""}},
+      {"a second one", FileLine("a") + "\n" + chunks + "\nchunks " + kHashA + " 900", {kHashB + " 812"}},
+      {"upper-case digest", FileLine("a") + "\nchunks " + std::string(64, 'B') + " 812", {""}},
+      {"no size", FileLine("a") + "\nchunks " + kHashB, {""}},
+      {"size zero", FileLine("a") + "\nchunks " + kHashB + " 0", {""}},
+      {"leading zero", FileLine("a") + "\nchunks " + kHashB + " 0812", {""}},
+      {"trailing space", FileLine("a") + "\n" + chunks + " ", {""}},
+      {"over the index's cap", FileLine("a") + "\nchunks " + kHashB + " 99999999999", {""}},
+      {"\"chunk\" is another kind", FileLine("a") + "\nchunk " + kHashB + " 812", {""}},
+  };
+  for (const auto& c : cases) {
+    PatchManifest manifest;
+    ASSERT_TRUE(ParseManifest(WithHeader(c.body), &manifest)) << c.name;
+    ASSERT_EQ(manifest.entries.size(), c.indexes.size()) << c.name;
+    for (size_t i = 0; i < c.indexes.size(); ++i) {
+      const ManifestEntry& entry = manifest.entries[i];
+      const std::string got = entry.chunks_hash.empty() ? std::string()
+                                                        : entry.chunks_hash + " " + std::to_string(entry.chunks_size);
+      EXPECT_EQ(got, c.indexes[i]) << c.name << ", entry " << i;
+    }
+  }
+}
+
 // Windows ignores letter case in file names, and a name is either a file or a
 // folder: a signed manifest listing both kinds of pair can never be matched
 // by any folder, so it is refused like any malformed one, whatever the order.
@@ -115,7 +152,7 @@ TEST(ParseManifest, RefusesPathsThatCollideOnWindows) {
     std::vector<ManifestEntry> entries;
     for (const std::string& path : c.paths) {
       text += FileLine(path) + "\n";
-      entries.push_back(ManifestEntry{kHashA, 10, path});
+      entries.push_back(ManifestEntry{kHashA, 10, path, "", 0});
     }
     PatchManifest manifest;
     EXPECT_EQ(ParseManifest(WithHeader(text), &manifest), c.ok) << c.paths[0] << " / " << c.paths[1];
@@ -180,6 +217,48 @@ TEST(ParseManifest, VersionLines) {
       EXPECT_EQ(manifest.version, c.version) << c.lines;
     }
   }
+}
+
+// The release key a manifest trusts: one line, one spelling. A line that
+// only looks like it is refused rather than ignored, since a typo would
+// otherwise publish a release no release record can ever name.
+TEST(ParseManifest, ReleaseKeyLine) {
+  struct KeyCase {
+    std::string lines;
+    bool ok;
+    std::string key;
+    uint64_t generation;
+  };
+  const KeyCase cases[] = {
+      {"", true, "", 0},
+      {"release-key " + kHashB + " 1\n", true, kHashB, 1},
+      {"release-key " + kHashB + " 999999999\r\n", true, kHashB, 999999999},
+      {"release-key " + kHashB + " 1\nrelease-key " + kHashB + " 1\n", false, "", 0},
+      {"release-key " + kHashB + " 0\n", false, "", 0},
+      {"release-key " + kHashB + " 01\n", false, "", 0},
+      {"release-key " + kHashB + " 1000000000\n", false, "", 0},
+      {"release-key " + kHashB + "\n", false, "", 0},
+      {"release-key " + kHashB + " 1 \n", false, "", 0},
+      {"release-key " + std::string(64, 'A') + " 1\n", false, "", 0},
+      {"release-key " + kHashB.substr(1) + " 1\n", false, "", 0},
+      {"release-key\n", true, "", 0},  // no space: a line of no kind, ignored like "version"
+      {"release-keys " + kHashB + " 1\n", true, "", 0},
+  };
+  for (const KeyCase& c : cases) {
+    for (const std::string& text : {WithHeader(c.lines + FileLine("a.txt") + "\n"),
+                                    WithHeader(FileLine("a.txt") + "\n" + c.lines)}) {
+      PatchManifest manifest;
+      EXPECT_EQ(ParseManifest(text, &manifest), c.ok) << c.lines;
+      if (!c.ok) continue;
+      EXPECT_EQ(manifest.release_key, c.key) << c.lines;
+      EXPECT_EQ(manifest.release_key_generation, c.generation) << c.lines;
+    }
+  }
+  PatchManifest reused;
+  ASSERT_TRUE(ParseManifest(WithHeader("release-key " + kHashB + " 4\n" + FileLine("a.txt")), &reused));
+  ASSERT_TRUE(ParseManifest(WithHeader(FileLine("b.txt")), &reused));
+  EXPECT_EQ(reused.release_key, "");
+  EXPECT_EQ(reused.release_key_generation, 0u);
 }
 
 TEST(ParseManifest, CarriageReturnsStayOutOfPathsAndVersion) {

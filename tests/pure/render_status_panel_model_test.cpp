@@ -31,9 +31,9 @@ TEST(StatusPanelModel, FractionIsClampedToTheTrack) {
       {UINT64_MAX, 1, 1},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ProgressFraction(c.done, c.total), c.fraction) << c.done;
-  EXPECT_FLOAT_EQ(FillWidth(0.5f), 215);
-  EXPECT_FLOAT_EQ(FillWidth(1.2f), 430);  // a staged value beyond 1 still ends at the track's end
-  EXPECT_FLOAT_EQ(FillWidth(-0.1f), 0);
+  EXPECT_FLOAT_EQ(FillWidth(0.5f, 430), 215);
+  EXPECT_FLOAT_EQ(FillWidth(1.2f, 430), 430);  // a staged value beyond 1 still ends at the track's end
+  EXPECT_FLOAT_EQ(FillWidth(-0.1f, 430), 0);
 }
 
 TEST(StatusPanelModel, EasingClosesEighteenPercentAndSnaps) {
@@ -94,10 +94,10 @@ TEST(StatusPanelModel, SpeedLineAndRemainingTime) {
 
 TEST(StatusPanelModel, HighlightBandCrossesTheFillAndStartsOver) {
   const float fill = 200;  // cycle of (200 + 120) / 260 s
-  EXPECT_FLOAT_EQ(HighlightCentre(0, fill), -20);           // 60 px left of the fill's start
-  EXPECT_FLOAT_EQ(HighlightCentre(1.0, fill), 40 + 260 - 60);
-  EXPECT_NEAR(HighlightCentre(320.0 / 260 - 1e-9, fill), 40 + 320 - 60, 1e-3);  // 60 px past the end
-  EXPECT_NEAR(HighlightCentre(320.0 / 260 + 0.1, fill), -20 + 26, 1e-3);        // over again
+  EXPECT_FLOAT_EQ(HighlightCentre(0, fill, 40), -20);           // 60 px left of the fill's start
+  EXPECT_FLOAT_EQ(HighlightCentre(1.0, fill, 40), 40 + 260 - 60);
+  EXPECT_NEAR(HighlightCentre(320.0 / 260 - 1e-9, fill, 40), 40 + 320 - 60, 1e-3);  // 60 px past the end
+  EXPECT_NEAR(HighlightCentre(320.0 / 260 + 0.1, fill, 40), -20 + 26, 1e-3);        // over again
 }
 
 TEST(StatusPanelModel, ConnectingSweepCycle) {
@@ -112,7 +112,7 @@ TEST(StatusPanelModel, ConnectingSweepCycle) {
       {2.55 + 0.5, 100, 60},
   };
   for (const Case& c : cases) {
-    const SweepSegment s = ConnectingSweep(c.elapsed);
+    const SweepSegment s = ConnectingSweep(c.elapsed, 40, 430);
     EXPECT_NEAR(s.x, c.x, 1e-3) << c.elapsed;
     EXPECT_NEAR(s.width, c.width, 1e-3) << c.elapsed;
   }

@@ -201,3 +201,27 @@ TEST(FitTextLineAroundPath, FindsTheNamedPathWhereverTheLanguagePutsIt) {
 }
 
 }  // namespace
+
+TEST(FitTextLinesAroundPath, WrapsTheSentenceAndKeepsThePathOnOneLine) {
+  const std::wstring path = L"data/maps/north/valdor.map";  // 26 characters
+  const std::wstring text = L"Download of " + path + L" failed (incomplete or changed file).";
+  struct Case {
+    const char* name;
+    float width;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"room for the whole path", 40, {L"Download of data/maps/north/valdor.map", L"failed (incomplete or changed file)."}},
+      {"the folders go from the front until the path stands on a line, and no further", 20,
+       {L"Download of", L"\u2026/north/valdor.map", L"failed (incomplete", L"or changed file)."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FitTextLinesAroundPath(text, path, c.width, 4, kFake), c.lines);
+  }
+  // Too little room for even the shortest form in the lines allowed: cut as any text is.
+  const std::vector<std::wstring> cut = FitTextLinesAroundPath(text, path, 20, 2, kFake);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut.back().back(), kEllipsis);
+  // A path the text does not hold changes nothing.
+  EXPECT_EQ(FitTextLinesAroundPath(text, L"other/path", 40, 4, kFake), FitTextLines(text, 40, 4, kFake));
+}

@@ -30,6 +30,8 @@ struct PainterScope {
     ui.speed_sample_time = 1e12;
     ui.start_time = kTestNow;
     ClearHitRegions();
+    // Kept pictures hold the background of the canvas they were taken on.
+    ReleaseStatusPanelSnapshots();
   }
   PainterScope(const PainterScope&) = delete;
   PainterScope& operator=(const PainterScope&) = delete;

@@ -17,6 +17,7 @@
 //                        process killed mid-run still tells how far it got
 //   --manifest-deadline MS  lower the connect phase's overall deadline
 //   --receive-wait MS    lower the bound on each wait for body data
+//   --now SECONDS        judge release records at this Unix time, not the clock's
 //   --timeout SECONDS    give up waiting for the run (default 120; the tests
 //                        pass one that fits the transfer they start)
 //   --transfers N        files fetched at once instead of the build's setting
@@ -215,6 +216,8 @@ int wmain(int argc, wchar_t** argv) {
       manifest_phase_deadline_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
     else if (flag == L"--receive-wait" && has_value)
       http_receive_wait_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
+    else if (flag == L"--now" && has_value)
+      release_clock_override = static_cast<int64_t>(_wtoi64(argv[++i]));
     else if (flag == L"--cancel-at" && has_value) {
       if (swscanf(argv[++i], L"%d:%u:%llu", &cancel_phase, &cancel_file, &cancel_bytes) != 3) return 2;
     } else if (flag == L"--repair") repair = true;

@@ -3,7 +3,7 @@
 // ends it at random moments. Before it starts saving it reports what the
 // previous, killed, instance left and what the launcher's loader makes of it.
 //
-// Usage: kt_save_loop --game DIR --what config|cache|language [--check]
+// Usage: kt_save_loop --game DIR --what config|cache|language|release [--check]
 //   --check   report and exit without saving
 // Prints, one per line:
 //   tmp=N        the launcher's temporary copy of the file was there (1) or not (0)
@@ -27,6 +27,7 @@
 #include "game/game_config_format.h"
 #include "update/hash_cache.h"
 #include "update/hash_cache_file.h"
+#include "update/release_trust_file.h"
 
 namespace {
 
@@ -51,6 +52,19 @@ HashCache MakeCache(int variant) {
   }
   return cache;
 }
+
+// The release state at two high-water marks, as the worker saves them.
+ReleaseTrust MakeTrust(uint64_t sequence) {
+  ReleaseTrust trust;
+  trust.known = true;
+  trust.generation = 1;
+  trust.sequence = sequence;
+  trust.expires = 1800000000 + static_cast<int64_t>(sequence);
+  trust.record_sha256 = std::string(64, sequence % 2 ? 'a' : 'b');
+  return trust;
+}
+const ReleaseTrust kTrustA = MakeTrust(41);
+const ReleaseTrust kTrustB = MakeTrust(42);
 
 const char* Name(bool a, bool b, bool f = false) { return a ? "A" : b ? "B" : f ? "F" : "other"; }
 
@@ -85,6 +99,10 @@ int wmain(int argc, wchar_t** argv) {
     path = HashCacheFilePath();
     text_a = FormatHashCacheText(MakeCache(0));
     text_b = FormatHashCacheText(MakeCache(1));
+  } else if (what == L"release") {
+    path = ReleaseTrustFilePath();
+    text_a = ReleaseTrustText(kTrustA);
+    text_b = ReleaseTrustText(kTrustB);
   } else if (what == L"language") {
     path = LanguageFilePath();
     text_a = std::string(kLanguages[kLanguageA].code) + "\r\n";
@@ -112,6 +130,9 @@ int wmain(int argc, wchar_t** argv) {
   } else if (what == L"cache") {
     const HashCache loaded = LoadHashCache();
     std::printf("loaded=%s\n", Name(FormatHashCacheText(loaded) == text_a, FormatHashCacheText(loaded) == text_b));
+  } else if (what == L"release") {
+    const ReleaseTrust loaded = LoadReleaseTrust();
+    std::printf("loaded=%s\n", Name(loaded == kTrustA, loaded == kTrustB));
   } else {
     LoadLanguage();
     const int language = current_language.load();
@@ -128,6 +149,7 @@ int wmain(int argc, wchar_t** argv) {
   for (bool a = true;; a = !a) {
     if (what == L"config") SaveGameOptions(a ? kOptionsA : kOptionsB);
     else if (what == L"cache") SaveHashCache(a ? cache_a : cache_b);
+    else if (what == L"release") SaveReleaseTrust(a ? kTrustA : kTrustB);
     else SetLanguage(current_language.load() == kLanguageA ? kLanguageB : kLanguageA);
   }
 }

@@ -28,6 +28,20 @@ bool SizeReaches(const std::wstring& path, uint64_t size) {
   return SizeOnDisk(path) == size;
 }
 
+// The install of x.pck from its open partial file.
+std::unique_ptr<InstallJob> JobOf(HANDLE file, const std::wstring& partial, const std::wstring& target,
+                                  const std::string& hash, uint64_t size, bool transferred) {
+  std::unique_ptr<InstallJob> job(new InstallJob);
+  job->file = file;
+  job->partial = partial;
+  job->target = target;
+  job->manifest_path = "x.pck";
+  job->hash = hash;
+  job->size = size;
+  job->transferred = transferred;
+  return job;
+}
+
 struct Step {
   uint32_t bytes;         // a received block
   ULONGLONG now_ms;       // when it came, on the caller's clock
@@ -78,21 +92,91 @@ TEST(DownloadWriter, BytesReachTheDiskAtEveryBlockEndAndAfterTheHandOverTime) {
     Sha256Stream digest;
     Sha256Begin(&digest);
     Sha256Add(&digest, reinterpret_cast<const unsigned char*>(content.data()), content.size());
-    std::unique_ptr<InstallJob> job(new InstallJob);
-    job->file = file;
-    job->partial = partial;
-    job->target = target;
-    job->manifest_path = "x.pck";
-    job->hash = Sha256FinishHex(&digest);
-    job->size = content.size();
-    job->transferred = true;
-    QueueInstall(&writer, std::move(job));
+    QueueInstall(&writer, JobOf(file, partial, target, Sha256FinishHex(&digest), content.size(), true));
     const std::vector<InstallResult> results = TakeInstallResults(&writer, true);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].step, InstallStep::kInstalled);
     std::string installed;
     ASSERT_TRUE(ReadFileBytes(target, &installed));
     EXPECT_EQ(installed, content);
+  }
+}
+
+std::string Pattern(size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + seed);
+  return bytes;
+}
+
+// A file continued from the chunks its partial file held, with bytes copied
+// from the installed file (not progress) and bytes fetched (progress), and
+// what is left of a partial file that does not end installed: its verified
+// part when it is kept for the next run, nothing when the whole of it is
+// known to be wrong.
+TEST(DownloadWriter, ContinuedFilesAndWhatIsKeptOfThoseThatFail) {
+  const std::string content = Pattern(600000, 7);
+  const uint64_t held = 100000;
+  const struct {
+    const char* name;
+    bool transferred;
+    bool wrong_digest;
+    bool abandoned;
+    InstallStep step;
+    uint64_t kept;  // bytes of the partial file afterwards; UINT64_MAX: installed
+  } cases[] = {
+      {"installed", true, false, false, InstallStep::kInstalled, UINT64_MAX},
+      {"cut short: the verified part is kept", false, false, false, InstallStep::kBadDownload, 350000},
+      {"whole but wrong: nothing is kept", true, true, false, InstallStep::kBadDownload, 0},
+      {"abandoned for a whole download: no failure", false, false, true, InstallStep::kAbandoned, 350000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    StandaloneContext run;
+    const std::wstring partial = dir / L"x.pck.korpart";
+    const std::wstring target = dir / L"x.pck";
+    ASSERT_TRUE(WriteFileBytes(partial, content.substr(0, held)));
+    DownloadWriter writer(run.context);
+    const HANDLE file = CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end = {};
+    end.QuadPart = static_cast<LONGLONG>(held);
+    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+    DownloadStart start;
+    start.held_bytes = held;
+    Sha256Begin(&start.digest);
+    Sha256Add(&start.digest, content.data(), held);
+    StartDownloadFile(&writer, file, 0, &start);
+    const auto add = [&](size_t from, size_t count, bool counted) {
+      return AddToDownload(&writer, reinterpret_cast<const unsigned char*>(content.data()) + from,
+                           static_cast<uint32_t>(count), 0, counted);
+    };
+    ASSERT_TRUE(add(held, 200000, false));  // copied
+    ASSERT_TRUE(add(300000, c.transferred ? 300000 : 100000, true));  // fetched
+    std::unique_ptr<InstallJob> job = JobOf(file, partial, target, c.wrong_digest ? std::string(64, '0') : Sha256Hex(content),
+                                            content.size(), c.transferred);
+    job->keep_partial = true;
+    job->keep_bytes = 350000;  // what the caller verified
+    job->abandoned = c.abandoned;
+    QueueInstall(&writer, std::move(job));
+    const std::vector<InstallResult> results = TakeInstallResults(&writer, true);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].step, c.step);
+    EXPECT_EQ(run.progress.load(), c.transferred ? 300000u : 100000u);
+    std::string bytes;
+    if (c.kept == UINT64_MAX) {
+      ASSERT_TRUE(ReadFileBytes(target, &bytes));
+      EXPECT_EQ(bytes, content);
+      EXPECT_EQ(GetFileAttributesW(partial.c_str()), INVALID_FILE_ATTRIBUTES);
+    } else if (c.kept == 0) {
+      EXPECT_EQ(GetFileAttributesW(partial.c_str()), INVALID_FILE_ATTRIBUTES);
+    } else {
+      ASSERT_TRUE(ReadFileBytes(partial, &bytes));
+      EXPECT_EQ(bytes, content.substr(0, static_cast<size_t>(c.kept)));
+    }
+    // An abandoned file does not stop the writer: the next one goes on.
+    EXPECT_EQ(writer.failed.load(), c.step != InstallStep::kInstalled && c.step != InstallStep::kAbandoned);
   }
 }
 

@@ -1,14 +1,31 @@
-// The status strip painted by a real GDI+, checked against the regions it
-// registers and against the text line laid out by hand from its rules.
+// The status strip as the window fills its record and a real GDI+ paints
+// it: what it says in each situation, where the layout puts it (the
+// arithmetic itself is tests/pure/status_layout_test.cpp), its regions.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "render/painters.h"
+#include "render/status_layout.h"
 #include "render/palette.h"
 #include "render/text.h"
 #include "support/painter_scope.h"
 #include "support/frame_records.h"
+
+inline std::string NarrowText(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// Failures name the fields that differ.
+void PrintTo(const StatusTextLine& l, std::ostream* os) {
+  *os << std::hex << l.dot << std::dec << " [" << NarrowText(l.percent) << "] [" << NarrowText(l.headline) << "] ["
+      << NarrowText(l.detail) << "] [" << NarrowText(l.detail_path) << "] [" << NarrowText(l.message) << "] ["
+      << NarrowText(l.message_path) << "] [" << NarrowText(l.size_line) << "] [" << NarrowText(l.speed) << "] " << l.action_id
+      << " [" << NarrowText(l.action) << "] " << l.action_hovered;
+}
 
 namespace {
 
@@ -53,6 +70,7 @@ void Stage(const Staged& s) {
   worker_status.game_missing.store(s.game_missing);
   ui.shown_progress = s.shown;
   ui.speed_bytes_per_sec = s.speed;
+  ui.speed_sample_bytes = s.done;  // sampled just now: the sizes and the speed agree with the counters
   ui.hover_id = s.hover;
   current_language.store(s.language);
 }
@@ -64,195 +82,162 @@ void PaintPanel(PaintTarget& target, const Staged& s) {
   target.Flush();
 }
 
-// The text line drawn by hand with the toolkit from its layout rules: the
-// percentage, "%", the dot, the headline, the detail line and the speed line.
-struct TextLine {
-  std::wstring percent, headline, detail, speed;
-  Argb dot;
-  bool download = false;
-  std::wstring action = {};  // "try again" at the line's end
-  bool action_hovered = false;
-};
 
-void PaintReference(PaintTarget& target, const TextLine& line) {
-  Gdiplus::Graphics& g = target.g();
-  const float w1 = DrawLabel(g, line.percent, GetFont(true, 22, kFontRegular), Palette::TextLight, 38, 487, 0, 0);
-  const float w2 = DrawLabel(g, L"%", GetFont(true, 12, kFontRegular), Palette::TextLight, 38 + w1 + 2, 490, 0, 0);
-  const float xd = 38 + w1 + 16 + w2;
-  Gdiplus::SolidBrush dot{Gdiplus::Color(line.dot)};
-  g.FillEllipse(&dot, xd, 485.0f, 6.0f, 6.0f);
-  const float w3 = DrawLabel(g, line.headline, GetFont(false, 9, kFontBold), Palette::TextLight, xd + 11, 488, 0, 0);
-  const float xh = xd + 11 + w3 + 12;
-  float detail_width = 470 - xh - (line.download ? 90 : 0);
-  if (!line.action.empty())
-    detail_width -= 12 + DrawLabel(g, line.action, GetFont(false, 9, kFontBold),
-                                   line.action_hovered ? Palette::GoldLight : Palette::Gold, 470, 488, 2, 0);
-  DrawLabel(g, line.detail, GetFont(false, 9, kFontRegular), Palette::TextMuted, xh, 488, 0, detail_width);
-  if (!line.speed.empty())
-    DrawLabel(g, line.speed, GetFont(false, 8, kFontRegular), Palette::TextMuted, 470, 488, 2, 0);
-  target.Flush();
+Staged English(Staged s) {
+  s.language = 1;
+  return s;
 }
 
-// The band of the text line, above the track and left of the icons.
-int TextLineDifference(const PaintTarget& a, const PaintTarget& b) {
-  return DifferentPixels(a.canvas, b.canvas, 0, 466, 480, 506);
+StatusTextLine LineOf(const Staged& s) {
+  Stage(s);
+  return TickRecord().picture.status.text;
 }
 
-TEST(StatusPanel, TextLineFollowsItsLayoutRules) {
-  const std::wstring long_name = L"pack/a_rather_long_file_name_of_the_game_client_w21.pck";
+// The strip's geometry with the three buttons left of play: they stand from
+// x 608 (repair) to 742 (options), and the text column ends 16 left of them.
+constexpr int kColumnRight = 592;
+constexpr int kStripTop = 467;
+
+StatusTextLine Says(Argb dot, std::wstring percent, std::wstring headline, std::wstring detail,
+                    std::wstring detail_path, std::wstring message, std::wstring size_line, std::wstring speed,
+                    int32_t action_id, std::wstring action, bool action_hovered) {
+  StatusTextLine line;
+  line.dot = dot;
+  line.percent = std::move(percent);
+  line.headline = std::move(headline);
+  line.detail = std::move(detail);
+  line.detail_path = std::move(detail_path);
+  line.message = std::move(message);
+  line.size_line = std::move(size_line);
+  line.speed = std::move(speed);
+  line.action_id = action_id;
+  line.action = std::move(action);
+  line.action_hovered = action_hovered;
+  return line;
+}
+
+TEST(StatusPanel, EachSituationSaysWhatHappenedAndWhatToDo) {
+  const Argb red = Rgba(220, 80, 70, 255), orange = Rgba(220, 150, 80, 255);
+  const std::wstring reason = L"Download of pack/valdor.map failed (incomplete or changed file).";
   struct Case {
     const char* name;
     Staged staged;
-    TextLine expected;
-  } cases[] = {
-      {"check in English with the counts",
-       {kPhaseCheck, true, 0.5f, 112, 225, 50, 100, L"", 0, 1},
-       {L"50", L"CHECKING", L"Checking files (112/225)", L"", Palette::Gold}},
-      {"check in Portuguese",
-       {kPhaseCheck, true, 0.5f, 112, 225, 50, 100, L"", 0, 0},
-       {L"50", L"A VERIFICAR", L"A verificar ficheiros (112/225)", L"", Palette::Gold}},
-      {"download with the speed line",
-       {kPhaseDownload, true, 0.1f, 2, 3, 10 * kMiB, 100 * kMiB, L"data/a.pck", 1.5 * kMiB, 1},
-       {L"10", L"DOWNLOADING", L"data/a.pck (2/3)", L"1.5 MB/s \u00b7 1:00", Palette::Gold, true}},
-      {"download: a long name is cut 90 pixels early, also without a speed line",
-       {kPhaseDownload, true, 0.1f, 2, 3, 10 * kMiB, 100 * kMiB, long_name, 1.0, 1},
-       {L"10", L"DOWNLOADING", long_name + L" (2/3)", L"", Palette::Gold, true}},
-      {"download with the counters momentarily ahead of the total",
-       {kPhaseDownload, true, 1.0f, 3, 3, 120 * kMiB, 100 * kMiB, L"x.pck", 1.5 * kMiB, 1},
-       {L"100", L"DOWNLOADING", L"x.pck (3/3)", L"1.5 MB/s \u00b7 0:00", Palette::Gold, true}},
-      {"download with an empty status text",
-       {kPhaseDownload, true, 0.1f, 1, 3, 10 * kMiB, 100 * kMiB, L"", 0, 1},
-       {L"10", L"DOWNLOADING", L" (1/3)", L"", Palette::Gold, true}},
-      {"ready in Turkish",
-       {kPhaseReady, false, 1.0f, 0, 0, 0, 0, L"", 0, 5},
-       {L"100", L"HAZIR", L"Oyun başlamaya hazır.", L"", Rgba(120, 200, 110, 255)}},
-      {"failed shows the worker's text unchanged, and the way to try again",
-       {kPhaseFailed, false, 0.4f, 0, 0, 0, 0, L"Download von x fehlgeschlagen.", 0, 4},
-       {L"40", L"FEHLER", L"Download von x fehlgeschlagen.", L"", Rgba(220, 80, 70, 255), false,
-        L"WIEDERHOLEN"}},
-      {"offline with the current files",
-       {kPhaseOffline, false, 0.4f, 0, 0, 0, 0, L"", 0, 1},
-       {L"40", L"OFFLINE", L"You can play with the current files.", L"", Rgba(220, 150, 80, 255), false,
-        L"TRY AGAIN"}},
-      {"offline, try again under the mouse",
-       {kPhaseOffline, false, 0.4f, 0, 0, 0, 0, L"", 0, 1, 54},
-       {L"40", L"OFFLINE", L"You can play with the current files.", L"", Rgba(220, 150, 80, 255), false,
-        L"TRY AGAIN", true}},
-      {"offline before a first install",
-       {kPhaseOffline, false, 0.0f, 0, 0, 0, 0, L"", 0, 1, -1, true},
-       {L"0", L"NOT INSTALLED", L"No connection: check your internet and try again.", L"",
-        Rgba(220, 150, 80, 255), false, L"TRY AGAIN"}},
-      {"a first install failed half way",
-       {kPhaseFailed, false, 0.3f, 0, 0, 0, 0, L"Download of x failed.", 0, 1, -1, true},
-       {L"30", L"NOT INSTALLED", L"Download of x failed.", L"", Rgba(220, 80, 70, 255), false, L"TRY AGAIN"}},
+    StatusTextLine expected;
+  };
+  const std::vector<Case> cases = {
+      {"check counts, with the percentage",
+       English(At(kPhaseCheck, true, 0.5f, 112, 225, 50, 100)),
+       Says(Palette::Gold, L"50", L"CHECKING", L"Checking files (112/225)", L"", L"", L"", L"", -1, L"", false)},
+      {"download: file and counts beside, sizes and speed under the track",
+       {kPhaseDownload, true, 0.1f, 2, 3, 10 * kMiB, 100 * kMiB, L"a.pck", 1.5 * kMiB, 1},
+       Says(Palette::Gold, L"10", L"DOWNLOADING", L"a.pck (2/3)", L"a.pck", L"", L"10 MB / 100 MB", L"1.5 MB/s \u00b7 1:00", -1, L"", false)},
+      {"connecting: no percentage, no action",
+       English(At(kPhaseConnect, true, 0.3f)),
+       Says(Palette::Gold, L"", L"CONNECTING", L"Looking for updates\u2026", L"", L"", L"", L"", -1, L"", false)},
+      {"ready: no percentage beside it",
+       English(At(kPhaseReady, false, 1.0f)),
+       Says(Rgba(120, 200, 110, 255), L"", L"READY", L"The game is ready to start.", L"", L"", L"", L"", -1, L"", false)},
+      {"offline with the game: play on, try again offered",
+       English(At(kPhaseOffline, false, 0.4f)),
+       Says(orange, L"", L"OFFLINE", L"You can play with the current files.", L"", L"", L"", L"", 54, L"TRY AGAIN", false)},
       {"offline while a new run starts: no try again",
-       {kPhaseOffline, true, 0.4f, 0, 0, 0, 0, L"", 0, 1},
-       {L"40", L"OFFLINE", L"You can play with the current files.", L"", Rgba(220, 150, 80, 255)}},
-      {"bad signature",
-       {kPhaseBadSig, false, 0.0f, 0, 0, 0, 0, L"", 0, 1},
-       {L"0", L"INVALID SIGNATURE", L"Update skipped for safety.", L"", Rgba(220, 80, 70, 255)}},
-      {"connecting",
-       {kPhaseConnect, true, 0.0f, 0, 0, 0, 0, L"", 0, 1},
-       {L"0", L"CONNECTING", L"Looking for updates\u2026", L"", Palette::Gold}},
+       English(At(kPhaseOffline, true, 0.4f)),
+       Says(orange, L"", L"OFFLINE", L"You can play with the current files.", L"", L"", L"", L"", -1, L"", false)},
+      {"failed update: the files may be out of date, the cause under it",
+       {kPhaseFailed, false, 0.7f, 0, 0, 0, 0, reason, 0, 1},
+       Says(red, L"", L"ERROR", L"The installed files may be out of date.", L"", reason, L"", L"", 54, L"TRY AGAIN", false)},
+      {"bad signature with the game: the same, and why",
+       English(At(kPhaseBadSig, false, 0.0f)),
+       Says(red, L"", L"INVALID SIGNATURE", L"The installed files may be out of date.", L"", L"Update skipped for safety.", L"", L"", 54, L"TRY AGAIN", false)},
+      {"first install offline",
+       {kPhaseOffline, false, 0.0f, 0, 0, 0, 0, L"", 0, 1, -1, true},
+       Says(orange, L"", L"NOT INSTALLED", L"", L"", L"No connection: check your internet and try again.", L"", L"", 54, L"TRY AGAIN", false)},
+      {"first install with a bad signature",
+       {kPhaseBadSig, false, 0.0f, 0, 0, 0, 0, L"", 0, 1, -1, true},
+       Says(red, L"", L"NOT INSTALLED", L"", L"", L"Invalid signature: nothing was installed, for safety.", L"", L"", 54, L"TRY AGAIN", false)},
+      {"first install failed half way, try again under the mouse",
+       {kPhaseFailed, false, 0.3f, 0, 0, 0, 0, reason, 0, 1, 54, true},
+       Says(red, L"", L"NOT INSTALLED", L"", L"", reason, L"", L"", 54, L"TRY AGAIN", true)},
+      // Refused releases leave the installed game to play, and say why.
+      {"an older release offered: the installed files are the newer ones",
+       English(At(kPhaseOlder, false, 0.0f)),
+       Says(orange, L"", L"OLDER RELEASE", L"The update server offered an older release.", L"", L"", L"", L"", 54, L"TRY AGAIN", false)},
+      {"the server's release out of date, in Portuguese: the player may be behind",
+       At(kPhaseOutdated, false, 0.0f),
+       Says(orange, L"", L"SERVIDOR DESATUALIZADO", L"Os ficheiros instalados podem estar desatualizados.", L"",
+            L"A versão do servidor está desatualizada.", L"", L"", 54, L"TENTAR DE NOVO", false)},
+      {"the server's release out of date before a first install",
+       {kPhaseOutdated, false, 0.0f, 0, 0, 0, 0, L"", 0, 1, -1, true},
+       Says(orange, L"", L"NOT INSTALLED", L"", L"", L"The server's release is out of date.", L"", L"", 54, L"TRY AGAIN", false)},
+      {"Turkish",
+       {kPhaseReady, false, 1.0f, 0, 0, 0, 0, L"", 0, 5},
+       Says(Rgba(120, 200, 110, 255), L"", L"HAZIR", L"Oyun başlamaya hazır.", L"", L"", L"", L"", -1, L"", false)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PainterScope scope;
-    current_language.store(c.staged.language);
-    PaintTarget panel(kBlack), reference(kBlack);
-    PaintPanel(panel, c.staged);
-    PaintReference(reference, c.expected);
-    EXPECT_GT(panel.canvas.InkCount(0, 466, 480, 506, kBlack), 300);  // text was drawn at all
-    EXPECT_EQ(TextLineDifference(panel, reference), 0);
+    EXPECT_EQ(LineOf(c.staged), c.expected);
   }
 }
 
-TEST(StatusPanel, SpeedLineOnlyAboveOneBytePerSecond) {
+// Ink of a row band of the left column.
+int ColumnInk(const PaintTarget& t, int y0, int y1) { return t.canvas.InkCount(30, y0, kColumnRight + 2, y1, kBlack); }
+
+TEST(StatusPanel, AFailureTakesRowsOfItsOwnAndPushesTheTrackDown) {
   PainterScope scope;
-  Staged s{kPhaseDownload, true, 0.1f, 2, 3, 10 * kMiB, 100 * kMiB, L"a.pck", 1.0, 1};
-  PaintTarget slow(kBlack);
-  PaintPanel(slow, s);
-  EXPECT_EQ(slow.canvas.InkCount(380, 476, 471, 500, kBlack), 0);  // nothing where the line would end
-  s.speed = 1.5 * kMiB;
-  PaintTarget fast(kBlack);
-  PaintPanel(fast, s);
-  EXPECT_GT(fast.canvas.InkCount(380, 476, 471, 500, kBlack), 50);
-  EXPECT_EQ(fast.canvas.InkCount(472, 476, 488, 500, kBlack), 0);  // it ends at x = 470
+  const std::wstring path = L"data/terrain/highlands/northmarch/tile_set_northmarch_highlands_0001_winter.pck";
+  PaintTarget one_row(kBlack), three_rows(kBlack);
+  PaintPanel(one_row, At(kPhaseReady, false, 1.0f));
+  Staged failed{kPhaseFailed, false, 0.4f, 0, 0, 0, 0, L"", 0, 4};
+  Stage(failed);
+  SetStatusText(LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", path), path);
+  failed.status_text = GetStatusText();
+  ClearHitRegions();
+  Stage(failed);
+  SetStatusText(failed.status_text, path);
+  {
+    const FrameRecord record = TickRecord();
+    PaintStatusPanel(three_rows.g(), record.picture.status, record.play_button);
+    three_rows.Flush();
+  }
+  // One row: text at y 488, the track at 510, nothing between or below.
+  EXPECT_GT(ColumnInk(one_row, 482, 494), 100);
+  EXPECT_GT(one_row.canvas.InkCount(40, 510, 580, 514, kBlack), 1000);
+  EXPECT_EQ(ColumnInk(one_row, 516, 560), 0);
+  // Three: the headline row and two rows of the cause, then the track at 521.
+  EXPECT_GT(ColumnInk(three_rows, 474, 482), 50);
+  EXPECT_GT(ColumnInk(three_rows, 488, 496), 200);
+  EXPECT_GT(ColumnInk(three_rows, 502, 510), 100);
+  EXPECT_GT(three_rows.canvas.InkCount(40, 521, 580, 525, kBlack), 1000);
+  EXPECT_EQ(three_rows.canvas.InkCount(40, 527, kColumnRight, 560, kBlack), 0);
+  // Nothing of the column reaches the buttons.
+  EXPECT_EQ(three_rows.canvas.InkCount(kColumnRight + 1, kStripTop, 605, 560, kBlack), 0);
 }
 
-// In the offline phase the bar is frozen, so the staged value is the one shown.
-TEST(StatusPanel, PercentageRoundsThroughTheFrame) {
-  PainterScope scope;
-  auto paint = [](float shown) {
-    auto target = std::make_unique<PaintTarget>(kBlack);
-    PaintPanel(*target, At(kPhaseOffline, false, shown));
-    return target;
-  };
-  auto zero = paint(0), low = paint(0.004f), one = paint(0.006f), high = paint(0.996f), full = paint(1.0f);
-  EXPECT_EQ(TextLineDifference(*zero, *low), 0);
-  EXPECT_GT(TextLineDifference(*zero, *one), 0);
-  EXPECT_EQ(TextLineDifference(*high, *full), 0);
-}
-
-// Leftmost column of rows 486-490 that holds the dot's exact colour.
-int DotColumn(const GdiCanvas& c, uint32_t rgb) {
-  GdiFlush();
-  for (int x = 0; x < 480; ++x)
-    for (int y = 486; y < 491; ++y)
-      if (c.At(x, y) == rgb) return x;
-  return -1;
-}
-
-TEST(StatusPanel, WiderPercentagePushesDotAndHeadlineByItsMeasuredWidth) {
-  PainterScope scope;
-  PaintTarget hundred(kBlack), seven(kBlack);
-  // A bad signature: a short detail and nothing at the line's end.
-  PaintPanel(hundred, At(kPhaseBadSig, false, 1.0f));
-  PaintPanel(seven, At(kPhaseBadSig, false, 0.07f));
-  const uint32_t red = Rgb(220, 80, 70);
-  const int dot100 = DotColumn(hundred.canvas, red);
-  const int dot7 = DotColumn(seven.canvas, red);
-  ASSERT_GT(dot7, 38);
-  PaintTarget scratch(kBlack);
-  Gdiplus::Font* font = GetFont(true, 22, kFontRegular);
-  const float shift = DrawLabel(scratch.g(), L"100", font, 0xFFFFFFFF, 0, 100, 0, 0) -
-                      DrawLabel(scratch.g(), L"7", font, 0xFFFFFFFF, 0, 100, 0, 0);
-  EXPECT_GT(shift, 10);
-  EXPECT_NEAR(dot100 - dot7, shift, 1.0);
-  // Everything right of the dot moved with it: the headline and detail of the
-  // "100" frame are those of the "7" frame shifted by the dot's shift.
-  const int moved = dot100 - dot7;
-  int differing = 0;
-  GdiFlush();
-  for (int y = 476; y < 500; ++y)
-    for (int x = dot7 + 8; x < 440 - moved; ++x)
-      if (seven.canvas.At(x, y) != hundred.canvas.At(x + moved, y)) ++differing;
-  EXPECT_LT(differing, 40);  // sub-pixel placement may differ at the glyph edges
-  EXPECT_GT(seven.canvas.InkCount(dot7 + 8, 476, 440, 500, kBlack), 300);
-}
-
-TEST(StatusPanel, RegionsFiftyToFiftyThreeInEveryStateAndTryAgainAfterAnEnd) {
+TEST(StatusPanel, RegionsOfTheButtonsInEveryStateAndTryAgainAfterAnEnd) {
   for (int32_t phase = kPhaseConnect; phase <= kPhaseFailed; ++phase) {
     for (bool running : {false, true}) {
       SCOPED_TRACE(testing::Message() << "phase " << phase << " running " << running);
       PainterScope scope;
       PaintTarget target(kBlack);
       PaintPanel(target, At(phase, running, 0.5f));
-      // The text line comes first, so its action leads the list.
-      const bool try_again = !running && (phase == kPhaseOffline || phase == kPhaseFailed);
+      // The text column comes first, so its action leads the list.
+      const bool try_again = !running && phase >= kPhaseOffline;
       ASSERT_EQ(hit_regions.size(), try_again ? 5u : 4u);
       const size_t first = try_again ? 1 : 0;
       if (try_again) {
         const HitRegion& action = hit_regions[0];
         EXPECT_EQ(action.id, 54);
-        // Around its text, ending a few pixels past x 470 and left of the repair icon.
-        EXPECT_NEAR(action.x + action.width, 474, 1);
-        EXPECT_GT(action.width, 30);
-        EXPECT_LT(action.x, 440);
-        EXPECT_LE(action.y, 480);
-        EXPECT_GE(action.y + action.height, 496);
+        // Around its button, which ends the column.
+        EXPECT_NEAR(action.x + action.width, kColumnRight + 3, 1);
+        EXPECT_GT(action.width, 40);
+        EXPECT_GE(action.height, 24);
+        // A button's face, not a bare word: its frame is drawn in gold.
+        EXPECT_GT(MaxChannel(target.canvas, 16, static_cast<int>(action.x) + 3, static_cast<int>(action.y) + 3,
+                             static_cast<int>(action.x) + 6, static_cast<int>(action.y + action.height) - 3),
+                  150);
       }
-      EXPECT_TRUE(RegionIs(hit_regions[first + 0], 490, 486, 30, 28, 50));
+      EXPECT_TRUE(RegionIs(hit_regions[first + 0], 608, 486, 28, 28, 50));
       EXPECT_TRUE(RegionIs(hit_regions[first + 1], 642, 486, 66, 28, 51));
       EXPECT_TRUE(RegionIs(hit_regions[first + 2], 714, 486, 28, 28, 52));
       EXPECT_TRUE(RegionIs(hit_regions[first + 3], 756, 480, 188, 42, 53));
@@ -260,17 +245,88 @@ TEST(StatusPanel, RegionsFiftyToFiftyThreeInEveryStateAndTryAgainAfterAnEnd) {
   }
 }
 
+TEST(StatusPanel, SizesUnderTheTrackAndTheSpeedOnlyAboveOneBytePerSecond) {
+  PainterScope scope;
+  Staged s{kPhaseDownload, true, 0.1f, 2, 3, 10 * kMiB, 100 * kMiB, L"a.pck", 1.0, 1};
+  PaintTarget slow(kBlack);
+  PaintPanel(slow, s);
+  EXPECT_GT(slow.canvas.InkCount(38, 522, 120, 535, kBlack), 30);    // "10 MB / 100 MB"
+  EXPECT_EQ(slow.canvas.InkCount(480, 522, kColumnRight + 2, 535, kBlack), 0);  // no speed
+  s.speed = 1.5 * kMiB;
+  PaintTarget fast(kBlack);
+  PaintPanel(fast, s);
+  EXPECT_GT(fast.canvas.InkCount(480, 522, kColumnRight + 2, 535, kBlack), 30);
+  EXPECT_EQ(fast.canvas.InkCount(kColumnRight + 2, 522, 605, 535, kBlack), 0);  // it ends at the column's end
+}
+
+TEST(StatusPanel, PercentageOnlyWhileTheBarCounts) {
+  for (int32_t phase = kPhaseConnect; phase <= kPhaseFailed; ++phase) {
+    SCOPED_TRACE(phase);
+    PainterScope scope;
+    PaintTarget target(kBlack);
+    PaintPanel(target, At(phase, phase <= kPhaseDownload, 0.5f, 1, 2, 50, 100));
+    // The 22-pixel figures reach below the dot, left of where the headline starts.
+    const int figures = target.canvas.InkCount(38, 492, 50, 497, kBlack);
+    if (phase == kPhaseCheck || phase == kPhaseDownload) EXPECT_GT(figures, 10);
+    else EXPECT_EQ(figures, 0);
+  }
+}
+
+// In the check phase the bar counts; its target is the counters'.
+TEST(StatusPanel, PercentageRoundsThroughTheFrame) {
+  PainterScope scope;
+  auto paint = [](uint64_t done) {
+    auto target = std::make_unique<PaintTarget>(kBlack);
+    Staged s = At(kPhaseCheck, true, static_cast<float>(done) / 1000.0f, 1, 1, done, 1000);
+    PaintPanel(*target, s);
+    return target;
+  };
+  auto zero = paint(0), low = paint(4), one = paint(6), high = paint(996), full = paint(1000);
+  auto percent_band = [](const PaintTarget& a, const PaintTarget& b) {
+    return DifferentPixels(a.canvas, b.canvas, 30, 470, 80, 506);
+  };
+  EXPECT_EQ(percent_band(*zero, *low), 0);
+  EXPECT_GT(percent_band(*zero, *one), 0);
+  EXPECT_EQ(percent_band(*high, *full), 0);
+}
+
+// Leftmost column of rows 481-491 that holds the dot's exact colour.
+int DotColumn(const GdiCanvas& c, uint32_t rgb) {
+  GdiFlush();
+  for (int x = 0; x < kColumnRight; ++x)
+    for (int y = 481; y < 492; ++y)
+      if (c.At(x, y) == rgb) return x;
+  return -1;
+}
+
+TEST(StatusPanel, WiderPercentagePushesDotAndHeadlineByItsMeasuredWidth) {
+  PainterScope scope;
+  PaintTarget hundred(kBlack), seven(kBlack);
+  PaintPanel(hundred, At(kPhaseCheck, true, 1.0f, 1, 1, 100, 100));
+  PaintPanel(seven, At(kPhaseCheck, true, 0.07f, 1, 1, 7, 100));
+  const uint32_t gold = Rgb(214, 176, 108);
+  const int dot100 = DotColumn(hundred.canvas, gold);
+  const int dot7 = DotColumn(seven.canvas, gold);
+  ASSERT_GT(dot7, 38);
+  PaintTarget scratch(kBlack);
+  Gdiplus::Font* font = GetFont(true, 22, kFontRegular);
+  const float shift = DrawLabel(scratch.g(), L"100", font, 0xFFFFFFFF, 0, 100, 0, 0) -
+                      DrawLabel(scratch.g(), L"7", font, 0xFFFFFFFF, 0, 100, 0, 0);
+  EXPECT_GT(shift, 10);
+  EXPECT_NEAR(dot100 - dot7, shift, 1.0);
+}
+
 TEST(StatusPanel, OfflineFreezesTheBarAtFortyPercent) {
   PainterScope scope;
   PaintTarget target(kBlack);
   for (int frame = 0; frame < 10; ++frame) PaintPanel(target, At(kPhaseOffline, false, 0.4f));
   EXPECT_FLOAT_EQ(ui.shown_progress, 0.4f);
-  // The fill ends at 40 + 0.4 x 430 = 212; the track goes on beyond it.
+  // The fill ends at 40 + 0.4 x 552 = 261; the track goes on beyond it.
   const uint32_t track = Rgb(60, 30, 26);
   EXPECT_NE(target.canvas.At(150, 512), track);
-  EXPECT_NE(target.canvas.At(205, 512), track);
-  EXPECT_EQ(target.canvas.At(220, 512), track);
-  EXPECT_EQ(target.canvas.At(460, 512), track);
+  EXPECT_NE(target.canvas.At(255, 512), track);
+  EXPECT_EQ(target.canvas.At(270, 512), track);
+  EXPECT_EQ(target.canvas.At(580, 512), track);
   EXPECT_EQ(DotColumn(target.canvas, Rgb(220, 150, 80)) > 0, true);
 }
 
@@ -285,22 +341,20 @@ TEST(StatusPanel, BarEasesTowardsItsTarget) {
   // Counters ahead of their total aim at a full bar, not beyond it.
   PaintPanel(target, At(kPhaseDownload, true, 0.99999f, 1, 1, 200, 100));
   EXPECT_FLOAT_EQ(ui.shown_progress, 1.0f);
-  EXPECT_EQ(target.canvas.At(472, 512), kBlack);  // nothing right of the track
+  EXPECT_EQ(target.canvas.At(kColumnRight + 2, 512), kBlack);  // nothing right of the track
 }
 
 TEST(StatusPanel, HighlightAndSweepOnlyWhileWorking) {
   PainterScope scope;
   ui.start_time = kTestNow - 1.0;  // band centre near x 240, sweep segment near x 200
-  PaintTarget check(kBlack), offline(kBlack), connect(kBlack), ready(kBlack);
+  PaintTarget check(kBlack), offline(kBlack), connect(kBlack), still(kBlack);
   PaintPanel(check, At(kPhaseCheck, true, 0.9f, 1, 1, 90, 100));
   PaintPanel(offline, At(kPhaseOffline, false, 0.9f));
-  EXPECT_GT(DifferentPixels(check.canvas, offline.canvas, 40, 508, 470, 516), 50);
+  EXPECT_GT(DifferentPixels(check.canvas, offline.canvas, 40, 508, kColumnRight, 516), 50);
   PaintPanel(connect, At(kPhaseConnect, true, 0.0f));
-  PaintPanel(ready, At(kPhaseReady, false, 0.0f));  // eases to 0.18 and draws its fill
-  PaintTarget bare(kBlack);
-  PaintPanel(bare, At(kPhaseBadSig, false, 0.0f));
-  EXPECT_GT(DifferentPixels(connect.canvas, bare.canvas, 40, 508, 470, 516), 50);
-  EXPECT_EQ(DifferentPixels(connect.canvas, bare.canvas, 300, 508, 470, 516), 0);  // one 60 px segment
+  PaintPanel(still, At(kPhaseOffline, false, 0.0f));
+  EXPECT_GT(DifferentPixels(connect.canvas, still.canvas, 40, 508, kColumnRight, 516), 50);
+  EXPECT_EQ(DifferentPixels(connect.canvas, still.canvas, 300, 508, kColumnRight, 516), 0);  // one 60 px segment
 }
 
 TEST(StatusPanel, PlayButtonDisabledWithoutGlowWhileConnectingOrRunning) {
@@ -351,13 +405,35 @@ TEST(StatusPanel, RepairIconDimAndDeafToTheMouseWhileRunning) {
     Staged s = At(kPhaseDownload, running, 0.5f);
     s.hover = hover;
     PaintPanel(target, s);
-    return MaxChannel(target.canvas, 16, 490, 486, 520, 514);
+    return MaxChannel(target.canvas, 16, 608, 486, 636, 514);
   };
   // A white glyph tinted (168, 150, 130) at alpha 90 over black: red 168 x 90 / 255.
   EXPECT_NEAR(red_of_icon(true, -1), 168 * 90 / 255, 3);
   EXPECT_EQ(red_of_icon(true, 50), red_of_icon(true, -1));
   EXPECT_NEAR(red_of_icon(false, -1), 168, 3);
   EXPECT_NEAR(red_of_icon(false, 50), 240, 3);
+}
+
+TEST(StatusPanel, WrenchAndGearSayWhatTheyDoUnderTheMouse) {
+  struct Case {
+    int hover;
+    int language;
+    bool labelled;
+  } cases[] = {{50, 4, true}, {52, 4, true}, {52, 5, true}, {51, 1, false}, {-1, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hover " << c.hover << " language " << c.language);
+    PainterScope scope;
+    PaintTarget target(kBlack);
+    Staged s = At(kPhaseReady, false, 1.0f);
+    s.hover = c.hover;
+    s.language = c.language;
+    PaintPanel(target, s);
+    const int ink = target.canvas.InkCount(596, 530, 745, 545, kBlack);
+    if (c.labelled) EXPECT_GT(ink, 60);
+    else EXPECT_EQ(ink, 0);
+    // Never over the text column.
+    EXPECT_EQ(target.canvas.InkCount(0, 528, 595, 560, kBlack), 0);
+  }
 }
 
 TEST(StatusPanel, ChooserShowsTheCurrentLanguageAndLightsUp) {

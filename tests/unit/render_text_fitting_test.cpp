@@ -151,39 +151,61 @@ TEST(OverlongNews, EveryTextStaysInItsBoxAndEveryCutEndsInAnEllipsis) {
   ReleaseNews();
 }
 
-TEST(FailureReason, KeepsTheFileNameAndCutsTheSentenceAroundIt) {
+// Every word of the reason reaches the screen, the file's name whole, in
+// every language, with a long path and a short one, the game installed or not.
+TEST(FailureReason, ShowsTheWholeSentenceWithTheFileNameInEveryLanguage) {
   PainterScope scope;
   PaintTarget target(0x102030);
-  const std::wstring path = L"pack/textures/winter/valdor_patch_w21_etc.pck";
-  const std::wstring name = L"valdor_patch_w21_etc.pck";
-  for (int language = 0; language < kLanguageCount; ++language) {
-    current_language.store(language);
-    const std::wstring reason =
-        LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", path);
-    worker_status.phase.store(kPhaseFailed);
-    SetStatusText(reason, path);
-    fitted.clear();
-    fitted_text_observer = Record;
-    PaintStatusPanelAt(target.g(), kTestNow);
-    fitted_text_observer = nullptr;
-    const FittedText* line = nullptr;
-    for (const FittedText& text : fitted)
-      if (text.source == reason) line = &text;
-    ASSERT_NE(line, nullptr) << language;
-    ASSERT_EQ(line->lines.size(), 1u);
-    const std::wstring& shown = line->lines[0];
-    SCOPED_TRACE(testing::Message() << "language " << language << ": " << Narrow(shown));
-    EXPECT_NE(shown, reason);  // too long for the strip in every language
-    EXPECT_LE(MeasureLabel(target.g(), shown, line->font), line->w);
-    // The file name is there whole in every language, German included; the
-    // folders in front of it went first.
-    EXPECT_NE(shown.find(name), std::wstring::npos);
-    EXPECT_EQ(shown.find(L"textures/winter"), std::wstring::npos);
-    EXPECT_NE(shown.find(kEllipsis), std::wstring::npos);
-    // What stands before the path in the sentence is kept as it is.
-    const std::wstring lead = reason.substr(0, reason.find(path));
-    EXPECT_EQ(shown.compare(0, lead.size(), lead), 0);
+  struct Path {
+    std::wstring path, name;
+  } paths[] = {
+      {L"pack/valdor.map", L"valdor.map"},
+      {L"data/terrain/highlands/northmarch/tile_set_northmarch_highlands_0001_winter.pck",
+       L"tile_set_northmarch_highlands_0001_winter.pck"},
+  };
+  for (const Path& p : paths) {
+    for (bool installed : {true, false}) {
+      for (int language = 0; language < kLanguageCount; ++language) {
+        current_language.store(language);
+        const std::wstring reason =
+            LocalizeFormat(L"Falhou o download de {} (ficheiro incompleto ou alterado).", p.path);
+        SCOPED_TRACE(testing::Message() << "language " << language << " installed " << installed << ": "
+                                        << Narrow(reason));
+        worker_status.phase.store(kPhaseFailed);
+        worker_status.running.store(false);
+        worker_status.game_missing.store(!installed);
+        SetStatusText(reason, p.path);
+        fitted.clear();
+        fitted_text_observer = Record;
+        PaintStatusPanelAt(target.g(), kTestNow);
+        fitted_text_observer = nullptr;
+        std::wstring shown;
+        bool name_whole = false;
+        for (const FittedText& text : fitted) {
+          ASSERT_EQ(text.lines.size(), 1u);
+          // Nothing was cut to fit: each label is drawn as it was laid out.
+          EXPECT_EQ(text.lines[0], text.source);
+          EXPECT_LE(MeasureLabel(target.g(), text.lines[0], text.font), text.w);
+          if (text.lines[0].find(p.name) != std::wstring::npos) name_whole = true;
+          shown += text.lines[0] + L" ";
+        }
+        EXPECT_TRUE(name_whole);
+        // Each word of the sentence but the path stands on the screen.
+        std::wstring rest = reason;
+        rest.replace(rest.find(p.path), p.path.size(), L" ");
+        size_t at = 0;
+        while (at < rest.size()) {
+          const size_t end = std::min(rest.find(L' ', at), rest.size());
+          const std::wstring word = rest.substr(at, end - at);
+          if (!word.empty()) {
+            EXPECT_NE(shown.find(word), std::wstring::npos) << Narrow(word);
+          }
+          at = end + 1;
+        }
+      }
+    }
   }
+  worker_status.game_missing.store(false);
 }
 
 }  // namespace

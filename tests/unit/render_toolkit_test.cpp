@@ -42,24 +42,33 @@ class Toolkit : public testing::Test {
 
 Font* LabelFont() { return GetFont(false, 14, kFontBold); }
 
-TEST_F(Toolkit, FamiliesResolveInThisPrefixAndFallBackToGenericOnes) {
+TEST_F(Toolkit, FamiliesResolveInThisPrefixAndFallBackToTheFacesTheLauncherCarries) {
   ASSERT_NE(DisplayFamily(), nullptr);
   ASSERT_NE(UiFamily(), nullptr);
   EXPECT_EQ(ChooseFontFamily(L"Georgia", L"Times New Roman", true).source, FamilySource::kFirst);
   EXPECT_EQ(ChooseFontFamily(L"No Such Face", L"Times New Roman", true).source, FamilySource::kSecond);
   for (bool serif : {true, false}) {
-    FamilyChoice generic = ChooseFontFamily(L"No Such Face", L"Nor This One", serif);
-    // Wine without its own fonts has no generic sans-serif family; the
-    // serif one then stands in.
-    ASSERT_EQ(generic.source, FamilySource::kGeneric) << serif;
-    ASSERT_NE(generic.family, nullptr);
-    // The generic family really draws text.
-    Font font(generic.family.get(), 16, FontStyleRegular, UnitPixel);
-    EXPECT_EQ(font.GetLastStatus(), Ok);
-    canvas.Fill(kBackground);
-    DrawLabel(*graphics, L"Text", &font, 0xFFFFFFFF, 100, 100, kAlignLeft, 0);
-    Flush();
-    EXPECT_GT(canvas.InkCount(100, 80, 200, 120, kBackground), 20) << serif;
+    // A system with neither named family: the embedded face, not some
+    // generic stand-in of the system's (which was a serif for both).
+    FamilyChoice embedded = ChooseFontFamily(L"No Such Face", L"Nor This One", serif);
+    ASSERT_EQ(embedded.source, FamilySource::kEmbedded) << serif;
+    ASSERT_NE(embedded.family, nullptr);
+    wchar_t name[LF_FACESIZE] = {};
+    EXPECT_EQ(embedded.family->GetFamilyName(name), Ok);
+    EXPECT_STREQ(name, serif ? kEmbeddedSerifFamily : kEmbeddedSansFamily);
+    // Both styles the painters use really draw, bold heavier than regular,
+    // accented capitals of the six languages included.
+    int ink[2] = {};
+    for (int style : {kFontRegular, kFontBold}) {
+      Font font(embedded.family.get(), 16, style, UnitPixel);
+      EXPECT_EQ(font.GetLastStatus(), Ok) << serif << " " << style;
+      canvas.Fill(kBackground);
+      DrawLabel(*graphics, L"ÇÉÜİĞŞ çéüığş", &font, 0xFFFFFFFF, 100, 100, kAlignLeft, 0);
+      Flush();
+      ink[style == kFontBold] = canvas.InkCount(100, 80, 300, 120, kBackground);
+      EXPECT_GT(ink[style == kFontBold], 200) << serif << " " << style;
+    }
+    EXPECT_GT(ink[1], ink[0] * 11 / 10) << serif;
   }
 }
 

@@ -154,13 +154,18 @@ const ClickCase kCases[] = {
     {"play refused offline before a first install", kNone, {false, kPhaseOffline, true}, 53, {}, kNone},
     {"play refused after a first install failed", kNone, {false, kPhaseFailed, true}, 53, {}, kNone},
     {"play refused with a bad signature and no game", kNone, {false, kPhaseBadSig, true}, 53, {}, kNone},
-    // "Try again" is a normal run, offered after offline and failed runs only.
+    {"play after an older release was refused", kNone, {false, kPhaseOlder}, 53, {"launch"}, kNone},
+    {"play after the server's release went out of date", kNone, {false, kPhaseOutdated}, 53, {"launch"}, kNone},
+    {"play refused out of date before a first install", kNone, {false, kPhaseOutdated, true}, 53, {}, kNone},
+    // "Try again" is a normal run, offered after offline, refused and failed runs only.
     {"try again after going offline", kNone, {false, kPhaseOffline}, 54, {"update"}, kNone},
     {"try again after a failed run", kNone, {false, kPhaseFailed}, 54, {"update"}, kNone},
     {"try again before a first install", kNone, {false, kPhaseOffline, true}, 54, {"update"}, kNone},
     {"try again refused while running", kNone, {true, kPhaseOffline}, 54, {}, kNone},
     {"try again refused when ready", kNone, kReady, 54, {}, kNone},
-    {"try again refused after a bad signature", kNone, {false, kPhaseBadSig}, 54, {}, kNone},
+    {"try again after a bad signature", kNone, {false, kPhaseBadSig}, 54, {"update"}, kNone},
+    {"try again after an older release", kNone, {false, kPhaseOlder}, 54, {"update"}, kNone},
+    {"try again after the server's release went out of date", kNone, {false, kPhaseOutdated}, 54, {"update"}, kNone},
     // The options panel's controls and the detail view.
     {"options control 70", kNone, kReady, 70, {"options click 70"}, kNone},
     {"options control 80", kNone, kReady, 80, {"options click 80"}, kNone},

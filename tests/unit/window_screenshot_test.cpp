@@ -26,6 +26,7 @@ TEST(StagedPhaseFor, PhaseNamesStageTheirPhaseAtFortyPercentWithAWorkingWorker) 
       {L"connect", kPhaseConnect, 0.4f, true},    {L"check", kPhaseCheck, 0.4f, true},
       {L"download", kPhaseDownload, 0.4f, true},  {L"offline", kPhaseOffline, 0.4f, false},
       {L"badsig", kPhaseBadSig, 0.4f, false},     {L"failed", kPhaseFailed, 0.4f, false},
+      {L"older", kPhaseOlder, 0.4f, false},       {L"outdated", kPhaseOutdated, 0.4f, false},
       {L"ready", kPhaseReady, 1.0f, false},       {L"options", kPhaseReady, 1.0f, false},
       {L"", kPhaseReady, 1.0f, false},            {L"Failed", kPhaseReady, 1.0f, false},
   };
@@ -45,10 +46,14 @@ TEST(StagedPhaseFor, FirstInstallsAndALongPathAreStatesOfTheirOwn) {
     float progress;
     bool game_missing;
     bool long_path;
+    bool disk_full = false;
   } cases[] = {
       {L"failed_path", kPhaseFailed, 0.4f, false, true},
+      {L"failed_disk", kPhaseFailed, 0.0f, false, false, true},
       {L"first_offline", kPhaseOffline, 0.0f, true, false},
+      {L"first_badsig", kPhaseBadSig, 0.0f, true, false},
       {L"first_failed", kPhaseFailed, 0.4f, true, true},
+      {L"first_failed_short", kPhaseFailed, 0.4f, true, false},
   };
   for (const Case& c : cases) {
     const StagedPhase staged = StagedPhaseFor(c.name);
@@ -57,6 +62,7 @@ TEST(StagedPhaseFor, FirstInstallsAndALongPathAreStatesOfTheirOwn) {
     EXPECT_FALSE(staged.running);
     EXPECT_EQ(staged.game_missing, c.game_missing);
     EXPECT_EQ(staged.long_path, c.long_path);
+    EXPECT_EQ(staged.disk_full, c.disk_full);
   }
 }
 

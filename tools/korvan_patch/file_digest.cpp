@@ -1,6 +1,7 @@
 #include "file_digest.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "key_copy_scan.h"
 #include "progress_meter.h"
 #include "tool_output.h"
+#include "update/chunk_list.h"
 #include "update/content_hash.h"
 
 namespace {
@@ -30,11 +32,18 @@ bool WriteAll(int fd, const unsigned char* data, size_t size, std::string* error
 }  // namespace
 
 bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* meter,
-                FileDigest* out, std::string* error, KeyCopyScan* scan) {
+                FileDigest* out, std::string* error, ChunkList* chunks, const ChunkRule* rule,
+                KeyCopyScan* scan) {
   posix_fadvise(src_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Sha256Stream stream;
   Sha256Begin(&stream);
   out->size = 0;
+  ChunkListBuilder builder;
+  if (chunks != nullptr) {
+    struct stat info;
+    const uint64_t size = fstat(src_fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    StartChunkList(&builder, rule != nullptr ? *rule : ChunkRuleForSize(size));
+  }
   for (;;) {
     if (InterruptRequested()) {
       *error = "interrupted";
@@ -50,10 +59,15 @@ bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* met
     const size_t count = static_cast<size_t>(got);
     Sha256Add(&stream, buffer->bytes.data(), count);
     if (scan != nullptr) ScanForKeyCopy(buffer->bytes.data(), count, scan);
+    if (chunks != nullptr) AddToChunkList(&builder, buffer->bytes.data(), count);
     if (copy_fd >= 0 && !WriteAll(copy_fd, buffer->bytes.data(), count, error)) return false;
     out->size += count;
     if (meter != nullptr) AddProgressBytes(meter, count);
   }
   out->sha256_hex = Sha256FinishHex(&stream);
+  if (chunks != nullptr) {
+    FinishChunkList(&builder);
+    *chunks = std::move(builder.list);
+  }
   return true;
 }

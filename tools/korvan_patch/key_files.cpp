@@ -136,7 +136,45 @@ bool IsPublicKeyHex(const std::string& text) {
   return text.size() == kPublicHexDigits && IsLowerHex(text.data(), text.size());
 }
 
-bool WriteNewKeyPair(const std::string& folder, std::string* public_hex, std::string* error) {
+bool ReadPublicKeyArgument(const std::string& argument, std::string* public_hex, std::string* error) {
+  if (IsPublicKeyHex(argument)) {
+    *public_hex = argument;
+    return true;
+  }
+  const std::string name = Quoted(argument);
+  FdHolder file;
+  file.fd = open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat info;
+  if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = name + " is neither 64 lowercase hex digits nor a public key file" +
+             (file.fd < 0 ? " (" + ErrnoText(errno) + ")" : std::string());
+    return false;
+  }
+  SecretText text;  // it may be a secret key given by mistake: wiped all the same
+  std::string read_error;
+  if (!ReadSmallFile(file.fd, &text, &read_error)) {
+    *error = name + " " + read_error;
+    return false;
+  }
+  size_t digits = text.size;
+  if (digits > 0 && text.bytes[digits - 1] == '\n') --digits;
+  if (digits > 0 && text.bytes[digits - 1] == '\r') --digits;
+  if (digits == kSecretHexDigits && IsLowerHex(text.bytes, digits)) {
+    *error = name + " is a secret key file; give the public one (keygen wrote it beside, ending "
+                    "in .public)";
+    return false;
+  }
+  if (digits != kPublicHexDigits || !IsLowerHex(text.bytes, digits)) {
+    *error = name + " is not a public key file: it must hold exactly " +
+             std::to_string(kPublicHexDigits) + " lowercase hex digits and a line end";
+    return false;
+  }
+  public_hex->assign(text.bytes, digits);
+  return true;
+}
+
+bool WriteNewKeyPair(const std::string& folder, const KeyFileNames& names, std::string* public_hex,
+                     std::string* error) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     *error = "cannot create folder " + Quoted(folder) + ": " + ErrnoText(errno);
     return false;
@@ -146,8 +184,8 @@ bool WriteNewKeyPair(const std::string& folder, std::string* public_hex, std::st
     *error = Quoted(folder) + " is not a folder";
     return false;
   }
-  const std::string secret_path = folder + "/" + kSecretKeyFileName;
-  const std::string public_path = folder + "/" + kPublicKeyFileName;
+  const std::string secret_path = folder + "/" + names.secret;
+  const std::string public_path = folder + "/" + names.public_key;
   for (const std::string* path : {&secret_path, &public_path}) {
     if (lstat(path->c_str(), &info) == 0 || errno != ENOENT) {
       *error = Quoted(*path) + " already exists; keygen never replaces a key (move it away "

@@ -1,5 +1,6 @@
 #include "manifest_writer.h"
 
+#include "update/chunk_list.h"
 #include "update/content_hash.h"
 
 namespace {
@@ -45,13 +46,19 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
+std::string ReleaseKeyLine(const ManifestHead& head) {
+  if (head.release_key.empty()) return std::string();
+  return std::string(kReleaseKeyPrefix) + head.release_key + " " +
+         std::to_string(head.release_key_generation) + "\n";
+}
+
 }  // namespace
 
-std::string ManifestText(const std::optional<std::string>& version,
-                         const std::vector<ManifestEntry>& entries) {
+std::string ManifestText(const ManifestHead& head, const std::vector<ManifestEntry>& entries) {
   std::string text(kManifestHeader);
   text += '\n';
-  if (version) text += "version " + *version + "\n";
+  if (head.version) text += "version " + *head.version + "\n";
+  text += ReleaseKeyLine(head);
   for (const ManifestEntry& entry : entries) {
     text += "file ";
     text += entry.hash;
@@ -60,17 +67,27 @@ std::string ManifestText(const std::optional<std::string>& version,
     text += ' ';
     text += entry.path;
     text += '\n';
+    if (!entry.chunks_hash.empty()) {
+      text += kChunksLinePrefix;
+      text += entry.chunks_hash;
+      text += ' ';
+      text += std::to_string(entry.chunks_size);
+      text += '\n';
+    }
   }
   return text;
 }
 
-size_t ManifestTextLength(const std::optional<std::string>& version,
-                          const std::vector<std::string>& paths,
+size_t ManifestTextLength(const ManifestHead& head, const std::vector<std::string>& paths,
                           const std::vector<uint64_t>& sizes) {
   size_t length = kManifestHeader.size() + 1;
-  if (version) length += 8 + version->size() + 1;
+  if (head.version) length += 8 + head.version->size() + 1;
+  length += ReleaseKeyLine(head).size();
   for (size_t i = 0; i < paths.size(); ++i) {
     length += 5 + 64 + 1 + DecimalDigits(sizes[i]) + 1 + paths[i].size() + 1;
+    // Its chunks line, with the longest index size there can be.
+    if (sizes[i] >= kChunkedFileMinBytes)
+      length += kChunksLinePrefix.size() + 64 + 1 + DecimalDigits(kChunkIndexCapBytes) + 1;
   }
   return length;
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "chunk_objects.h"
 #include "fd_holder.h"
 #include "patch_manifest_file.h"
 #include "tool_output.h"
@@ -28,7 +29,7 @@ bool LinkObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
                       const std::string& manifest, const std::string& signature,
                       std::string* entry_text, std::string* error) {
   const std::string objects(kObjectsFolder);
-  if (mkdirat(patch_fd, objects.c_str(), 0755) != 0) {
+  if (mkdirat(patch_fd, objects.c_str(), 0755) != 0 && errno != EEXIST) {
     *error = "cannot create folder objects: " + ErrnoText(errno);
     return false;
   }
@@ -66,7 +67,7 @@ void IndexPreviousRelease(const PatchManifest& manifest, PreviousRelease* previo
 
 bool LinkFromPrevious(PreviousRelease* previous, const std::string& expected_hex, uint64_t size,
                       int files_fd, const std::string& path, BlockBuffer* buffer,
-                      FileDigest* digest) {
+                      FileDigest* digest, ChunkList* chunks) {
   if (previous->root_fd < 0 || previous->links_refused) return false;
   const auto found = previous->by_digest.find(expected_hex);
   if (found == previous->by_digest.end()) return false;
@@ -84,7 +85,7 @@ bool LinkFromPrevious(PreviousRelease* previous, const std::string& expected_hex
   std::string error;
   if (linked.fd >= 0 && fstat(linked.fd, &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<uint64_t>(info.st_size) == size &&
-      DigestFile(linked.fd, -1, buffer, nullptr, digest, &error) && digest->size == size &&
+      DigestFile(linked.fd, -1, buffer, nullptr, digest, &error, chunks) && digest->size == size &&
       digest->sha256_hex == expected_hex)
     return true;
   unlinkat(files_fd, path.c_str(), 0);
@@ -192,6 +193,7 @@ bool CarryServedObjects(const std::string& served_real, const std::string& targe
   if (!ReadPatchManifest(served_real, &manifest, &ignored)) return true;
   std::vector<std::string> wanted = {served_entry.manifest.hash, served_entry.signature.hash};
   for (const ManifestEntry& entry : manifest.entries) wanted.push_back(entry.hash);
+  for (const std::string& hash : ChunkObjectDigests(served.fd, manifest)) wanted.push_back(hash);
   const std::string objects(kObjectsFolder);
   FdHolder from;
   from.fd = openat(served.fd, objects.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -14,7 +14,8 @@
 
 // objects/<hash> for every entry, linked to files/<path>, and for the
 // manifest and signature, linked to manifest.txt and manifest.sig; patch_fd
-// is the patch folder holding those two and files/. *entry_text gets the
+// is the patch folder holding those two and files/ (and objects/ already,
+// when the chunk objects went there first). *entry_text gets the
 // entry.txt that names them, for the caller to write last.
 bool LinkObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
                       const std::string& manifest, const std::string& signature,
@@ -23,6 +24,7 @@ bool LinkObjectLayout(int patch_fd, const std::vector<ManifestEntry>& entries,
 // The release a publish is made against, for sharing what did not change.
 struct PreviousRelease {
   int root_fd = -1;                              // its folder; not owned
+  int objects_fd = -1;                           // its objects/ folder, -1 without one; not owned
   std::map<std::string, std::string> by_digest;  // SHA-256 -> one of its paths below files/
   std::map<uint64_t, int> sizes;                 // sizes it has, to skip hashing first
   bool links_refused = false;  // a link failed (another file system?): copy from then on
@@ -33,10 +35,11 @@ void IndexPreviousRelease(const PatchManifest& manifest, PreviousRelease* previo
 // When the previous release has a file with these bytes, hard-links it as
 // files/<path> below files_fd and reads it back: true with *digest set when
 // the link is in place and holds exactly `expected_hex`. False leaves no
-// link behind (the caller copies instead).
+// link behind (the caller copies instead). With chunks given, the read-back
+// also cuts the file into its chunk list.
 bool LinkFromPrevious(PreviousRelease* previous, const std::string& expected_hex, uint64_t size,
                       int files_fd, const std::string& path, BlockBuffer* buffer,
-                      FileDigest* digest);
+                      FileDigest* digest, ChunkList* chunks = nullptr);
 
 // What verify says about the layout for caches. A patch without entry.txt
 // is a plain one and has nothing to check. With it, entry.txt must name
@@ -48,7 +51,8 @@ std::vector<std::string> ObjectLayoutProblems(int patch_fd, const PatchManifest&
                                               const std::string& signature, BlockBuffer* buffer);
 
 // Before a switch from the release served now (served_real) to target_real:
-// every object the served release's entry.txt and manifest name, and that
+// every object the served release's entry.txt and manifest name (the chunk
+// indexes and lists of its large files included), and that
 // the target lacks, is hard-linked into the target's objects/. A player whose
 // cache still hands out the old entry.txt then finds every object it names
 // at the origin, and ends on the old release instead of failing. Nothing to

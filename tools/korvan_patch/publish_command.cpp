@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "chunk_objects.h"
 #include "command_args.h"
 #include "content_checks.h"
 #include "commands.h"
 #include "fd_holder.h"
 #include "file_digest.h"
 #include "file_open.h"
+#include "file_write.h"
 #include "game_tree.h"
 #include "interrupts.h"
 #include "key_copy_scan.h"
@@ -43,6 +45,7 @@
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "progress_meter.h"
+#include "publish_release_key.h"
 #include "publish_rules.h"
 #include "tool_output.h"
 #include "update/entry_object.h"
@@ -55,6 +58,7 @@ namespace {
 const char kPublishHelp[] =
     "usage: korvan-patch publish GAME_DIR PATCH_DIR --key SECRET_FILE [--version TEXT] "
     "[--replace]\n"
+    "                            [--release-public HEX_OR_FILE [--release-generation N]]\n"
     "\n"
     "Publishes every regular file below GAME_DIR as a signed patch in PATCH_DIR:\n"
     "  PATCH_DIR/manifest.txt   the file list the launcher reads\n"
@@ -86,6 +90,13 @@ const char kPublishHelp[] =
     "options:\n"
     "  --key SECRET_FILE  secret key file written by korvan-patch keygen\n"
     "  --version TEXT     text of the manifest's version line (UTF-8, one line)\n"
+    "  --release-public HEX_OR_FILE  the release key this release trusts (its public\n"
+    "                     half, or release_key.public of keygen --release): only\n"
+    "                     release records it signs can make players install this\n"
+    "                     release, and release switch needs it\n"
+    "  --release-generation N  the release key's generation (1 to 999999999): the\n"
+    "                     one --against names for the same key, one more for a new\n"
+    "                     key, 1 without --against\n"
     "  --replace          replace a PATCH_DIR that already holds something; it takes\n"
     "                     turns with other commands replacing PATCH_DIR (the lock file\n"
     "                     .NAME.lock beside it, waiting up to 600 s) and gives up,\n"
@@ -121,6 +132,7 @@ struct PublishRequest {
   bool replace = false;
   bool allow_development = false;  // ship launchers with the test key or a local server
   std::string against;  // OLD_PATCH for the closing summary, empty without one
+  std::optional<ReleaseKeyRequest> release_key;  // --release-public, with --release-generation
 };
 
 // What stands at PATCH_DIR, to tell whether another command replaced it
@@ -249,17 +261,8 @@ ContentReport CheckGameContent(int game_fd, const std::vector<GameFile>& files) 
 bool WriteWholeFile(int folder_fd, const char* name, const std::string& text,
                     std::string* error) {
   FdHolder file;
-  file.fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (file.fd >= 0 && left > 0) {
-    const ssize_t written = write(file.fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) break;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (file.fd < 0 || left > 0 || fsync(file.fd) != 0) {
+  file.fd = CreateWithBytes(folder_fd, name, text);
+  if (file.fd < 0 || fsync(file.fd) != 0) {
     *error = std::string("cannot write ") + name + ": " + ErrnoText(errno);
     return false;
   }
@@ -286,12 +289,21 @@ bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::stri
 // A file whose bytes the previous release already has is hard-linked from
 // there instead (hashed first, read back after linking), so a release costs
 // the disk of what changed and an unchanged file keeps its object's name.
-// Every file's bytes are searched for the secret key as they are read; the
-// files that hold it are all named, and nothing is published.
-bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files,
+// Every file of at least kChunkedFileMinBytes is cut into its chunk list in
+// the same pass, and its list and index go into objects/ (objects_fd) at once,
+// so memory holds one file's list at a time. Every file's bytes are searched
+// for the secret key as they are read; the files that hold it are all named,
+// and nothing is published.
+struct ChunkTally {
+  size_t files = 0;
+  size_t objects_linked = 0;  // from the previous release
+};
+
+bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<GameFile>& files,
                    const KeyCopyPatterns& key_forms, const std::vector<CheckedLauncher>& launchers,
                    PreviousRelease* previous, ProgressMeter* meter, std::set<std::string>* folders,
-                   std::vector<ManifestEntry>* entries, size_t* linked, std::string* error) {
+                   std::vector<ManifestEntry>* entries, size_t* linked, ChunkTally* chunked,
+                   std::string* error) {
   std::map<std::string, std::string> checked;  // launcher path -> digest of what was checked
   for (const CheckedLauncher& launcher : launchers) {
     checked[launcher.path] = launcher.file.sha256_hex;
@@ -315,15 +327,18 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
     // first reading of a file that is then shared (its object's digest is
     // that reading's).
     KeyCopyScan scan{&key_forms};
+    ChunkList chunks;
+    ChunkList* wanted = static_cast<uint64_t>(info.st_size) >= kChunkedFileMinBytes ? &chunks : nullptr;
     if (previous->sizes.count(static_cast<uint64_t>(info.st_size)) != 0 &&
         !previous->links_refused) {
       FileDigest first;
-      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error, &scan)) {
+      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error, nullptr, nullptr,
+                      &scan)) {
         *error = "reading " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
       shared = LinkFromPrevious(previous, first.sha256_hex, first.size, files_fd, file.path,
-                                &buffer, &digest);
+                                &buffer, &digest, wanted);
       if (shared) {
         AddProgressBytes(meter, digest.size);
         *linked += 1;
@@ -340,7 +355,8 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
         *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
         return false;
       }
-      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error, &scan)) {
+      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error, wanted, nullptr,
+                      &scan)) {
         *error = "copying " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
@@ -359,7 +375,16 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
       *error = Quoted(file.path) + " changed after its key and URL were checked";
       return false;
     }
-    entries->push_back({digest.sha256_hex, digest.size, file.path});
+    ChunkIndexName index;
+    if (wanted != nullptr && digest.size >= kChunkedFileMinBytes) {
+      if (!StoreChunkObjects(objects_fd, previous->objects_fd, chunks, &index, &chunked->objects_linked,
+                             &copy_error)) {
+        *error = "the chunk list of " + Quoted(file.path) + ": " + copy_error;
+        return false;
+      }
+      chunked->files += 1;
+    }
+    entries->push_back({digest.sha256_hex, digest.size, file.path, index.hash, index.size});
     AddProgressFile(meter);
   }
   if (key_copies > 0) {
@@ -370,19 +395,24 @@ bool CopyGameFiles(int game_fd, int files_fd, const std::vector<GameFile>& files
 }
 
 // Step 4's proof: the launcher's own parser and signature check accept what
-// was written, and read back exactly the entries that were copied.
+// was written, and read back exactly the entries and release key that were meant.
 bool LauncherAccepts(const std::string& manifest, const std::string& signature,
-                     const std::string& public_hex, const std::optional<std::string>& version,
+                     const std::string& public_hex, const ManifestHead& head,
                      const std::vector<ManifestEntry>& entries) {
   if (!VerifyManifestSignatureWithKey(manifest, signature, public_hex)) return false;
   PatchManifest parsed;
   if (!ParseManifest(manifest, &parsed)) return false;
-  if (parsed.version != version.value_or(std::string())) return false;
+  if (parsed.version != head.version.value_or(std::string())) return false;
+  if (parsed.release_key != head.release_key ||
+      parsed.release_key_generation != head.release_key_generation)
+    return false;
   if (parsed.entries.size() != entries.size()) return false;
   for (size_t i = 0; i < entries.size(); ++i) {
     const ManifestEntry& a = parsed.entries[i];
     const ManifestEntry& b = entries[i];
-    if (a.hash != b.hash || a.size != b.size || a.path != b.path) return false;
+    if (a.hash != b.hash || a.size != b.size || a.path != b.path || a.chunks_hash != b.chunks_hash ||
+        a.chunks_size != b.chunks_size)
+      return false;
   }
   return true;
 }
@@ -418,6 +448,8 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
                                                        {"version", true, true},
                                                        {"replace", false},
                                                        {"against", true},
+                                                       {"release-public", true},
+                                                       {"release-generation", true},
                                                        {"allow-development", false}},
                                                       kPublishHelp, &args)) {
     *exit_code = *done;
@@ -448,6 +480,15 @@ bool ParseRequest(int argc, char** argv, PublishRequest* request, std::string* k
   request->replace = HasOption(args, "replace");
   request->allow_development = HasOption(args, "allow-development");
   request->against = OptionValue(args, "against");
+  if (HasOption(args, "release-public")) {
+    request->release_key = ReleaseKeyRequest{OptionValue(args, "release-public"), std::nullopt};
+    if (HasOption(args, "release-generation"))
+      request->release_key->generation = OptionValue(args, "release-generation");
+  } else if (HasOption(args, "release-generation")) {
+    ToolError("--release-generation goes with --release-public (the release key it numbers)");
+    *exit_code = kExitUsage;
+    return false;
+  }
   *key_path = OptionValue(args, "key");
   std::string error;
   if (!ResolvePatchTarget(args.positionals[1], &request->target, &error)) {
@@ -504,6 +545,7 @@ int RunPublish(int argc, char** argv) {
   // Opened now for the same reason: its files are shared, not copied, where
   // the bytes are the same.
   FdHolder against_dir;
+  FdHolder against_objects;
   PreviousRelease previous;
   if (!request.against.empty()) {
     against_dir.fd = open(request.against.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -514,6 +556,18 @@ int RunPublish(int argc, char** argv) {
     }
     previous.root_fd = against_dir.fd;
     IndexPreviousRelease(against, &previous);
+    against_objects.fd = openat(against_dir.fd, std::string(kObjectsFolder).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    previous.objects_fd = against_objects.fd;  // -1 for a release without objects/
+  }
+  ManifestHead head;
+  head.version = request.version;
+  std::string release_key_note;
+  if (request.release_key &&
+      !ChooseReleaseKey(*request.release_key, public_hex, request.against.empty() ? nullptr : &against,
+                        &head, &release_key_note, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
   }
 
   FdHolder game;
@@ -579,7 +633,7 @@ int RunPublish(int argc, char** argv) {
     sizes.push_back(file.size);
     total_bytes += file.size;
   }
-  const size_t manifest_length = ManifestTextLength(request.version, paths, sizes);
+  const size_t manifest_length = ManifestTextLength(head, paths, sizes);
   if (manifest_length > kManifestCapBytes) {
     ToolError("the manifest would be %zu bytes, more than the %zu the launcher downloads; "
               "publish fewer files or shorter paths", manifest_length, kManifestCapBytes);
@@ -605,7 +659,12 @@ int RunPublish(int argc, char** argv) {
   if (staging_dir.fd >= 0 && mkdirat(staging_dir.fd, "files", 0755) == 0) {
     files_dir.fd = openat(staging_dir.fd, "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  if (files_dir.fd < 0) {
+  FdHolder objects_dir;
+  const std::string objects_name(kObjectsFolder);
+  if (staging_dir.fd >= 0 && mkdirat(staging_dir.fd, objects_name.c_str(), 0755) == 0) {
+    objects_dir.fd = openat(staging_dir.fd, objects_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (files_dir.fd < 0 || objects_dir.fd < 0) {
     ToolError("cannot prepare the staging folder %s: %s", Quoted(staging.path).c_str(),
               ErrnoText(errno).c_str());
     return kExitFailed;
@@ -623,18 +682,33 @@ int RunPublish(int argc, char** argv) {
   if (launchers.empty()) {
     ToolNote("no launcher (%s) in this patch", std::string(kLauncherFileName).c_str());
   }
+  if (!release_key_note.empty()) {
+    ToolNote("%s", release_key_note.c_str());
+  } else {
+    ToolNote("warning: no --release-public: this release trusts no release key, so release "
+             "switch refuses it, and launchers that ever took a release record never install it");
+  }
   ProgressMeter meter;
   StartProgress(&meter, "publishing", files.size(), total_bytes);
   std::set<std::string> folders;
   std::vector<ManifestEntry> entries;
   size_t linked = 0;
-  if (!CopyGameFiles(game.fd, files_dir.fd, files, key_forms, launchers, &previous, &meter, &folders,
-                     &entries, &linked, &error)) {
+  ChunkTally chunked;
+  if (!CopyGameFiles(game.fd, files_dir.fd, objects_dir.fd, files, key_forms, launchers, &previous,
+                     &meter, &folders, &entries, &linked, &chunked, &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
   }
   PrintProgressSummary(&meter, "copied and hashed");
+  if (chunked.files > 0) {
+    ToolNote("%zu file(s) of %s or more cut into chunk lists, so players fetch only their changed "
+             "chunks%s", chunked.files, ByteCountText(kChunkedFileMinBytes).c_str(),
+             chunked.objects_linked > 0
+                 ? (" (" + std::to_string(chunked.objects_linked) + " list object(s) linked from " +
+                    Quoted(request.against) + ")").c_str()
+                 : "");
+  }
   if (!request.against.empty()) {
     ToolNote("%zu of %zu files unchanged since %s: linked, not copied%s", linked, entries.size(),
              Quoted(request.against).c_str(),
@@ -642,7 +716,7 @@ int RunPublish(int argc, char** argv) {
   }
 
   // Step 4.
-  const std::string manifest = ManifestText(request.version, entries);
+  const std::string manifest = ManifestText(head, entries);
   if (manifest.size() > kManifestCapBytes) {
     ToolError("the manifest came to %zu bytes, more than the %zu the launcher downloads; "
               "nothing was published", manifest.size(), kManifestCapBytes);
@@ -650,7 +724,7 @@ int RunPublish(int argc, char** argv) {
   }
   const std::string signature = SignatureFileText(manifest, key);
   std::string entry_text;
-  if (!LauncherAccepts(manifest, signature, public_hex, request.version, entries)) {
+  if (!LauncherAccepts(manifest, signature, public_hex, head, entries)) {
     ToolError("the launcher's own checks refuse the manifest just written; nothing was "
               "published (please report this)");
     return kExitFailed;

@@ -168,6 +168,8 @@ std::string PerPlayerFileProblem(std::string_view path) {
       {"config/launcher_lang.txt", "the player's language choice"},
       {"config/launcher_manifest.txt", "the launcher's copy of the last manifest it verified"},
       {"config/launcher_manifest.sig", "the launcher's copy of that manifest's signature"},
+      {"config/launcher_release.txt",
+       "the launcher's record of the newest release it accepted (its guard against older ones)"},
       {"config/valdor.cfg", "the game's configuration file, which the options panel writes"},
       {"config/locale.cfg",
        "the game's locale file, which the launcher writes at every game start"},
@@ -182,6 +184,12 @@ std::string PerPlayerFileProblem(std::string_view path) {
     if (lower != file.name) continue;
     return std::string("is ") + (temporary ? "a half-written copy of " : "") + file.what + " (" +
            file.name + (temporary ? ".tmp" : "") + ")" + std::string(kBelongs);
+  }
+  // The kept chunk lists of the player's own files, named by their digests.
+  constexpr std::string_view kChunkLists = "config/launcher_chunks/";
+  if (LowerAscii(path).starts_with(kChunkLists)) {
+    return "is in " + std::string(kChunkLists) + ", where the launcher keeps the chunk lists of the "
+           "player's installed files" + std::string(kBelongs);
   }
   if (path.find('/') == std::string_view::npos && LowerAscii(path).ends_with(".old")) {
     return "is a \".old\" file beside the launcher, where a self-update keeps the player's "

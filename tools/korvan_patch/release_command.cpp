@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bucket_commands.h"
 #include "command_args.h"
 #include "commands.h"
 #include "folder_locks.h"
@@ -28,20 +29,33 @@
 #include "patch_folder.h"
 #include "patch_manifest_file.h"
 #include "patch_verify.h"
+#include "record_folder.h"
+#include "release_options.h"
+#include "release_record_steps.h"
+#include "s3_client.h"
 #include "served_link.h"
 #include "tool_output.h"
+#include "update/release_record.h"
 
 namespace {
 
 // The options of the commands that check a release's signature.
 const std::vector<OptionSpec> kKeyOptions = {
     {"public-key", true}, {"allow-development", false}, {"wait", true}};
+// And of those that also serve a new release record.
+const std::vector<OptionSpec> kServeOptions = {
+    {"public-key", true},  {"allow-development", false}, {"wait", true},
+    {"release-key", true}, {"valid-for", true},          {"plain-layout", false}};
 
 const char kReleaseHelp[] =
-    "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --public-key HEX\n"
+    "usage: korvan-patch release switch SERVED_LINK RELEASE_DIR --release-key FILE\n"
+    "                                   [--valid-for DURATION] [--public-key HEX]\n"
     "                                   [--allow-development] [--wait SECONDS]\n"
-    "       korvan-patch release rollback SERVED_LINK [--public-key HEX] [--allow-development]\n"
+    "       korvan-patch release rollback SERVED_LINK --release-key FILE [--valid-for DURATION]\n"
+    "                                     [--public-key HEX] [--allow-development]\n"
     "                                     [--wait SECONDS]\n"
+    "       korvan-patch release refresh SERVED_LINK --release-key FILE [--valid-for DURATION]\n"
+    "                                    [--public-key HEX] [--wait SECONDS]\n"
     "       korvan-patch release list RELEASES_DIR [SERVED_LINK] [--public-key HEX]\n"
     "                                 [--allow-development]\n"
     "       korvan-patch release prune RELEASES_DIR SERVED_LINK --keep N [--wait SECONDS]\n"
@@ -49,7 +63,14 @@ const char kReleaseHelp[] =
     "SERVED_LINK is the path the web server serves as /patch/, a symbolic link to\n"
     "one release folder made by publish. Players see either the old release or\n"
     "the new one at every moment of a switch, never a mixture or nothing.\n"
-    "switch, rollback and prune take turns: each holds the lock file\n"
+    "Players take a release only through its release record, release.txt: a\n"
+    "switch, rollback or refresh signs a new one with the release key, numbered\n"
+    "above every record issued before (SERVED_LINK.records keeps count) and\n"
+    "valid for DURATION (90s, 45m, 12h, 30d; 3d unless --valid-for says otherwise).\n"
+    "Launchers refuse a record with a lower number and one past its expiry: run\n"
+    "refresh daily, and switch to releases published with --release-public.\n"
+    "\n"
+    "switch, rollback, refresh and prune take turns: each holds the lock file\n"
     "\".NAME.lock\" beside SERVED_LINK while it works, and one that finds it held\n"
     "says who holds it and waits (600 s unless --wait says otherwise), then gives\n"
     "up without changing anything. A switch or rollback also gives up when\n"
@@ -57,13 +78,19 @@ const char kReleaseHelp[] =
     "\n"
     "  switch    verifies RELEASE_DIR exactly as verify does and only then points\n"
     "            SERVED_LINK at it (one rename of a new link over the old one).\n"
-    "            Prints the release served before. Refuses a release that does not\n"
-    "            verify, the release already served, and a SERVED_LINK that is a\n"
-    "            real folder (it says how to convert that folder).\n"
+    "            Prints the release served before and the new record. Refuses a\n"
+    "            release that does not verify, one that does not trust the release\n"
+    "            key given, the release already served, and a SERVED_LINK that is a\n"
+    "            real folder (it says how to convert that folder). The patch key is\n"
+    "            --public-key, else the one the last switch recorded, else the one\n"
+    "            the release's launcher trusts.\n"
     "  rollback  switches back to the release served before the last switch, as\n"
     "            recorded in SERVED_LINK.previous, with the same verification. The\n"
     "            key defaults to the one the last switch verified with. A second\n"
-    "            rollback undoes the first.\n"
+    "            rollback undoes the first. Its record is numbered above the one it\n"
+    "            replaces, like any switch's.\n"
+    "  refresh   signs the served release's record again with the next number and\n"
+    "            a new expiry (for a daily cron); nothing else changes.\n"
     "  list      every release folder, oldest first: version line, file count,\n"
     "            total size, whether it verifies (with --public-key, or the key\n"
     "            recorded beside SERVED_LINK), and which one is served or would be\n"
@@ -74,9 +101,24 @@ const char kReleaseHelp[] =
     "            nor folders that hold no manifest.txt. Also removes the working\n"
     "            folders left by a publish or prune that no longer runs.\n"
     "\n"
+    "On a bucket, s3://BUCKET/PREFIX/ takes the place of SERVED_LINK (list and\n"
+    "prune take it alone: the bucket's releases are those switched into it). The\n"
+    "credentials come from AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY and\n"
+    "AWS_SESSION_TOKEN, the place from AWS_REGION and AWS_ENDPOINT_URL. A switch\n"
+    "uploads only the objects the bucket lacks (never overwriting one), checks\n"
+    "that all are there, and replaces entry.txt last, by a conditional write;\n"
+    "prune deletes only objects no kept release and no record a player may still\n"
+    "get names. See docs/publishing.md section 10.\n"
+    "\n"
     "options:\n"
+    "  --release-key FILE  release_key.secret from korvan-patch keygen --release\n"
+    "  --valid-for DURATION  how long the new record stays valid (default 3d, at most 366d)\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
     "  --keep N          how many of the newest releases prune keeps\n"
+    "  --plain-layout    (bucket) also write manifest.txt, manifest.sig and files/\n"
+    "                    for launchers built before entry.txt existed\n"
+    "  --cdn-margin DURATION  (bucket prune) how long past its reach a replaced\n"
+    "                    record's objects are kept, e.g. 12h, 2d (default 1d)\n"
     "  --wait SECONDS    how long to wait for another release command (0: not at all)\n"
     "  --allow-development  accept launchers with the development key or a local\n"
     "                    server address, as verify --allow-development does; a\n"
@@ -91,54 +133,6 @@ std::string RealPathOf(const std::string& path) {
 bool IsFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The key from --public-key, or fallback when the option is absent. Prints
-// the refusal itself.
-bool TakePublicKey(const CommandArgs& args, const std::string& fallback, bool required,
-                   std::string* key) {
-  if (HasOption(args, "public-key")) {
-    *key = OptionValue(args, "public-key");
-  } else {
-    *key = fallback;
-  }
-  if (key->empty() && !required) return true;
-  if (key->empty()) {
-    ToolError("release: --public-key HEX is needed (the 64 hex digits keygen printed)");
-    return false;
-  }
-  if (!IsPublicKeyHex(*key)) {
-    ToolError(
-        "release: the public key must be exactly 64 lowercase hex digits, as keygen "
-        "printed them (got %zu characters)",
-        key->size());
-    return false;
-  }
-  return true;
-}
-
-// The served link's lock for command, waiting as --wait says. Prints the
-// refusal itself; the exit code is in *exit_code.
-bool LockServedLink(const CommandArgs& args, const ServedLink& link, const char* command,
-                    FolderLock* lock, int* exit_code) {
-  int wait_seconds = kDefaultLockWaitSeconds;
-  if (HasOption(args, "wait")) {
-    const std::string& text = OptionValue(args, "wait");
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-      ToolError("%s: --wait needs a number of seconds (0 to 999999)", command);
-      *exit_code = kExitUsage;
-      return false;
-    }
-    wait_seconds = std::atoi(text.c_str());
-  }
-  std::string error;
-  if (!TakeServedLinkLock(link, command, wait_seconds, lock, &error)) {
-    ToolError("%s: %s", command, error.c_str());
-    *exit_code = kExitFailed;
-    return false;
-  }
-  return true;
 }
 
 // What the link points at now, compared with what this command read before
@@ -167,12 +161,15 @@ bool LinkStillReads(const ServedLink& link, const std::string& expected, const c
 // and rollback. current_text is what the link points at now (empty if none).
 int SwitchServedLink(const ServedLink& link, const std::string& current_text,
                      const std::string& release_given, const std::string& release_real,
-                     const std::string& public_key, bool allow_development) {
+                     const std::string& public_key, bool allow_development,
+                     const RecordSigning& signing) {
   if (release_real.find('\n') != std::string::npos) {
     ToolError("the release folder's path %s holds a line end; rename it",
               Quoted(release_real).c_str());
     return kExitFailed;
   }
+  // Never served: an earlier command was cut short writing its record.
+  RemoveRecordLeftovers(release_real);
   VerifyOptions options;
   options.allow_development = allow_development;
   VerifyOutcome outcome;
@@ -189,10 +186,13 @@ int SwitchServedLink(const ServedLink& link, const std::string& current_text,
   const std::string new_text = LinkTextFor(link, release_real);
   // Verifying can take minutes; the lock keeps korvan-patch out, not a hand.
   if (!LinkStillReads(link, current_text, "while the release was verified")) return kExitFailed;
+  const std::string served_real = current_text.empty() ? std::string() : ResolveLinkText(link, current_text);
+  IssuedRelease issued;
+  if (!PrepareReleaseRecord(link, release_given, release_real, served_real, public_key, signing, &issued))
+    return kExitFailed;
   if (!current_text.empty()) {
     size_t carried = 0;
     std::string carry_error;
-    const std::string served_real = ResolveLinkText(link, current_text);
     if (!served_real.empty() && !CarryServedObjects(served_real, release_real, &carried, &carry_error)) {
       ToolNote("warning: %s; players whose cache still gives them the entry.txt of %s may fail "
                "to update until it expires", carry_error.c_str(), Quoted(current_text).c_str());
@@ -202,6 +202,9 @@ int SwitchServedLink(const ServedLink& link, const std::string& current_text,
     }
   }
   RemoveSwitchLeftovers(link);
+  // In the release folder before the link points there: players find the
+  // new release and its record together.
+  if (!KeepReleaseRecord(link, release_real, issued)) return kExitFailed;
   SwitchRecord record;
   record.previous = current_text;
   record.served = new_text;
@@ -237,7 +240,7 @@ int SwitchServedLink(const ServedLink& link, const std::string& current_text,
   std::printf("previous: %s\n", current_text.empty() ? "(none)" : Quoted(current_text).c_str());
   std::printf("served: %s (%zu files, %s, version %s)\n", Quoted(new_text).c_str(), outcome.files,
               ByteCountText(outcome.bytes).c_str(), Quoted(outcome.version).c_str());
-  std::fflush(stdout);
+  PrintReleaseRecord(issued, signing.valid_for);
   if (!current_text.empty()) {
     ToolNote("undo with: korvan-patch release rollback %s", link.given.c_str());
   }
@@ -273,7 +276,7 @@ bool InspectForSwitch(const ServedLink& link, std::string* current_text) {
 int RunSwitch(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
-          ReadCommandLine("release switch", argc, argv, 3, kKeyOptions, kReleaseHelp, &args))
+          ReadCommandLine("release switch", argc, argv, 3, kServeOptions, kReleaseHelp, &args))
     return *done;
   if (args.positionals.size() != 2) {
     ToolError(
@@ -283,7 +286,12 @@ int RunSwitch(int argc, char** argv) {
     return kExitUsage;
   }
   std::string public_key;
-  if (!TakePublicKey(args, std::string(), true, &public_key)) return kExitUsage;
+  if (HasOption(args, "public-key") && !TakePublicKey(args, std::string(), true, &public_key))
+    return kExitUsage;
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals[0], "release switch", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals[0]))
+    return BucketSwitch(args.positionals[0], args.positionals[1], args, bucket);
   ServedLink link;
   std::string error;
   if (!ResolveServedLink(args.positionals[0], &link, &error)) {
@@ -295,6 +303,11 @@ int RunSwitch(int argc, char** argv) {
     ToolError("RELEASE_DIR %s is not a folder", Quoted(release_given).c_str());
     return kExitFailed;
   }
+  RecordSigning signing;
+  int signing_exit = kExitFailed;
+  if (!TakeRecordSigning(args, link, release_given, "release switch", &signing, &signing_exit))
+    return signing_exit;
+  if (!FindPatchKey(args, link, release_given, "release switch", &public_key)) return kExitUsage;
   // Read before any wait: a switch that finds the link moved by another one
   // meanwhile gives up rather than replace a release it never saw.
   std::string current_text;
@@ -318,18 +331,23 @@ int RunSwitch(int argc, char** argv) {
     return kExitFailed;
   }
   return SwitchServedLink(link, current_text, release_given, release_real, public_key,
-                          HasOption(args, "allow-development"));
+                          HasOption(args, "allow-development"), signing);
 }
 
 int RunRollback(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
-          ReadCommandLine("release rollback", argc, argv, 3, kKeyOptions, kReleaseHelp, &args))
+          ReadCommandLine("release rollback", argc, argv, 3, kServeOptions, kReleaseHelp, &args))
     return *done;
   if (args.positionals.size() != 1) {
     ToolError("release rollback needs exactly SERVED_LINK (got %zu arguments)",
               args.positionals.size());
     return kExitUsage;
+  }
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals[0], "release rollback", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals[0])) {
+    return BucketRollback(args.positionals[0], args, bucket);
   }
   ServedLink link;
   std::string error;
@@ -383,8 +401,12 @@ int RunRollback(int argc, char** argv) {
   }
   std::string public_key;
   if (!TakePublicKey(args, record.public_key, true, &public_key)) return kExitUsage;
+  RecordSigning signing;
+  int signing_exit = kExitFailed;
+  if (!TakeRecordSigning(args, link, previous_real, "release rollback", &signing, &signing_exit))
+    return signing_exit;
   return SwitchServedLink(link, current_text, record.previous, previous_real, public_key,
-                          HasOption(args, "allow-development"));
+                          HasOption(args, "allow-development"), signing);
 }
 
 struct ReleaseInfo {
@@ -484,6 +506,25 @@ std::string TimeText(long long seconds) {
   return text;
 }
 
+// What players' launchers will make of the served release's record.
+void NoteServedRecord(const std::string& served_real) {
+  ReleaseFiles files;
+  std::string error;
+  ReleaseRecord record;
+  if (!ReadReleaseFiles(served_real, &files, &error) || !files.record) {
+    ToolNote("the served release has no release record (release.txt): launchers that ever took "
+             "one install nothing from it; give it one with release switch or release refresh");
+  } else if (!ParseReleaseRecord(*files.record, &record)) {
+    ToolNote("the served release's release.txt is not a release record (korvan-patch verify says more)");
+  } else {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const bool expired = now > record.expires && now - record.expires > kReleaseClockSkewSeconds;
+    ToolNote("served release record: sequence %llu, valid until %s%s",
+             static_cast<unsigned long long>(record.sequence), UtcTimeText(record.expires).c_str(),
+             expired ? " (EXPIRED: launchers install nothing until release refresh)" : "");
+  }
+}
+
 int RunList(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
@@ -493,6 +534,13 @@ int RunList(int argc, char** argv) {
     ToolError("release list needs RELEASES_DIR and optionally SERVED_LINK (got %zu arguments)",
               args.positionals.size());
     return kExitUsage;
+  }
+  BucketCommandOptions bucket;
+  if (!ReadBucketOptions(args, args.positionals.back(), "release list", &bucket)) return kExitUsage;
+  if (IsBucketArgument(args.positionals.back())) {
+    if (!BucketTakesNoReleasesDir(args, "release list")) return kExitUsage;
+    if (!TakePublicKey(args, std::string(), false, &bucket.public_key)) return kExitUsage;
+    return BucketList(args.positionals[0], bucket);
   }
   ServedState served;
   if (args.positionals.size() == 2) {
@@ -547,22 +595,9 @@ int RunList(int argc, char** argv) {
                                     : std::string("left by a ") + leftover.made_by +
                                           " that no longer runs (prune removes it)"});
   }
-  std::vector<size_t> widths(rows[0].size(), 0);
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      const bool right = i == 3 || i == 4;  // numbers line up on the right
-      const std::string pad(widths[i] - row[i].size(), ' ');
-      line += right ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
-      if (i + 1 < row.size()) line += "  ";
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::printf("%s\n", line.c_str());
-  }
+  PrintTable(rows, {3, 4});  // numbers line up on the right
   if (releases.empty()) ToolNote("no release folders in %s", Quoted(args.positionals[0]).c_str());
+  if (!served.served_real.empty()) NoteServedRecord(served.served_real);
   return kExitOk;
 }
 
@@ -578,9 +613,21 @@ bool ParseKeep(const std::string& text, size_t* keep) {
 int RunPrune(int argc, char** argv) {
   CommandArgs args;
   if (const std::optional<int> done =
-          ReadCommandLine("release prune", argc, argv, 3, {{"keep", true}, {"wait", true}},
-                          kReleaseHelp, &args))
+          ReadCommandLine("release prune", argc, argv, 3,
+                          {{"keep", true}, {"wait", true}, {"cdn-margin", true}}, kReleaseHelp,
+                          &args))
     return *done;
+  if (!args.positionals.empty() && IsBucketArgument(args.positionals.back())) {
+    BucketCommandOptions bucket;
+    if (!BucketTakesNoReleasesDir(args, "release prune") ||
+        !ReadBucketOptions(args, args.positionals.back(), "release prune", &bucket))
+      return kExitUsage;
+    if (!HasOption(args, "keep") || !ParseKeep(OptionValue(args, "keep"), &bucket.keep)) {
+      ToolError("release prune needs --keep N, the number of newest releases to keep");
+      return kExitUsage;
+    }
+    return BucketPrune(args.positionals[0], bucket);
+  }
   if (args.positionals.size() != 2) {
     ToolError(
         "release prune needs RELEASES_DIR and SERVED_LINK, so that it never deletes the "
@@ -681,6 +728,7 @@ int RunRelease(int argc, char** argv) {
   if (what == "rollback") return RunRollback(argc, argv);
   if (what == "list") return RunList(argc, argv);
   if (what == "prune") return RunPrune(argc, argv);
+  if (what == "refresh") return RunReleaseRefresh(argc, argv);
   if (what == "--help" || what == "-h") {
     std::fputs(kReleaseHelp, stdout);
     return kExitOk;

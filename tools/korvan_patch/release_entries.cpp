@@ -32,6 +32,7 @@ constexpr ReleaseExtra kReleaseExtras[] = {
     {"manifest.txt", ExtraKind::kReadElsewhere},
     {"manifest.sig", ExtraKind::kReadElsewhere},
     {"entry.txt", ExtraKind::kRegularFile},     // names the manifest's and signature's digests
+    {"release.txt", ExtraKind::kReadElsewhere}, // the signed release record of the last switch to it
     {"objects", ExtraKind::kDigestFolder},      // every file's bytes again, by digest (hard links)
 };
 
@@ -160,6 +161,10 @@ std::vector<std::string> ReleaseEntryProblems(int release_fd, const ReleaseListi
         problems.push_back("\"files\" is " + EntryKindText(fd, entry.name, mode) +
                            " where a release has a real folder");
       }
+    } else if (extra == nullptr && entry.name.starts_with(kRecordLeftoverPrefix)) {
+      problems.push_back(Quoted(entry.name) + " is the leftover of a release command that was cut "
+                         "short while it wrote release.txt; the next release switch to this "
+                         "release, or release refresh while it is served, removes it");
     } else if (extra == nullptr) {
       problems.push_back(Quoted(entry.name) + " (" + EntryKindText(fd, entry.name, mode) +
                          ") is not part of a release; a release holds manifest.txt, "

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The name a release command writes release.txt under before it renames it
+// into place; one left behind was never served.
+inline constexpr const char kRecordLeftoverPrefix[] = ".release.txt.tmp-";
+
 struct ReleaseListing {
   std::set<std::string> files;    // manifest paths
   std::set<std::string> folders;  // every folder those paths need, "a" and "a/b" for "a/b/c"

@@ -261,18 +261,18 @@ void RemoveSwitchLeftovers(const ServedLink& link) {
   DIR* folder = opendir(link.folder.c_str());
   if (folder == nullptr) return;
   const std::string links = "." + link.name + ".switch-";
-  const std::string records = "." + link.name + ".previous.tmp-";
+  // The switch record's and the record history's temporary files.
+  const std::string files[] = {"." + link.name + ".previous.tmp-", "." + link.name + ".records.tmp-"};
   std::vector<std::string> doomed;
   for (struct dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
     const std::string name = entry->d_name;
-    if (!name.starts_with(links) && !name.starts_with(records)) continue;
+    const bool is_link = name.starts_with(links);
+    const bool is_file = name.starts_with(files[0]) || name.starts_with(files[1]);
+    if (!is_link && !is_file) continue;
     struct stat info;
     const std::string path = link.folder + "/" + name;
     if (lstat(path.c_str(), &info) != 0) continue;
-    if ((name.starts_with(links) && S_ISLNK(info.st_mode)) ||
-        (name.starts_with(records) && S_ISREG(info.st_mode))) {
-      doomed.push_back(path);
-    }
+    if ((is_link && S_ISLNK(info.st_mode)) || (is_file && S_ISREG(info.st_mode))) doomed.push_back(path);
   }
   closedir(folder);
   for (const std::string& path : doomed) unlink(path.c_str());

@@ -1,5 +1,7 @@
 #include "tool_output.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -63,4 +65,26 @@ std::string ByteCountText(unsigned long long bytes) {
   }
   std::snprintf(text, sizeof text, "%.2f %s", value, kUnits[unit]);
   return text;
+}
+
+void PrintTable(const std::vector<std::vector<std::string>>& rows,
+                const std::vector<size_t>& right_aligned) {
+  if (rows.empty()) return;
+  std::vector<size_t> widths(rows[0].size(), 0);
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
+      widths[i] = std::max(widths[i], row[i].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size() && i < widths.size(); ++i) {
+      const bool right =
+          std::find(right_aligned.begin(), right_aligned.end(), i) != right_aligned.end();
+      const std::string pad(widths[i] - row[i].size(), ' ');
+      line += right ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
+      if (i + 1 < row.size()) line += "  ";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::printf("%s\n", line.c_str());
+  }
 }

@@ -4,6 +4,7 @@
 // public key from keygen and the problem list from verify.
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // refused input, I/O error, or problems found
@@ -20,6 +21,12 @@ std::string Quoted(std::string_view bytes);
 
 // errno as text, for the end of a message.
 std::string ErrnoText(int error);
+
+// Rows of columns on standard output, each column as wide as its widest
+// cell, the columns numbered in right_aligned lined up on the right, no
+// trailing spaces.
+void PrintTable(const std::vector<std::vector<std::string>>& rows,
+                const std::vector<size_t>& right_aligned);
 
 // "1.50 GiB" style sizes for progress and summaries.
 std::string ByteCountText(unsigned long long bytes);

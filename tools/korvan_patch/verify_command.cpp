@@ -10,10 +10,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bucket_commands.h"
+#include "chunk_objects.h"
 #include "command_args.h"
 #include "content_checks.h"
 #include "commands.h"
@@ -28,9 +31,12 @@
 #include "progress_meter.h"
 #include "publish_rules.h"
 #include "release_entries.h"
+#include "s3_client.h"
 #include "tool_output.h"
 #include "update/manifest.h"
+#include "update/content_hash.h"
 #include "update/patch_limits.h"
+#include "update/release_record.h"
 #include "update/signature.h"
 
 namespace {
@@ -44,11 +50,17 @@ const char kVerifyHelp[] =
     "one a Windows folder can hold, and every listed file must exist under\n"
     "PATCH_DIR/files/ with the listed size and SHA-256. Where PATCH_DIR has entry.txt,\n"
     "it must name manifest.txt and manifest.sig, and objects/SHA256 must hold them and\n"
-    "every listed file. No file may belong to each\n"
+    "every listed file. Where it has release.txt, it must be a release record that\n"
+    "names them too, signed by the release key manifest.txt names (one past its\n"
+    "expiry is a warning). No file may belong to each\n"
     "player (config/launcher_log.txt, valdor.cfg, ...), and every KorvanLauncher.exe\n"
     "must carry a build record trusting HEX, not the development key, with a public\n"
     "patch URL. Each problem is printed on standard output; the exit code is 0 only\n"
     "when there is none.\n"
+    "\n"
+    "PATCH_DIR may be s3://BUCKET/PREFIX/ (credentials from AWS_ACCESS_KEY_ID and\n"
+    "AWS_SECRET_ACCESS_KEY): the record, the manifest it names and the presence,\n"
+    "size and Cache-Control of every object, by listing and HEAD, downloading no file.\n"
     "\n"
     "options:\n"
     "  --public-key HEX  64 lowercase hex digits (korvan-patch keygen printed them)\n"
@@ -153,6 +165,13 @@ void ExplainParseFailure(const std::string& manifest, Problems* problems) {
   }
   bool found = false;
   std::vector<std::string> paths;
+  size_t key_lines = 0;
+  for (size_t i = 1; i < lines.size(); ++i) key_lines += lines[i].starts_with(kReleaseKeyPrefix) ? 1 : 0;
+  if (key_lines > 1) {
+    problems->Add("manifest.txt has " + std::to_string(key_lines) +
+                  " release-key lines; the launcher refuses more than one");
+    found = true;
+  }
   for (size_t i = 1; i < lines.size(); ++i) {
     bool accepted = false;
     for (const std::string& good_entry : good_entries) {
@@ -166,8 +185,9 @@ void ExplainParseFailure(const std::string& manifest, Problems* problems) {
       const std::string path = FileLinePath(lines[i]);
       const std::string path_problem =
           path.empty() || IsSafeManifestPath(path) ? std::string() : PublishPathProblem(path);
-      problems->Add("manifest.txt line " + std::to_string(i + 1) +
-                    " is a file line the launcher refuses: " + Shortened(lines[i]) +
+      problems->Add("manifest.txt line " + std::to_string(i + 1) + " is a " +
+                    (lines[i].starts_with(kReleaseKeyPrefix) ? "release-key" : "file") +
+                    " line the launcher refuses: " + Shortened(lines[i]) +
                     (path_problem.empty() ? std::string() : " (its path " + path_problem + ")"));
       found = true;
     }
@@ -220,9 +240,18 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
     if (file.fd < 0) {
       problems->Add(Quoted(name) + " " + problem);
     } else {
+      // A chunked file is cut by its index's rule in the same pass, so its
+      // chunk objects are checked against the file's own bytes.
+      ChunkIndex index;
+      std::string index_problem;
+      const bool chunked = !entry.chunks_hash.empty();
+      const bool index_read = chunked && ReadChunkIndexObject(patch_fd, entry, &index, &index_problem);
+      if (chunked && !index_read) problems->Add(index_problem);
+      ChunkList chunks;
       FileDigest digest;
       std::string error;
-      if (!DigestFile(file.fd, -1, &buffer, meter, &digest, &error)) {
+      if (!DigestFile(file.fd, -1, &buffer, meter, &digest, &error, index_read ? &chunks : nullptr,
+                      index_read ? &index.rule : nullptr)) {
         problems->Add(Quoted(name) + ": " + error);
       } else if (digest.size != entry.size) {
         problems->Add(Quoted(name) + " has " + std::to_string(digest.size) +
@@ -230,9 +259,53 @@ void CheckEntryFiles(int patch_fd, const PatchManifest& manifest, ProgressMeter*
       } else if (digest.sha256_hex != entry.hash) {
         problems->Add(Quoted(name) + " has SHA-256 " + digest.sha256_hex +
                       ", the manifest says " + entry.hash);
+      } else if (index_read) {
+        for (const std::string& problem : ChunkObjectProblems(patch_fd, entry, index, chunks))
+          problems->Add(problem);
       }
     }
     if (meter != nullptr) AddProgressFile(meter);
+  }
+}
+
+// release.txt, where a switch or refresh wrote one: a record launchers can
+// take, for this very release. Its expiry is only a warning: the release is
+// sound, and a refresh or a switch gives it a fresh record.
+void CheckReleaseRecord(int patch_fd, const PatchManifest& manifest, const std::string& manifest_text,
+                        const std::string& signature, Problems* problems) {
+  struct stat info;
+  if (fstatat(patch_fd, "release.txt", &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  std::string text;
+  if (!ReadPatchFile(patch_fd, "release.txt", &text, problems)) return;
+  ReleaseRecord record;
+  if (!ParseReleaseRecord(text, &record)) {
+    problems->Add("release.txt is not a release record the launcher reads (\"" +
+                  std::string(kReleaseRecordHeader) + "\" and five more lines, as release switch "
+                  "writes it)");
+    return;
+  }
+  const std::string name = "release.txt (record " + std::to_string(record.sequence) + ")";
+  if (record.names.manifest.hash != Sha256Hex(manifest_text) ||
+      record.names.manifest.size != manifest_text.size() ||
+      record.names.signature.hash != Sha256Hex(signature) ||
+      record.names.signature.size != signature.size()) {
+    problems->Add(name + " names another manifest or signature than this release's; launchers "
+                  "would install another release from it");
+    return;
+  }
+  if (manifest.release_key.empty()) {
+    problems->Add(name + " is here, but manifest.txt names no release key: no launcher takes it");
+    return;
+  }
+  if (!ReleaseRecordSignedBy(record, manifest.release_key)) {
+    problems->Add(name + " is not signed by the release key manifest.txt names (" +
+                  manifest.release_key + ")");
+    return;
+  }
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (now > record.expires && now - record.expires > kReleaseClockSkewSeconds) {
+    problems->Warn(name + " expired at " + UtcTimeText(record.expires) + ": launchers install "
+                   "nothing from this release until release refresh (or a switch) signs a new one");
   }
 }
 
@@ -333,6 +406,7 @@ bool VerifyPatchFolder(const std::string& patch_dir, const std::string& public_h
     for (const std::string& problem :
          ObjectLayoutProblems(patch.fd, manifest, manifest_text, signature, &buffer))
       problems.Add(problem);
+    if (have_signature) CheckReleaseRecord(patch.fd, manifest, manifest_text, signature, &problems);
     CheckLaunchers(patch.fd, manifest, public_hex, options.allow_development, &problems);
     CheckContent(patch.fd, manifest, options.print_problems, &problems);
     outcome->files = manifest.entries.size();
@@ -366,6 +440,12 @@ int RunVerify(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string& patch_dir = args.positionals[0];
+  if (IsBucketArgument(patch_dir)) {
+    BucketCommandOptions bucket;
+    bucket.public_key = public_hex;
+    bucket.allow_development = HasOption(args, "allow-development");
+    return BucketVerify(patch_dir, bucket);
+  }
   VerifyOptions options;
   options.allow_development = HasOption(args, "allow-development");
   VerifyOutcome outcome;
