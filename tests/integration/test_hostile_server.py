@@ -116,7 +116,9 @@ class HostileRun(w.PatchRunCase):
                 self.assertEqual((r.done, r.num("phase")), ([(1, 0)], 4), r.text)
                 if "chunked" in fault:  # Wine keeps every header line of a flood: memory is its own
                     self.assertLess(r.num("peak_working_set"), FLAT_MEMORY)
-                self.assertEqual([p for p, _ in self.server.requests], ["entry.txt"])
+                # A host without a release record answers 404 for it; the
+                # entry is then the one request left to hang on.
+                self.assertEqual([p for p, _ in self.server.requests], ["release.txt", "entry.txt"])
                 failed = self.log_lines("http GET ")[-1]
                 self.assertIn("/patch/entry.txt failed: its phase's deadline passed", failed)
                 self.assertFalse(self.log_lines("manifest.txt"), self.game.log())
@@ -134,7 +136,12 @@ class HostileRun(w.PatchRunCase):
                 self.assertEqual(r.done, [(3, 0)], r.text)
                 self.assertEqual(r["status"], "Falhou o download de pack/x.pck (ficheiro incompleto ou alterado).")
                 self.assertLess(r.num("peak_working_set"), FLAT_MEMORY)
-                self.assertFalse(self.game.exists("pack/x.pck") or self.game.exists("pack/x.pck.korpart"))
+                self.assertFalse(self.game.exists("pack/x.pck"))
+                # What a trickle brought may stay for the next run to continue
+                # (it is checked with the rest of the file before an install),
+                # never more than the file's size.
+                if self.game.exists("pack/x.pck.korpart"):
+                    self.assertLessEqual(len(self.game.read("pack/x.pck.korpart")), len(FILE))
                 self.assertTrue(self.log_lines("file failed: pack/x.pck from "), self.game.log())
                 self.game.remove()
                 self.game = w.Game()
