@@ -2,29 +2,34 @@
 # Builds a shipping KorvanLauncher.exe for one patch server and signing key:
 #   bash scripts/build_release.sh --key HEX --url https://HOST/.../patch/ --out DIR
 #        [--publisher NAME] [--file-version X.Y.Z.W] [--support-url https://...]
-#        [--transfers N]
+#        [--transfers N] [--staging]
 #        [--sign-cert CERT.pem --sign-key KEY.pem [--timestamp-url URL]]
 # It builds in a fresh folder of its own, so build/windows (the tree the tests
 # use) keeps its development settings, and every release starts from nothing
 # but the source and these settings. The result is DIR/KorvanLauncher.exe;
 # the end of the output tells what it trusts and its SHA-256.
+# --staging builds a launcher for a test or staging server: the URL may then
+# be a loopback or private address or a local name. Such a launcher is not
+# for players; the output says so, and publish ships it only with
+# --allow-development.
 # Exit codes: 0 built, 1 refused or failed, 2 bad command line.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${KORVAN_JOBS:-$(nproc)}
 
 usage() {
-  sed -n '2,6s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
+  sed -n '2,15s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
   exit 2
 }
 fail() { echo "build_release: $*" >&2; exit 1; }
 bad_usage() { echo "build_release: $*" >&2; usage; }
 
 key="" url="" out="" publisher="Korvan" file_version="2.0.0.0"
-support_url="" transfers="" sign_cert="" sign_key="" timestamp_url=""
+support_url="" transfers="" sign_cert="" sign_key="" timestamp_url="" staging=0
 while [ $# -gt 0 ]; do
   case $1 in
     --help|-h) usage ;;
+    --staging) staging=1; shift ;;
     --key|--url|--out|--publisher|--file-version|--support-url|--transfers|--sign-cert|--sign-key|--timestamp-url)
       [ $# -ge 2 ] || bad_usage "$1 needs a value"
       case $1 in
@@ -67,9 +72,10 @@ done
 
 # The patch server must be one every player can reach: never this machine, a
 # private network or a name that only resolves inside one.
-host_problem=$(python3 - "$url" <<'EOF'
+host_problem=$(python3 - "$url" "$staging" <<'EOF'
 import ipaddress, re, sys
 url = sys.argv[1]
+staging = sys.argv[2] == "1"
 m = re.fullmatch(r"https?://([^/?#\s\"\\]+)(/[^?#\s\"\\]*)?/patch/", url)
 if not m:
     print("it must be an http:// or https:// URL without spaces, query or fragment, ending in /patch/")
@@ -84,6 +90,8 @@ if host.startswith("["):
 elif ":" in host:
     host = host.rsplit(":", 1)[0]
 host = host.lower().rstrip(".")
+if staging:  # a test or staging server: any host will do
+    sys.exit()
 try:
     ip = ipaddress.ip_address(host)
 except ValueError:
@@ -98,7 +106,9 @@ elif "." not in host or host == "localhost" or host.endswith(
     print(f"{host} is a local name that players' machines cannot resolve to the patch server")
 EOF
 )
-[ -z "$host_problem" ] || fail "--url $url is refused: $host_problem"
+[ -z "$host_problem" ] || fail "--url $url is refused: $host_problem (a launcher for a test or staging server takes --staging)"
+not_for_players="STAGING LAUNCHER, NOT FOR PLAYERS: built with --staging for $url; publish ships it only with --allow-development"
+[ "$staging" = 0 ] || echo "build_release: $not_for_players" >&2
 
 out=$(realpath -m -- "$out")
 case "$out/" in
@@ -174,6 +184,11 @@ rebuild=$(printf '%q ' bash scripts/build_release.sh --key "$key" --url "$url" \
             --publisher "$publisher" --file-version "$file_version")
 [ -z "$support_url" ] || rebuild+=$(printf '%q ' --support-url "$support_url")
 [ -z "$transfers" ] || rebuild+=$(printf '%q ' --transfers "$transfers")
+[ "$staging" = 0 ] || rebuild+="--staging "
 echo "rebuild: git checkout $commit && ${rebuild}--out DIR"
 echo "key: $read_key"
 echo "url: $read_url"
+if [ "$staging" = 1 ]; then
+  echo "staging: yes"
+  echo "build_release: $not_for_players" >&2
+fi

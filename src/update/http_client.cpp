@@ -4,24 +4,22 @@
 #include <winhttp.h>
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "core/run_log.h"
+#include "update/http_request.h"
 
 uint32_t http_header_deadline_ms = kHttpHeaderDeadlineMs;
 
-// The session is asynchronous only so that a call can stop waiting: a
-// request that passes its deadline, or a cancel, closes the request handle,
-// which is how WinHTTP ends an operation in progress. The calls still block
+// The requests are asynchronous so that a call can stop waiting: a request
+// that passes a bound, or a cancel, closes its handle, which is how WinHTTP
+// ends an operation in progress (http_request.h). The calls still block
 // their caller from start to end, one operation at a time.
 
 namespace {
 
-// Owns one WinHTTP handle. Declared session, connection, request in that
-// order, so leaving a scope closes request, connection, session.
+// Owns one WinHTTP session or connection handle. Declared session, then
+// connection, so leaving a scope closes the connection first.
 struct ScopedInternet {
   HINTERNET handle = nullptr;
   explicit ScopedInternet(HINTERNET h) : handle(h) {}
@@ -34,126 +32,8 @@ struct ScopedInternet {
 
 constexpr DWORD kHostNameChars = 256;
 constexpr DWORD kUrlPathChars = 2048;
-constexpr int kResolveTimeoutMs = 10000;
-constexpr int kConnectTimeoutMs = 10000;
-constexpr int kSendTimeoutMs = 30000;
-constexpr int kReceiveTimeoutMs = 60000;  // per wait for data, not per transfer
-constexpr DWORD kCancelPollMs = 50;       // how soon a cancel is seen while the network is quiet
-constexpr DWORD kRetryPauseMs = 250;      // before the one retry of a request whose connection broke
-// What WinHTTP itself takes from a server beyond a body: the response
-// headers (a static host sends well under a kibibyte) and what it reads and
-// throws away of a response it does not hand over, such as a redirect's
-// body, before it reuses the connection. Windows' WinHTTP enforces both;
-// Wine's accepts them and ignores them, so under Wine only the header
-// deadline bounds a server that never ends its headers.
-constexpr DWORD kMaxResponseHeaderBytes = 64 * 1024;
-constexpr DWORD kMaxResponseDrainBytes = 64 * 1024;
-
-// Read buffers, kept for the next request instead of freed: a request gives
-// its buffer back only once WinHTTP has let go of the request, so a read
-// still pending after a call gave up can never land in a buffer in use.
-std::mutex spare_buffers_lock;
-std::vector<std::unique_ptr<unsigned char[]>> spare_buffers;
-
-std::unique_ptr<unsigned char[]> TakeReadBuffer() {
-  {
-    std::lock_guard<std::mutex> hold(spare_buffers_lock);
-    if (!spare_buffers.empty()) {
-      std::unique_ptr<unsigned char[]> buffer = std::move(spare_buffers.back());
-      spare_buffers.pop_back();
-      return buffer;
-    }
-  }
-  return std::unique_ptr<unsigned char[]>(new unsigned char[kHttpReadBlockBytes]);
-}
-
-void GiveBackReadBuffer(std::unique_ptr<unsigned char[]> buffer) {
-  std::lock_guard<std::mutex> hold(spare_buffers_lock);
-  spare_buffers.push_back(std::move(buffer));
-}
-
-// One request's completions, shared with WinHTTP's status callback. Once it
-// is the request's context WinHTTP owns it, and it is freed at the
-// handle-closing notice, the last callback for that request: a call that
-// gave up may leave WinHTTP still working on the request for a while.
-struct RequestState {
-  SRWLOCK lock = SRWLOCK_INIT;
-  CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
-  DWORD completion = 0;  // status of the operation that finished; 0 while one runs
-  DWORD count = 0;       // bytes available or read, with those two completions
-  DWORD error = 0;         // WinHTTP's error code of a failed operation, for the run log
-  DWORD secure_flags = 0;  // why the server's certificate was refused, if it was
-  std::unique_ptr<unsigned char[]> buffer;  // the target of every read
-};
-
-void CALLBACK OnRequestStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD info_length) {
-  RequestState* state = reinterpret_cast<RequestState*>(context);
-  if (!state) return;
-  if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
-    GiveBackReadBuffer(std::move(state->buffer));
-    delete state;
-    return;
-  }
-  DWORD count = 0;
-  DWORD error = 0;
-  switch (status) {
-    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
-      // Comes before the request's error; only noted for the run log.
-      AcquireSRWLockExclusive(&state->lock);
-      state->secure_flags = *static_cast<const DWORD*>(info);
-      ReleaseSRWLockExclusive(&state->lock);
-      return;
-    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-      error = static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError;
-      break;
-    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-      break;
-    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-      count = *static_cast<const DWORD*>(info);
-      break;
-    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-      count = info_length;
-      break;
-    default:
-      return;
-  }
-  AcquireSRWLockExclusive(&state->lock);
-  state->completion = status;
-  state->count = count;
-  if (error != 0) state->error = error;
-  WakeAllConditionVariable(&state->changed);
-  ReleaseSRWLockExclusive(&state->lock);
-}
-
-// Waits for the operation just started. False when it failed, when the
-// deadline (a tick count; 0 for none beyond WinHTTP's own time-outs) passed
-// or when a cancel came first; the caller then closes the request.
-bool AwaitCompletion(const WorkerContext& context, RequestState* state, DWORD expected,
-                     ULONGLONG deadline_ms, DWORD* count) {
-  bool done = false;
-  if (context.deadline_ms != 0 && (deadline_ms == 0 || context.deadline_ms < deadline_ms))
-    deadline_ms = context.deadline_ms;
-  AcquireSRWLockExclusive(&state->lock);
-  for (;;) {
-    if (state->completion != 0) {
-      done = state->completion == expected;
-      if (count) *count = state->count;
-      state->completion = 0;
-      break;
-    }
-    if (context.cancel->load()) break;
-    DWORD wait = kCancelPollMs;
-    if (deadline_ms != 0) {
-      const ULONGLONG now = GetTickCount64();
-      if (now >= deadline_ms) break;
-      if (deadline_ms - now < wait) wait = static_cast<DWORD>(deadline_ms - now);
-    }
-    SleepConditionVariableSRW(&state->changed, &state->lock, wait, 0);
-  }
-  ReleaseSRWLockExclusive(&state->lock);
-  return done;
-}
+constexpr DWORD kCancelPollMs = 50;   // how soon a cancel ends the retry's pause
+constexpr DWORD kRetryPauseMs = 250;  // before the one retry of a request whose connection broke
 
 // The session and connection of one call, and the URL's path.
 struct Connection {
@@ -190,56 +70,16 @@ bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection*
   return true;
 }
 
-struct Request {
-  ScopedInternet handle{nullptr};
-  RequestState* state = nullptr;  // WinHTTP's once set; valid until the handle is closed
-};
-
 // Sends one GET on the connection (with an extra header line, or none) and
 // waits for its response headers, all within the header deadline. The
 // request stays open for its body.
 bool SendGet(const WorkerContext& context, const Connection& connection,
-             const std::wstring& extra_header, Request* request, DWORD* status) {
-  request->handle.handle = WinHttpOpenRequest(connection.connection.handle, L"GET", connection.path,
-                                              nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                              connection.request_flags);
-  if (!request->handle.handle) return false;
-  const HINTERNET handle = request->handle.handle;
-  std::unique_ptr<RequestState> state(new RequestState);
-  state->buffer = TakeReadBuffer();
-  if (WinHttpSetStatusCallback(handle, OnRequestStatus,
-                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
-                                   WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
-                               0) == WINHTTP_INVALID_STATUS_CALLBACK)
-    return false;
-  DWORD_PTR state_value = reinterpret_cast<DWORD_PTR>(state.get());
-  if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &state_value, sizeof state_value))
-    return false;
-  request->state = state.release();
-
-  if (!WinHttpSetTimeouts(handle, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs, kReceiveTimeoutMs))
-    return false;
-  DWORD header_bytes = kMaxResponseHeaderBytes;
-  DWORD drain_bytes = kMaxResponseDrainBytes;
-  if (!WinHttpSetOption(handle, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &header_bytes, sizeof header_bytes) ||
-      !WinHttpSetOption(handle, WINHTTP_OPTION_MAX_RESPONSE_DRAIN_SIZE, &drain_bytes, sizeof drain_bytes))
-    return false;
-  const ULONGLONG deadline = GetTickCount64() + http_header_deadline_ms;
-  const bool sent = extra_header.empty()
-                        ? WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                             WINHTTP_NO_REQUEST_DATA, 0, 0, state_value)
-                        : WinHttpSendRequest(handle, extra_header.c_str(),
-                                             static_cast<DWORD>(extra_header.size()),
-                                             WINHTTP_NO_REQUEST_DATA, 0, 0, state_value);
-  if (!sent || !AwaitCompletion(context, request->state,
-                                WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, deadline, nullptr))
-    return false;
-  if (!WinHttpReceiveResponse(handle, nullptr) ||
-      !AwaitCompletion(context, request->state, WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline,
-                       nullptr))
+             const std::wstring& extra_header, HttpRequest* request, DWORD* status) {
+  if (!OpenHttpRequest(connection.connection.handle, connection.path, connection.request_flags, request) ||
+      !SendAndAwaitHeaders(context, request, extra_header, GetTickCount64() + http_header_deadline_ms))
     return false;
   DWORD status_size = sizeof *status;
-  return WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+  return WinHttpQueryHeaders(request->handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, status, &status_size,
                              WINHTTP_NO_HEADER_INDEX) != FALSE;
 }
@@ -251,32 +91,36 @@ constexpr ULONGLONG kReadPaceMs = 100;
 // The first read of more than has arrived, once that much has come at once.
 constexpr DWORD kFirstReadBytes = 8192;
 
-// One read into the request's buffer; false when it failed or a cancel came.
-bool ReadInto(const WorkerContext& context, const Request& request, DWORD ask, DWORD* got) {
-  return WinHttpReadData(request.handle.handle, request.state->buffer.get(), ask, nullptr) &&
-         AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_READ_COMPLETE, 0, got);
-}
-
 // The body, block by block until the server has no more. Each round takes
 // what has arrived, and then, while the link keeps up, asks for more: some
 // stacks complete such a read only once it is full, so its size follows the
 // link's pace (it doubles after a read that came quickly and stops after one
-// that did not), and it is asked for only once what had arrived was taken,
-// so it is a wait a cancel can end rather than a blocking call. No read
-// crosses a multiple of kHttpReadBlockBytes of the body: a caller that
+// that did not), and it is asked for only once what had arrived was taken.
+// No read crosses a multiple of kHttpReadBlockBytes of the body: a caller that
 // gathers blocks of that size (the download writer) then holds a whole one
 // after such a read, not half of one waiting for the next. When the server
 // pauses, a read in flight keeps what it has until the pause ends.
 // A body longer than limit fails before the block that would pass it is
 // handed on; *received counts what was.
-bool ReadBody(const WorkerContext& context, const Request& request, uint64_t limit,
+bool ReadBody(const WorkerContext& context, HttpRequest* request, uint64_t limit,
               const HttpBodyCallback& on_block, uint64_t* received) {
-  const HINTERNET handle = request.handle.handle;
   DWORD pace = 0;  // what a read may ask for beyond what has arrived; 0: nothing
+  ULONGLONG window_start = GetTickCount64();  // of the receive wait the body's pace is judged over
+  uint64_t window_bytes = 0;
   const auto deliver = [&](DWORD got) {
     if (got > limit - *received) return false;
     *received += got;
-    return on_block(request.state->buffer.get(), static_cast<uint32_t>(got));
+    if (!on_block(RequestBuffer(*request), static_cast<uint32_t>(got))) return false;
+    window_bytes += got;
+    const ULONGLONG now = GetTickCount64();
+    if (now - window_start < http_receive_wait_ms) return true;
+    if (window_bytes < kHttpSlowestBytesPerWait) {
+      request->ended_by = HttpBound::kTooSlow;
+      return false;
+    }
+    window_start = now;
+    window_bytes = 0;
+    return true;
   };
   const auto to_boundary = [&] {
     return kHttpReadBlockBytes - static_cast<DWORD>(*received % kHttpReadBlockBytes);
@@ -284,13 +128,11 @@ bool ReadBody(const WorkerContext& context, const Request& request, uint64_t lim
   for (;;) {
     if (context.cancel->load()) return false;
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(handle, nullptr) ||
-        !AwaitCompletion(context, request.state, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, 0, &available))
-      return false;
+    if (!AwaitDataAvailable(context, request, &available)) return false;
     if (available == 0) return true;
     const DWORD ask = available < to_boundary() ? available : to_boundary();
     DWORD got = 0;
-    if (!ReadInto(context, request, ask, &got)) return false;
+    if (!ReadIntoBuffer(context, request, ask, false, &got)) return false;
     if (got == 0) return true;
     if (!deliver(got)) return false;
     // A full buffer's worth at once says the data comes faster than it is taken.
@@ -298,7 +140,7 @@ bool ReadBody(const WorkerContext& context, const Request& request, uint64_t lim
     if (pace == 0 || got < available) continue;  // something is still waiting to be taken
     const DWORD more = pace < to_boundary() ? pace : to_boundary();
     const ULONGLONG started = GetTickCount64();
-    if (!ReadInto(context, request, more, &got)) return false;
+    if (!ReadIntoBuffer(context, request, more, true, &got)) return false;
     if (got == 0) return true;
     const ULONGLONG took = GetTickCount64() - started;
     if (!deliver(got)) return false;
@@ -313,19 +155,17 @@ struct HttpFailure {
   DWORD error = 0;         // WinHTTP's or the system's error code, 0 when none was given
   DWORD secure_flags = 0;  // the certificate's faults, when it was refused
   const char* what = nullptr;  // a fault of the response itself, when that was it
+  HttpBound bound = HttpBound::kNone;  // the bound that ended a wait, when one did
+  bool not_sent = false;  // the phase's deadline had passed before the request was made
 };
 
 // The request's own error, else the error of the call that just failed.
-void NoteRequestFailure(const Request& request, DWORD status, HttpFailure* failure) {
+void NoteRequestFailure(const HttpRequest& request, DWORD status, HttpFailure* failure) {
   const DWORD last_error = GetLastError();
   failure->status = status;
-  if (request.state) {
-    AcquireSRWLockExclusive(&request.state->lock);
-    failure->error = request.state->error;
-    failure->secure_flags = request.state->secure_flags;
-    ReleaseSRWLockExclusive(&request.state->lock);
-  }
-  if (failure->error == 0 && status == 0) failure->error = last_error;
+  failure->bound = request.ended_by;
+  RequestErrors(request, &failure->error, &failure->secure_flags);
+  if (failure->error == 0 && status == 0 && failure->bound == HttpBound::kNone) failure->error = last_error;
 }
 
 bool IsCertificateError(DWORD error) {
@@ -349,6 +189,10 @@ bool IsCertificateError(DWORD error) {
 // team can act on.
 void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const HttpFailure& failure,
                     const char* refusal) {
+  if (failure.not_sent) {
+    RunLog("http GET %s not sent: its phase's deadline had passed", LogText(url).c_str());
+    return;
+  }
   char cause[160];
   if (context.cancel->load()) {
     snprintf(cause, sizeof cause, "cancelled");
@@ -356,6 +200,16 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
     snprintf(cause, sizeof cause, "%s (status %lu)", failure.what, failure.status);
   } else if (refusal) {
     snprintf(cause, sizeof cause, "%s (status %lu)", refusal, failure.status);
+  } else if (failure.bound == HttpBound::kPhase) {
+    snprintf(cause, sizeof cause, "its phase's deadline passed (status %lu)", failure.status);
+  } else if (failure.bound == HttpBound::kHeaders) {
+    snprintf(cause, sizeof cause, "response headers not complete within %g s", http_header_deadline_ms / 1000.0);
+  } else if (failure.bound == HttpBound::kReceive) {
+    snprintf(cause, sizeof cause, "nothing of the body came for %g s (status %lu)", http_receive_wait_ms / 1000.0,
+             failure.status);
+  } else if (failure.bound == HttpBound::kTooSlow) {
+    snprintf(cause, sizeof cause, "less than %u bytes of the body came in %g s (status %lu)",
+             kHttpSlowestBytesPerWait, http_receive_wait_ms / 1000.0, failure.status);
   } else if (failure.error == ERROR_WINHTTP_REDIRECT_FAILED) {
     snprintf(cause, sizeof cause, "redirect refused (WinHTTP error %lu)", failure.error);
   } else if (failure.secure_flags != 0 || IsCertificateError(failure.error)) {
@@ -389,8 +243,14 @@ bool IsBrokenConnection(const HttpFailure& failure) {
 // that request reached the caller, so every byte is still checked as before.
 // *retry_left is the call's one retry.
 bool SendGetLogged(const WorkerContext& context, const Connection& connection, const std::wstring& url,
-                   const std::wstring& extra_header, bool* retry_left, Request* request, DWORD* status,
+                   const std::wstring& extra_header, bool* retry_left, HttpRequest* request, DWORD* status,
                    HttpFailure* failure) {
+  // Past the deadline no request is made: its failure line would name a
+  // request that never reached the server.
+  if (context.deadline_ms != 0 && GetTickCount64() >= context.deadline_ms) {
+    failure->not_sent = true;
+    return false;
+  }
   if (SendGet(context, connection, extra_header, request, status)) return true;
   NoteRequestFailure(*request, *status, failure);
   if (!*retry_left || context.cancel->load() || !IsBrokenConnection(*failure)) return false;
@@ -404,9 +264,7 @@ bool SendGetLogged(const WorkerContext& context, const Connection& connection, c
   if (context.cancel->load()) return false;
   *failure = HttpFailure();
   *status = 0;
-  WinHttpCloseHandle(request->handle.handle);  // WinHTTP frees its state at the closing notice
-  request->handle.handle = nullptr;
-  request->state = nullptr;
+  request->Release();
   if (SendGet(context, connection, extra_header, request, status)) return true;
   NoteRequestFailure(*request, *status, failure);
   return false;
@@ -414,7 +272,7 @@ bool SendGetLogged(const WorkerContext& context, const Connection& connection, c
 
 bool GetWhole(const WorkerContext& context, const Connection& connection, const std::wstring& url,
               bool* retry_left, const HttpBodyCallback& on_block, HttpFailure* failure) {
-  Request request;
+  HttpRequest request;
   DWORD status = 0;
   if (!SendGetLogged(context, connection, url, std::wstring(), retry_left, &request, &status, failure))
     return false;
@@ -423,7 +281,7 @@ bool GetWhole(const WorkerContext& context, const Connection& connection, const 
     return false;
   }
   uint64_t received = 0;
-  if (ReadBody(context, request, UINT64_MAX, on_block, &received)) return true;
+  if (ReadBody(context, &request, UINT64_MAX, on_block, &received)) return true;
   NoteRequestFailure(request, status, failure);
   return false;
 }
@@ -484,16 +342,16 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
     std::wstring header;
     if (!plain) header = L"Range: bytes=" + range;
     if (!plain && wanted.from != 0 && !if_range.empty()) header += L"\r\nIf-Range: " + if_range;
-    Request request;
+    HttpRequest request;
     DWORD status = 0;
     if (!SendGetLogged(context, connection, url, header, &retry_left, &request, &status, failure)) return false;
     const bool first_answer = first == wanted.from;
-    if (first_answer && validator) *validator = Validator(request.handle.handle);
+    if (first_answer && validator) *validator = Validator(request.handle);
     uint64_t received = 0;
     // Only the first answer may be the whole file; later ones must be pieces.
     if (status == 200 && first_answer && (plain || wanted.whole_allowed)) {
       if (whole) *whole = true;
-      if (ReadBody(context, request, UINT64_MAX, on_block, &received)) return true;
+      if (ReadBody(context, &request, UINT64_MAX, on_block, &received)) return true;
       NoteRequestFailure(request, status, failure);
       return false;
     }
@@ -507,12 +365,12 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
       NoteRequestFailure(request, status, failure);
       return false;
     }
-    if (ContentRange(request.handle.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) {
+    if (ContentRange(request.handle) != L"bytes " + range + L"/" + std::to_wstring(size)) {
       failure->status = status;
       failure->what = "Content-Range not the piece asked for";
       return false;
     }
-    if (!ReadBody(context, request, length, on_block, &received) || received != length) {
+    if (!ReadBody(context, &request, length, on_block, &received) || received != length) {
       NoteRequestFailure(request, status, failure);
       if (failure->error == 0 && received != length) failure->what = "piece of the wrong length";
       return false;

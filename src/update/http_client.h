@@ -24,6 +24,18 @@ inline constexpr uint32_t kHttpHeaderDeadlineMs = 60000;
 
 // The header deadline in force: kHttpHeaderDeadlineMs, lowered only by tests.
 extern uint32_t http_header_deadline_ms;
+// How long a body may give the launcher nothing: WinHTTP's own receive
+// time-out, and a bound the launcher keeps itself on each wait for data, so
+// it holds whatever a server sends that WinHTTP reads without handing over
+// (chunk sizes or chunk lines that never end). A read of more than had
+// arrived gets the time those bytes take at 1 KiB/s on top.
+inline constexpr uint32_t kHttpReceiveWaitMs = 60000;
+// The receive wait the launcher keeps itself: kHttpReceiveWaitMs, lowered only by tests.
+extern uint32_t http_receive_wait_ms;
+// A body that brings less than this in a whole receive wait fails too: a
+// server that trickles a byte now and then would otherwise hold a download
+// for days, since every wait ends well within its bound.
+inline constexpr uint32_t kHttpSlowestBytesPerWait = 1024;
 
 // Gets one block of the body; returns false to abort the transfer.
 using HttpBodyCallback = std::function<bool(const unsigned char* data, uint32_t count)>;

@@ -20,3 +20,10 @@ inline constexpr size_t kSignatureCapBytes = 1024;
 inline constexpr wchar_t kPartialSuffix[] = L"" KORVAN_PARTIAL_SUFFIX;
 inline constexpr std::string_view kPartialSuffixUtf8 = KORVAN_PARTIAL_SUFFIX;
 #undef KORVAN_PARTIAL_SUFFIX
+
+// Beside a partial file kept to be continued: "DIGEST VALIDATOR". A game
+// file of that name ("x.korpart.digest") would be written over by it.
+#define KORVAN_RESUME_RECORD_SUFFIX ".digest"
+inline constexpr wchar_t kResumeRecordSuffix[] = L"" KORVAN_RESUME_RECORD_SUFFIX;
+inline constexpr std::string_view kResumeRecordSuffixUtf8 = KORVAN_RESUME_RECORD_SUFFIX;
+#undef KORVAN_RESUME_RECORD_SUFFIX

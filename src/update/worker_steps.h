@@ -132,8 +132,8 @@ DownloadOutcome DownloadAllAtOnce(const WorkerContext& context, const std::vecto
                                   const PatchSource& source, size_t transfers, HashCache* cache,
                                   bool* self_updated, uint64_t* kept_bytes = nullptr);
 
-// Beside a partial file kept to be continued: "DIGEST VALIDATOR".
-inline constexpr wchar_t kResumeRecordSuffix[] = L".digest";
+// kResumeRecordSuffix (patch_limits.h) names the record beside a partial
+// file kept to be continued.
 
 // Whether the partial file of an entry may be continued: only when several
 // files are fetched at once, the file is large, and the record beside the

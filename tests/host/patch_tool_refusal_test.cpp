@@ -53,6 +53,17 @@ const RefusalCase kRefusals[] = {
     {"percent sign", {"dir/100%41.txt"}, Make::kFiles, "contains '%'"},
     {"partial download", {"pack/x.pck.korpart"}, Make::kFiles, "\".korpart\""},
     {"partial download, upper case", {"x.KORPART"}, Make::kFiles, "\".korpart\""},
+    {"serial port 0", {"COM0"}, Make::kFiles, "reserves for a device (COM0, LPT0)"},
+    {"printer port 0 with extension", {"lpt0.txt"}, Make::kFiles, "reserves for a device (COM0, LPT0)"},
+    {"console input", {"CONIN$"}, Make::kFiles, "the console (CONIN$, CONOUT$)"},
+    {"console output as folder", {"logs/conout$.log/x"}, Make::kFiles, "the console (CONIN$, CONOUT$)"},
+    {"resume record", {"x.korpart.digest"}, Make::kFiles, "record the launcher keeps"},
+    {"resume record, upper case", {"pack/Big.PCK.KORPART.DIGEST"}, Make::kFiles, "record the launcher keeps"},
+    {"short-name alias beside its long name", {"program files/a.txt", "PROGRA~1"}, Make::kFiles,
+     "short (8.3) name"},
+    {"short-name alias with extension", {"data/SAVEG~12.DAT"}, Make::kFiles, "short (8.3) name"},
+    {"short-name alias in lower case, as a folder", {"mods~1/x.txt"}, Make::kFiles, "short (8.3) name"},
+    {"one-letter short-name alias", {"a~1"}, Make::kFiles, "short (8.3) name"},
     {"letter case clash", {"Data/a.txt", "data/A.txt"}, Make::kFiles, "differ only in letter case"},
     {"file and folder clash", {"Maps", "maps/x.map"}, Make::kFiles, "same name on Windows"},
     {"link to a file outside", {"escape"}, Make::kFileLink, "is a symbolic link"},
@@ -111,9 +122,11 @@ TEST(PatchToolRefusals, EachUnpublishableNameStopsPublishBeforeAnythingIsWritten
 TEST(PatchToolRefusals, NamesCloseToTheRefusedOnesArePublished) {
   HostTempDir dir;
   const std::vector<std::string> names = {
-      "COM10.txt", "console.log", "nullable", "auxiliary/x", "con_/y", "x.con", "lpt0",
+      "COM10.txt", "console.log", "nullable", "auxiliary/x", "con_/y", "x.con", "lpt00",
       "com1x.dat", ".hidden", "a..b", "-dash", "[x]+y=z&w;v~u!t'@s$r,q", "file.korpart.bak", "korpart",
-      kLong240, "sp ace/in side"};
+      kLong240, "sp ace/in side", "conin", "conin$x", "x.conout$", "com0x.dat", "x.digest",
+      "x.korpart.digest.txt", "korpart.digest", "backup~1.tar.gz", "longname~1.txt", "x~1.json", "~temp",
+      "file~.dat", "a~b", "PROGRA~0", "tilde~1a", "a b~1", "prog+~1", "~1"};
   for (const std::string& name : names) ASSERT_TRUE(PutFile(dir / "game/" + name, name));
 
   ToolRun run = RunPatchTool({"publish", dir / "game", dir / "patch", "--key", TestSecretKeyPath()});

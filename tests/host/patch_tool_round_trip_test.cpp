@@ -213,7 +213,9 @@ TEST(PatchToolRoundTrip, ReplaceSwapsTheWholePatchAndOnlyWhenAsked) {
   for (const std::string& entry : ListTree(dir.path)) {
     if (entry.find('/') == std::string::npos) top.push_back(entry);
   }
-  EXPECT_EQ(top, (std::vector<std::string>{"patch", "v1", "v2"}));
+  // No working folder is left; the lock file the replace took turns by stays,
+  // as the release commands' does.
+  EXPECT_EQ(top, (std::vector<std::string>{".patch.lock", "patch", "v1", "v2"}));
 
   run = RunPatchTool({"verify", dir / "patch", "--public-key", kTestPublicKeyHex});
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;

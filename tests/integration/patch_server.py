@@ -25,6 +25,15 @@ nginx does), and injects faults per path (the path below /patch/, e.g.
   drop, trickle  apply to the bytes of a Range answer too
   endless_headers=SECONDS  after the status line, a header line every 10 ms
                  and never the end of the headers, for at most SECONDS
+  header_flood=BYTES  after the status line, header lines as fast as the
+                 client takes them up to BYTES, then nothing more and never
+                 the end of the headers (until release_stalls() or stop())
+  big_headers=BYTES  a whole answer whose header block is about BYTES long,
+                 the file's bytes after it
+  chunked=CASE   a chunked answer whose body is the hostile encoding CASE of
+                 HOSTILE_CHUNKED below, kept up until the client hangs up,
+                 release_stalls() or stop(); as fast as the client takes it,
+                 or with chunk_pause=SECONDS after each piece of up to 64 KiB
   times=N        the fault applies to the next N requests only
 
 In-process: PatchServer(root).start(), .set_fault(path, **fault),
@@ -98,6 +107,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._simple(int(fault["status"]))
         if "endless_headers" in fault:
             return self._endless_headers(float(fault["endless_headers"]))
+        if "header_flood" in fault:
+            return self._header_flood(int(fault["header_flood"]))
+        if "chunked" in fault:
+            return self._serve_chunked(fault["chunked"], float(fault.get("chunk_pause", 0)))
         if "body" in fault:
             data = fault["body"]
             return self._serve_bytes(data if isinstance(data, bytes) else data.encode("latin-1"), fault)
@@ -110,8 +123,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             if asked and not fault.get("no_ranges"):
                 return self._serve_range(f, size, asked, int(fault.get("range_off", 0)), fault)
             fault = {k: v for k, v in fault.items() if k not in ("no_ranges", "range_off", "flip")}
-            if not fault:
-                self._send_headers(200, size)
+            if set(fault) <= {"big_headers"}:
+                self._send_headers(200, size, int(fault.get("big_headers", 0)))
                 if size:
                     self.connection.sendfile(f)
                 return
@@ -182,14 +195,55 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
+    def _header_flood(self, limit):
+        owner = self.server.owner
+        release = owner._release
+        line = b"X-Flood: " + b"f" * 246 + b"\r\n"
+        block = line * 256
+        sent = 0
+        try:
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            while sent < limit and not release.is_set():
+                self.wfile.write(block)
+                sent += len(block)
+            self.wfile.flush()
+            release.wait()
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def _serve_chunked(self, case, pause):
+        owner = self.server.owner
+        release = owner._release
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                         b"Transfer-Encoding: chunked\r\n\r\n")
+        try:
+            for piece in HOSTILE_CHUNKED[case][1]():
+                if release.is_set():
+                    break
+                if piece is None:  # a pause, which a release ends
+                    self.wfile.flush()
+                    release.wait(0.5)
+                    continue
+                self.wfile.write(piece)
+                if pause:
+                    self.wfile.flush()
+                    release.wait(pause)
+            self.wfile.flush()
+        except OSError:
+            pass
+        self.close_connection = True
+
     def _simple(self, status):
         body = ("%d\n" % status).encode()
         self._send_headers(status, len(body))
         self.wfile.write(body)
 
-    def _send_headers(self, status, length):
+    def _send_headers(self, status, length, filler=0):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
+        for n in range(filler // 100):
+            self.send_header("X-Filler-%d" % n, "f" * 84)
         if length is not None:
             self.send_header("Content-Length", str(length))
         self.send_header("Connection", "close")
@@ -246,6 +300,42 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             self.connection.close()
         self.close_connection = True
+
+
+def _endless(*pieces):
+    def pieces_forever():
+        while True:
+            yield from pieces
+    return pieces_forever
+
+
+def _then(first, rest):
+    def pieces():
+        yield first
+        yield from rest()
+    return pieces
+
+
+_FILL = b"Z" * 65536  # neither a hex digit nor a line end
+
+# Chunked bodies a hostile or broken server may send, each kept up for as
+# long as the client reads: (what it is, a function giving its pieces after
+# the headers; None is a short pause).
+HOSTILE_CHUNKED = {
+    "size_64_bits_all_ones": ("a chunk size of ffffffffffffffff, then endless data",
+                              _then(b"ffffffffffffffff\r\n", _endless(_FILL))),
+    "size_2_64": ("a chunk size of 2^64, which wraps to 0 in 64 bits", _then(b"10000000000000000\r\n", _endless(_FILL))),
+    "size_2_32": ("a chunk size of 2^32, which wraps to 0 in 32 bits", _then(b"100000000\r\n", _endless(_FILL))),
+    "size_7fffffff": ("a chunk size of 7fffffff, then endless data", _then(b"7fffffff\r\n", _endless(_FILL))),
+    "size_negative": ("a chunk size of -1, then endless data", _then(b"-1\r\n", _endless(_FILL))),
+    "size_line_endless": ("a chunk-size line of hex digits that never ends", _endless(b"f" * 65536)),
+    "extension_endless": ("a chunk extension that never ends", _then(b"10;name=", _endless(_FILL))),
+    "chunk_overruns": ("a 16-byte chunk whose data never ends", _then(b"10\r\n", _endless(_FILL))),
+    "chunks_endless": ("valid 16 KiB chunks for ever", _endless(b"4000\r\n" + b"c" * 16384 + b"\r\n")),
+    "trailers_endless": ("the last chunk, then trailer lines for ever",
+                         _then(b"0\r\n", _endless(b"X-Trailer: " + b"t" * 245 + b"\r\n"))),
+    "chunks_trickle": ("one-byte chunks, one every half second, for ever", _endless(b"1\r\nc\r\n", None)),
+}
 
 
 class _Server(http.server.ThreadingHTTPServer):

@@ -6,9 +6,8 @@ player's launcher installing it, a second release compared with the first,
 switched, rolled back and refreshed, with the same player's launcher
 following along and never taking a release older than the last one.
 
-The launcher is built in a tree of its own (build/operator-launcher), kept
-between runs, so only the files that depend on the key and the address are
-compiled again; the first run compiles the launcher's library once.
+The launcher is built as an operator builds one for a staging server:
+scripts/build_release.sh --staging, since the server is on this machine.
 """
 import os
 import re
@@ -27,7 +26,6 @@ TOOL = w.PATCH_TOOL
 # The launcher is bound to a server on this machine, which only a test setup
 # may ship.
 DEV = "--allow-development"
-LAUNCHER_TREE = os.path.join(h.SOURCE_DIR, "build", "operator-launcher")
 
 
 def tool(*args, check=True):
@@ -39,18 +37,17 @@ def tool(*args, check=True):
 
 
 def build_launcher(public_key, url, out):
-    """A launcher bound to this key and patch server, as a release build makes
-    it, without touching build/windows (the tree the other tests use)."""
-    jobs = os.environ.get("KORVAN_JOBS", "2")
-    subprocess.run(["cmake", "-S", h.SOURCE_DIR, "-B", LAUNCHER_TREE, "--toolchain",
-                    os.path.join(h.SOURCE_DIR, "cmake", "mingw-w64-x86_64.cmake"),
-                    "-DCMAKE_BUILD_TYPE=Release", "-DKORVAN_PATCH_PUBLIC_KEY=" + public_key,
-                    "-DKORVAN_PATCH_BASE_URL=" + url],
-                   check=True, stdin=subprocess.DEVNULL, capture_output=True)
-    subprocess.run(["cmake", "--build", LAUNCHER_TREE, "--target", "KorvanLauncher", "-j", jobs],
-                   check=True, stdin=subprocess.DEVNULL, capture_output=True)
-    os.makedirs(out, exist_ok=True)
-    shutil.copy(os.path.join(LAUNCHER_TREE, "KorvanLauncher.exe"), out)
+    """A launcher bound to this key and patch server, built as the operator
+    builds one for a staging server: the release build with --staging, since
+    this server is on the loopback address."""
+    env = dict(os.environ, KORVAN_JOBS=os.environ.get("KORVAN_JOBS", "2"))
+    r = subprocess.run(["bash", os.path.join(h.SOURCE_DIR, "scripts", "build_release.sh"), "--staging",
+                        "--key", public_key, "--url", url, "--out", out],
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        raise AssertionError("build_release.sh --staging failed (%d):\n%s" % (r.returncode, r.stderr[-4000:]))
+    if "NOT FOR PLAYERS" not in r.stderr or "staging: yes" not in r.stdout.splitlines():
+        raise AssertionError("a staging build must say it is not for players:\n" + r.stdout + r.stderr)
     return os.path.join(out, "KorvanLauncher.exe")
 
 

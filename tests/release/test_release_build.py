@@ -54,6 +54,14 @@ class ReleaseBuildRefusalTest(unittest.TestCase):
         ("certificate without key", ["--key", OTHER_KEY, "--url", URL, "--sign-cert", "/nonexistent.pem"], 2,
          "both --sign-cert and --sign-key"),
         ("no URL", ["--key", OTHER_KEY], 2, "--url is required"),
+        # A server players cannot reach is the staging switch's business,
+        # and the refusal says so; the switch lets nothing else through.
+        ("development server without --staging", ["--key", OTHER_KEY, "--url", "http://127.0.0.1:8477/patch/"], 1,
+         "takes --staging"),
+        ("staging with the development key", ["--staging", "--key", DEV_PUBLIC_KEY, "--url", "http://127.0.0.1:8477/patch/"],
+         1, "development key"),
+        ("staging without a patch URL", ["--staging", "--key", OTHER_KEY, "--url", "http://127.0.0.1:8477/files/"], 1,
+         "ending in /patch/"),
     ]
 
     def test_refusals_write_nothing(self):

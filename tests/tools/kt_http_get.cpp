@@ -3,7 +3,8 @@
 // Usage: kt_http_get URL [--cap BYTES] [--cancel-after BLOCKS] [--refuse-after BLOCKS] [--no-hash
 // 1]
 //                        [--size BYTES --piece BYTES] [--header-deadline MS] [--kept-session 1]
-// Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX
+//                        [--phase-deadline MS] [--receive-wait MS] [--refuse-beyond BYTES]
+// Prints: ok=0|1 bytes=N blocks=N max_block=N sha256=HEX peak_working_set=BYTES
 //   --cap           use HttpGetString with this cap instead of HttpGet
 //   --cancel-after  set the cancel flag inside the callback of block N (the
 //                   callback still accepts it); the call must pass on no more
@@ -13,8 +14,15 @@
 //   --header-deadline  lower the deadline for the response headers
 //   --kept-session  with --size: HttpGetPiecesOn over a session kept for the
 //                   call, as a run with several transfers at once has
+//   --phase-deadline  give the call a phase's deadline this far ahead, as the
+//                   connect phase does
+//   --receive-wait  lower the bound on each wait for body data
+//   --refuse-beyond the callback refuses a block that would take the body
+//                   past BYTES, as the worker's does past a file's size
 #include <sodium.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -27,7 +35,8 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || sodium_init() < 0) return 2;
   const std::wstring url = argv[1];
-  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0, size = -1, piece = 0, kept = 0;
+  long long cap = -1, cancel_after = -1, refuse_after = -1, no_hash = 0, size = -1, piece = 0, kept = 0,
+            phase_deadline = 0, refuse_beyond = -1;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::wstring flag = argv[i];
     const long long value = _wtoi64(argv[i + 1]);
@@ -39,10 +48,14 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--piece") piece = value;
     else if (flag == L"--kept-session") kept = value;
     else if (flag == L"--header-deadline") http_header_deadline_ms = static_cast<uint32_t>(value);
+    else if (flag == L"--receive-wait") http_receive_wait_ms = static_cast<uint32_t>(value);
+    else if (flag == L"--phase-deadline") phase_deadline = value;
+    else if (flag == L"--refuse-beyond") refuse_beyond = value;
     else return 2;
   }
 
   StandaloneContext run;
+  if (phase_deadline > 0) run.context.deadline_ms = GetTickCount64() + static_cast<uint64_t>(phase_deadline);
   Sha256Stream digest;
   Sha256Begin(&digest);
   unsigned long long bytes = 0, blocks = 0, max_block = 0;
@@ -55,6 +68,7 @@ int wmain(int argc, wchar_t** argv) {
   } else {
     const HttpBodyCallback on_block = [&](const unsigned char* data, uint32_t count) {
       if (refuse_after >= 0 && static_cast<long long>(blocks) >= refuse_after) return false;
+      if (refuse_beyond >= 0 && count > static_cast<unsigned long long>(refuse_beyond) - bytes) return false;
       ++blocks;
       bytes += count;
       if (count > max_block) max_block = count;
@@ -75,7 +89,14 @@ int wmain(int argc, wchar_t** argv) {
                      : HttpGet(run.context, url, on_block);
     }
   }
-  std::printf("ok=%d bytes=%llu blocks=%llu max_block=%llu sha256=%s\n", ok ? 1 : 0, bytes, blocks,
-              max_block, Sha256FinishHex(&digest).c_str());
-  return 0;
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  std::printf("ok=%d bytes=%llu blocks=%llu max_block=%llu sha256=%s peak_working_set=%llu\n", ok ? 1 : 0, bytes,
+              blocks, max_block, Sha256FinishHex(&digest).c_str(),
+              static_cast<unsigned long long>(memory.PeakWorkingSetSize));
+  std::fflush(stdout);
+  // A request given up on may still hold a pool thread inside WinHTTP (a
+  // server that never stops sending); the process does not wait for it.
+  ExitProcess(0);
 }

@@ -16,6 +16,7 @@
 //   --trace-phases       print "at_phase=P" as soon as each phase is seen, so a
 //                        process killed mid-run still tells how far it got
 //   --manifest-deadline MS  lower the connect phase's overall deadline
+//   --receive-wait MS    lower the bound on each wait for body data
 //   --now SECONDS        judge release records at this Unix time, not the clock's
 //   --timeout SECONDS    give up waiting for the run (default 120; the tests
 //                        pass one that fits the transfer they start)
@@ -48,6 +49,7 @@
 #include "core/languages.h"
 #include "core/paths.h"
 #include "update/disk_space.h"
+#include "update/http_client.h"
 #include "update/worker.h"
 #include "update/worker_status.h"
 #include "window/ui_state.h"
@@ -102,12 +104,37 @@ std::set<DWORD> ThreadIds() {
   return ids;
 }
 
-// The thread a start created: the one id that was not there before it.
+// Where a thread began, as the system records it: every std::thread begins
+// at the runtime's one trampoline, thread-pool threads elsewhere.
+void* StartAddressOf(HANDLE thread) {
+  using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const QueryThread query = reinterpret_cast<QueryThread>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  constexpr int kThreadQuerySetWin32StartAddress = 9;
+  void* address = nullptr;
+  if (query) query(thread, kThreadQuerySetWin32StartAddress, &address, sizeof address, nullptr);
+  return address;
+}
+
+void* ThreadStartOfStdThread() {
+  static void* address = nullptr;
+  if (!address) std::thread([] { address = StartAddressOf(GetCurrentThread()); }).join();
+  return address;
+}
+
+// The thread a start created: the one id that was not there before it and
+// that began as a std::thread. The run's HTTP calls start thread-pool
+// threads of their own, which may outlive the run (one held by a server
+// that never stops sending) and are none of the run's.
 std::vector<HANDLE> NewThreads(const std::set<DWORD>& before) {
   std::vector<HANDLE> handles;
-  for (DWORD id : ThreadIds())
-    if (!before.count(id))
-      if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) handles.push_back(h);
+  for (DWORD id : ThreadIds()) {
+    if (before.count(id)) continue;
+    HANDLE h = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id);
+    if (!h) continue;
+    if (StartAddressOf(h) == ThreadStartOfStdThread()) handles.push_back(h);
+    else CloseHandle(h);
+  }
   return handles;
 }
 
@@ -118,6 +145,7 @@ void CloseAll(std::vector<HANDLE>* handles) {
 
 bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
+  ThreadStartOfStdThread();  // before the snapshot: its thread is no run's
   const std::set<DWORD> before = ThreadIds();
   run_started_ms = GetTickCount64();
   const WorkerStart start{.report = WorkerReport{ui.main_window, WM_WORKER_DONE},
@@ -186,6 +214,8 @@ int wmain(int argc, wchar_t** argv) {
     else if (flag == L"--transfers" && has_value) worker_transfers = static_cast<size_t>(_wtoi(argv[++i]));
     else if (flag == L"--manifest-deadline" && has_value)
       manifest_phase_deadline_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
+    else if (flag == L"--receive-wait" && has_value)
+      http_receive_wait_ms = static_cast<uint32_t>(_wtoi(argv[++i]));
     else if (flag == L"--now" && has_value)
       release_clock_override = static_cast<int64_t>(_wtoi64(argv[++i]));
     else if (flag == L"--cancel-at" && has_value) {

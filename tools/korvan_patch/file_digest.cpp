@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "interrupts.h"
+#include "key_copy_scan.h"
 #include "progress_meter.h"
 #include "tool_output.h"
 #include "update/chunk_list.h"
@@ -31,7 +32,8 @@ bool WriteAll(int fd, const unsigned char* data, size_t size, std::string* error
 }  // namespace
 
 bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* meter,
-                FileDigest* out, std::string* error, ChunkList* chunks, const ChunkRule* rule) {
+                FileDigest* out, std::string* error, ChunkList* chunks, const ChunkRule* rule,
+                KeyCopyScan* scan) {
   posix_fadvise(src_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Sha256Stream stream;
   Sha256Begin(&stream);
@@ -56,6 +58,7 @@ bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* met
     if (got == 0) break;
     const size_t count = static_cast<size_t>(got);
     Sha256Add(&stream, buffer->bytes.data(), count);
+    if (scan != nullptr) ScanForKeyCopy(buffer->bytes.data(), count, scan);
     if (chunks != nullptr) AddToChunkList(&builder, buffer->bytes.data(), count);
     if (copy_fd >= 0 && !WriteAll(copy_fd, buffer->bytes.data(), count, error)) return false;
     out->size += count;

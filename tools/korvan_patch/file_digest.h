@@ -10,6 +10,7 @@
 #include "update/content_chunks.h"
 
 struct ChunkList;
+struct KeyCopyScan;
 struct ProgressMeter;
 
 struct FileDigest {
@@ -25,8 +26,9 @@ struct BlockBuffer {
 // Reads src_fd to its end. When copy_fd is not -1 every block is also written
 // there. When chunks is given the same pass cuts the bytes into their chunk
 // list, by the rule for the file's size when the read began, or by `rule`
-// when that is given. Fails with *error set on a read or write error or an
+// when that is given; when scan is given every block is also searched for a
+// copy of the secret key. Fails with *error set on a read or write error or an
 // interrupt.
 bool DigestFile(int src_fd, int copy_fd, BlockBuffer* buffer, ProgressMeter* meter,
                 FileDigest* out, std::string* error, ChunkList* chunks = nullptr,
-                const ChunkRule* rule = nullptr);
+                const ChunkRule* rule = nullptr, KeyCopyScan* scan = nullptr);

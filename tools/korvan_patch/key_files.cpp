@@ -121,7 +121,6 @@ bool LoadSecretKey(const std::string& path, SecretKey* key, std::string* error) 
   }
   key->file_device = info.st_dev;
   key->file_inode = info.st_ino;
-  key->file_sha256 = Sha256Hex(std::string_view(text.bytes, text.size));
   if ((info.st_mode & 077) != 0) {
     ToolNote("warning: %s can be read by other users (mode %04o); chmod 600 it", name.c_str(),
              static_cast<unsigned>(info.st_mode & 07777));

@@ -14,11 +14,11 @@
 // Wiped when it goes out of scope.
 struct SecretKey {
   unsigned char bytes[crypto_sign_SECRETKEYBYTES] = {};
-  // Where the key file lives and the digest of its exact bytes, so a publish
-  // can make sure the key file itself is never among the files it serves.
+  // Where the key file lives, so a publish can make sure the key file itself
+  // is never among the files it serves (copies of it are found by their
+  // bytes, key_copy_scan.h).
   unsigned long long file_device = 0;
   unsigned long long file_inode = 0;
-  std::string file_sha256;
   SecretKey() = default;
   SecretKey(const SecretKey&) = delete;
   SecretKey& operator=(const SecretKey&) = delete;

@@ -20,9 +20,10 @@ const char kKeygenHelp[] =
     "                          where release switch, rollback and refresh use it\n"
     "  DIR/release_key.public  the public key, for publish --release-public\n"
     "DIR is created (mode 0700) if it does not exist. Existing key files are never\n"
-    "replaced. The public key is printed on standard output: build the launcher with\n"
-    "-DKORVAN_PATCH_PUBLIC_KEY=<those digits> (the patch key only; the launcher learns\n"
-    "the release key from each signed manifest).\n"
+    "replaced. The public key is printed on standard output: build the launcher you\n"
+    "ship for it with scripts/build_release.sh --key <those digits> --url ... --out DIR\n"
+    "(docs/publishing.md; the patch key only: the launcher learns the release key from\n"
+    "each signed manifest).\n"
     "\n"
     "options:\n"
     "  --out DIR   folder for the two key files\n"
@@ -54,6 +55,7 @@ int RunKeygen(int argc, char** argv) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }
+
   if (release) {
     ToolNote("wrote %s/%s (it goes on the patch server, readable only by the operator) and "
              "%s/%s", folder.c_str(), names.secret, folder.c_str(), names.public_key);
@@ -61,7 +63,9 @@ int RunKeygen(int argc, char** argv) {
   } else {
     ToolNote("wrote %s/%s (keep it secret and backed up) and %s/%s", folder.c_str(), names.secret,
              folder.c_str(), names.public_key);
-    ToolNote("build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=%s", public_hex.c_str());
+    ToolNote("build the launcher you ship for this key with: bash scripts/build_release.sh "
+             "--key %s --url https://YOUR-SERVER/patch/ --out DIR (see docs/publishing.md)",
+             public_hex.c_str());
   }
   std::printf("%s\n", public_hex.c_str());
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;

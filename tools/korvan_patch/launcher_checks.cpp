@@ -105,7 +105,7 @@ std::vector<std::string> LauncherProblems(const std::string& path, const Launche
   if (record.key_hex != signing_hex) {
     out.push_back(Quoted(path) + " trusts another key than the one signing this patch" + keys +
                   ": every player who updates to it would refuse all later patches signed with "
-                  "this key. Build the launcher with -DKORVAN_PATCH_PUBLIC_KEY=" +
+                  "this key. Build the launcher with scripts/build_release.sh --key " +
                   signing_hex + " or sign with the key it trusts");
   }
   if (record.key_hex == KORVAN_DEV_PUBLIC_KEY_HEX && !allow_development) {
@@ -120,8 +120,8 @@ std::vector<std::string> LauncherProblems(const std::string& path, const Launche
   if (!reason.empty() && !allow_development) {
     out.push_back(Quoted(path) + " asks " + Quoted(record.base_url) +
                   " for its patches: " + reason + ", out of players' reach" + keys +
-                  ". Build the launcher with the public -DKORVAN_PATCH_BASE_URL, or give "
-                  "--allow-development for a test server");
+                  ". Build the launcher with scripts/build_release.sh --url and the public URL, "
+                  "or give --allow-development for a test server");
   }
   return out;
 }

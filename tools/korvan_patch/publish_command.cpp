@@ -35,6 +35,7 @@
 #include "file_write.h"
 #include "game_tree.h"
 #include "interrupts.h"
+#include "key_copy_scan.h"
 #include "key_files.h"
 #include "launcher_checks.h"
 #include "launcher_file.h"
@@ -71,9 +72,11 @@ const char kPublishHelp[] =
     "made as needed) and renamed into place only when it is complete and on disk.\n"
     "Nothing is written when a file name cannot be published (not printable ASCII,\n"
     "one of \\ : \" * < > ? | # %, a trailing dot or space, over 240 bytes, a Windows\n"
-    "device name such as nul.txt, a \".korpart\" leftover, two names that differ only\n"
-    "in letter case) or when GAME_DIR holds a symbolic link or a special file; every\n"
-    "such file is named.\n"
+    "device or console name such as nul.txt, COM0 or CONIN$, a \".korpart\" leftover or\n"
+    "\".korpart.digest\" record, a short-name form such as PROGRA~1, two names that\n"
+    "differ only in letter case) or when GAME_DIR holds a symbolic link or a special\n"
+    "file; every such file is named. Nothing is published when a file holds the\n"
+    "secret key in any form (raw, hex, base64); every such file is named.\n"
     "\n"
     "Nothing is written either when GAME_DIR holds a file that belongs to each\n"
     "player (config/launcher_log.txt, launcher_cache.txt, launcher_lang.txt,\n"
@@ -94,7 +97,10 @@ const char kPublishHelp[] =
     "  --release-generation N  the release key's generation (1 to 999999999): the\n"
     "                     one --against names for the same key, one more for a new\n"
     "                     key, 1 without --against\n"
-    "  --replace          replace a PATCH_DIR that already holds something\n"
+    "  --replace          replace a PATCH_DIR that already holds something; it takes\n"
+    "                     turns with other commands replacing PATCH_DIR (the lock file\n"
+    "                     .NAME.lock beside it, waiting up to 600 s) and gives up,\n"
+    "                     publishing nothing, when PATCH_DIR was replaced meanwhile\n"
     "  --against OLD_PATCH  hard-link the files whose bytes OLD_PATCH already has\n"
     "                     instead of copying them (same file system), and at the end\n"
     "                     print what players of OLD_PATCH will download (as\n"
@@ -128,6 +134,45 @@ struct PublishRequest {
   std::string against;  // OLD_PATCH for the closing summary, empty without one
   std::optional<ReleaseKeyRequest> release_key;  // --release-public, with --release-generation
 };
+
+// What stands at PATCH_DIR, to tell whether another command replaced it
+// meanwhile: every publish puts a new folder there.
+struct TargetIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const TargetIdentity&) const = default;
+};
+
+TargetIdentity IdentityOf(const PatchTarget& target) {
+  struct stat info;
+  if (lstat(target.path.c_str(), &info) != 0) return TargetIdentity();
+  return TargetIdentity{true, info.st_dev, info.st_ino};
+}
+
+bool TargetUnchanged(const PatchTarget& target, const TargetIdentity& at_start) {
+  if (IdentityOf(target) == at_start) return true;
+  ToolError("PATCH_DIR %s was replaced by another command since this publish started; it is not "
+            "replaced again: nothing was published (publish again to replace what is there now)",
+            Quoted(target.given).c_str());
+  return false;
+}
+
+// publish --replace takes turns with every command that replaces what is
+// served there: it holds the lock file ".NAME.lock" beside PATCH_DIR, the
+// one the release commands hold beside a served link, from its copying to
+// its end. One that waited, or that finds PATCH_DIR replaced since it
+// started, gives up: replacing that patch now would undo another
+// operator's publish without a word.
+bool TakeReplaceTurn(const PatchTarget& target, const TargetIdentity& at_start, FolderLock* lock) {
+  const ServedLink beside{target.given, target.parent, target.name, target.path};
+  std::string error;
+  if (!TakeServedLinkLock(beside, "publish --replace", kDefaultLockWaitSeconds, lock, &error)) {
+    ToolError("%s", error.c_str());
+    return false;
+  }
+  return TargetUnchanged(target, at_start);
+}
 
 bool IsSameFile(const GameFile& file, const SecretKey& key) {
   return file.device == key.file_device && file.inode == key.file_inode;
@@ -246,14 +291,16 @@ bool MakeParentFolders(int files_fd, const std::string& path, std::set<std::stri
 // the disk of what changed and an unchanged file keeps its object's name.
 // Every file of at least kChunkedFileMinBytes is cut into its chunk list in
 // the same pass, and its list and index go into objects/ (objects_fd) at once,
-// so memory holds one file's list at a time.
+// so memory holds one file's list at a time. Every file's bytes are searched
+// for the secret key as they are read; the files that hold it are all named,
+// and nothing is published.
 struct ChunkTally {
   size_t files = 0;
   size_t objects_linked = 0;  // from the previous release
 };
 
 bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<GameFile>& files,
-                   const SecretKey& key, const std::vector<CheckedLauncher>& launchers,
+                   const KeyCopyPatterns& key_forms, const std::vector<CheckedLauncher>& launchers,
                    PreviousRelease* previous, ProgressMeter* meter, std::set<std::string>* folders,
                    std::vector<ManifestEntry>* entries, size_t* linked, ChunkTally* chunked,
                    std::string* error) {
@@ -262,6 +309,7 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
     checked[launcher.path] = launcher.file.sha256_hex;
   }
   BlockBuffer buffer;
+  size_t key_copies = 0;
   for (const GameFile& file : files) {
     if (!MakeParentFolders(files_fd, file.path, folders, error)) return false;
     FdHolder source;
@@ -275,12 +323,17 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
     FileDigest digest;
     std::string copy_error;
     bool shared = false;
+    // The scan of the pass whose bytes are published: the copy, or the
+    // first reading of a file that is then shared (its object's digest is
+    // that reading's).
+    KeyCopyScan scan{&key_forms};
     ChunkList chunks;
     ChunkList* wanted = static_cast<uint64_t>(info.st_size) >= kChunkedFileMinBytes ? &chunks : nullptr;
     if (previous->sizes.count(static_cast<uint64_t>(info.st_size)) != 0 &&
         !previous->links_refused) {
       FileDigest first;
-      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error)) {
+      if (!DigestFile(source.fd, -1, &buffer, nullptr, &first, &copy_error, nullptr, nullptr,
+                      &scan)) {
         *error = "reading " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
@@ -293,6 +346,7 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
         *error = "cannot read " + Quoted(file.path) + " again: " + ErrnoText(errno);
         return false;
       }
+      if (!shared) scan = KeyCopyScan{&key_forms};
     }
     if (!shared) {
       FdHolder copy;
@@ -301,7 +355,8 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
         *error = "cannot create files/" + Quoted(file.path) + ": " + ErrnoText(errno);
         return false;
       }
-      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error, wanted)) {
+      if (!DigestFile(source.fd, copy.fd, &buffer, meter, &digest, &copy_error, wanted, nullptr,
+                      &scan)) {
         *error = "copying " + Quoted(file.path) + ": " + copy_error;
         return false;
       }
@@ -309,9 +364,11 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
       // single syncfs after the copy waits for all of it (see FlushStaging).
       sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    if (digest.sha256_hex == key.file_sha256) {
-      *error = Quoted(file.path) + " is a copy of the secret key file; it is not published";
-      return false;
+    if (scan.found) {
+      BreakProgressLine(meter);
+      ToolError("%s is or holds a copy of the secret key file (its secret half, %s); it is not published",
+                Quoted(file.path).c_str(), scan.found);
+      ++key_copies;
     }
     auto launcher = checked.find(file.path);
     if (launcher != checked.end() && launcher->second != digest.sha256_hex) {
@@ -329,6 +386,10 @@ bool CopyGameFiles(int game_fd, int files_fd, int objects_fd, const std::vector<
     }
     entries->push_back({digest.sha256_hex, digest.size, file.path, index.hash, index.size});
     AddProgressFile(meter);
+  }
+  if (key_copies > 0) {
+    *error = std::to_string(key_copies) + " file(s) in GAME_DIR hold the secret key";
+    return false;
   }
   return true;
 }
@@ -463,6 +524,13 @@ int RunPublish(int argc, char** argv) {
     return kExitFailed;
   }
   const std::string public_hex = PublicKeyHex(key);
+  KeyCopyPatterns key_forms;
+  {
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    crypto_sign_ed25519_sk_to_seed(seed, key.bytes);
+    MakeKeyCopyPatterns(seed, &key_forms);
+    sodium_memzero(seed, sizeof seed);
+  }
   // Read now: OLD_PATCH may be PATCH_DIR itself, replaced below.
   PatchManifest against;
   if (!request.against.empty() && !ReadPatchManifest(request.against, &against, &error)) {
@@ -531,6 +599,7 @@ int RunPublish(int argc, char** argv) {
               "publish into a new folder (see docs/publishing.md)", Quoted(target.given).c_str());
     return kExitFailed;
   }
+  const TargetIdentity target_at_start = IdentityOf(target);
 
   // Step 2.
   std::vector<GameFile> files;
@@ -573,8 +642,14 @@ int RunPublish(int argc, char** argv) {
 
   // Step 3.
   CatchInterrupts();
+  if (!CreateMissingParents(target, &error)) {
+    ToolError("%s", error.c_str());
+    return kExitFailed;
+  }
+  FolderLock replace_turn;
+  if (request.replace && !TakeReplaceTurn(target, target_at_start, &replace_turn)) return kExitFailed;
   StagingHolder staging;
-  if (!CreateMissingParents(target, &error) || !MakeStagingFolder(target, &staging.path, &staging.lock, &error)) {
+  if (!MakeStagingFolder(target, &staging.path, &staging.lock, &error)) {
     ToolError("%s", error.c_str());
     return kExitFailed;
   }
@@ -619,8 +694,8 @@ int RunPublish(int argc, char** argv) {
   std::vector<ManifestEntry> entries;
   size_t linked = 0;
   ChunkTally chunked;
-  if (!CopyGameFiles(game.fd, files_dir.fd, objects_dir.fd, files, key, launchers, &previous, &meter,
-                     &folders, &entries, &linked, &chunked, &error)) {
+  if (!CopyGameFiles(game.fd, files_dir.fd, objects_dir.fd, files, key_forms, launchers, &previous,
+                     &meter, &folders, &entries, &linked, &chunked, &error)) {
     BreakProgressLine(&meter);
     ToolError("%s; nothing was published", error.c_str());
     return kExitFailed;
@@ -676,6 +751,7 @@ int RunPublish(int argc, char** argv) {
   }
 
   // Step 5.
+  if (request.replace && !TargetUnchanged(target, target_at_start)) return kExitFailed;
   std::string note;
   if (!InstallPatchFolder(staging.path, target, request.replace, &error, &note)) {
     ToolError("%s; nothing was published", error.c_str());

@@ -73,6 +73,78 @@ std::string ExplainUnsafePath(std::string_view path) {
   return "breaks the launcher's path rules";
 }
 
+// Names Windows keeps for devices beyond the launcher's own list (which a
+// patch published before them may use): COM0 and LPT0, which Windows'
+// naming rules reserve as they do COM1, and the console's CONIN$ and
+// CONOUT$. Read as the launcher reads the others: the part before the
+// first dot, spaces at its end ignored.
+bool IsReservedConsoleOrPortName(std::string_view segment) {
+  std::string_view stem = segment.substr(0, segment.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  const std::string name = LowerAscii(stem);
+  return name == "com0" || name == "lpt0" || name == "conin$" || name == "conout$";
+}
+
+bool IsShortNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// Whether a segment has the form of the short (8.3) name Windows makes up
+// for a longer name: up to 8 characters ending in "~" and a number ("PROGRA~1",
+// "SAVEG~12"), then at most one dot and up to 3 characters. On a volume
+// that makes such names, "PROGRA~1" opens whichever file or folder of that
+// folder got it, a player's own included: the launcher would check, replace
+// or write into that one. Other names with "~" cannot be short names and are
+// kept ("backup~1.tar.gz", "longname~1.txt", "x~1.json", "~temp").
+bool IsShortNameAlias(std::string_view segment) {
+  const size_t dot = segment.find('.');
+  const std::string_view stem = segment.substr(0, dot);
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = segment.substr(dot + 1);
+    if (extension.size() > 3 || extension.find('.') != std::string_view::npos) return false;
+    for (const char c : extension)
+      if (!IsShortNameCharacter(c)) return false;
+  }
+  if (stem.size() > 8) return false;
+  for (const char c : stem)
+    if (!IsShortNameCharacter(c)) return false;
+  const size_t tilde = stem.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 >= stem.size()) return false;
+  if (stem[tilde + 1] < '1' || stem[tilde + 1] > '9') return false;
+  for (const char c : stem.substr(tilde + 1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsResumeRecordName(std::string_view segment) {
+  const std::string record = std::string(kPartialSuffixUtf8) + std::string(kResumeRecordSuffixUtf8);
+  return segment.size() > record.size() && LowerAscii(segment.substr(segment.size() - record.size())) == record;
+}
+
+// The rules only a publish applies, segment by segment.
+std::string WindowsNameProblem(std::string_view path) {
+  for (const std::string_view segment : Segments(path)) {
+    if (IsReservedConsoleOrPortName(segment)) {
+      return "uses " + Quoted(segment) +
+             ", a name Windows reserves for a device (COM0, LPT0) or the console (CONIN$, CONOUT$), "
+             "also with an extension: no player's folder can hold it";
+    }
+    if (IsResumeRecordName(segment)) {
+      return "uses " + Quoted(segment) + ", the name of the record the launcher keeps beside a partial "
+             "download it will continue (" + Quoted(std::string(kPartialSuffixUtf8) +
+                                                     std::string(kResumeRecordSuffixUtf8)) +
+             "): the launcher would write over it";
+    }
+    if (IsShortNameAlias(segment)) {
+      return "uses " + Quoted(segment) + ", the form of a short (8.3) name Windows gives a longer name "
+             "in the same folder (\"program files\" is \"PROGRA~1\"): on a player's disk it can name "
+             "another file or folder, which the launcher would then write over";
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::string PublishPathProblem(std::string_view path) {
@@ -83,7 +155,7 @@ std::string PublishPathProblem(std::string_view path) {
            "': the launcher puts the path into its download address as it is, where '#' ends "
            "the address and '%' starts an escape, so players would ask for another name";
   }
-  return std::string();
+  return WindowsNameProblem(path);
 }
 
 std::string PerPlayerFileProblem(std::string_view path) {

@@ -10,7 +10,10 @@
 // Empty when the path can be published; otherwise why not, naming the rule.
 // Beyond the launcher's rules (which include Windows device names and the
 // launcher's own ".korpart" partial files): "#" and "%", since the launcher
-// builds each file's download address from the path unescaped.
+// builds each file's download address from the path unescaped; the device
+// and console names COM0, LPT0, CONIN$ and CONOUT$; the launcher's resume
+// records ("x.korpart.digest"); and names of the form of a Windows short
+// name ("PROGRA~1"), which can stand for another file on a player's disk.
 // The launcher's IsSafeManifestPath decides first; when it refuses, the
 // offending segment and rule are found by asking it about the parts, so the
 // explanation can never disagree with the launcher.
