@@ -267,6 +267,7 @@ def compare(work, tree, names, label):
                 server.connections()  # the checks of its start
                 for _ in range(ROUNDS):
                     for n in sorted({1, default_transfers()}):
+                        server.connections()  # curl's of the round before
                         took, result, game = worker_run(n)
                         ok = result.done == [(0, len(names))]
                         if not ok:
