@@ -15,7 +15,7 @@ set(KORVAN_LAUNCHER_VERSION "2.0.0.0" CACHE STRING
     "Version in the launcher's version resource: one to four numbers 0-65535, dot-separated")
 set(KORVAN_PUBLISHER "Korvan" CACHE STRING
     "Publisher (company name) in the launcher's version resource")
-set(KORVAN_TRANSFERS "1" CACHE STRING
+set(KORVAN_TRANSFERS "12" CACHE STRING
     "Files the worker fetches at once (1 to 16); 1 is one file at a time with a session per request")
 
 function(korvan_require_match name value regex what)

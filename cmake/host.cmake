@@ -34,6 +34,15 @@ foreach(bench_src ${KORVAN_HOST_BENCHES})
   target_link_libraries(${bench} PRIVATE korvan_pure)
 endforeach()
 
+# The start-up benchmark's watch on the X display (tests/bench/startup_bench.py).
+find_package(X11)
+if(X11_FOUND AND X11_Xdamage_FOUND)
+  add_executable(first_frame_watch ${CMAKE_SOURCE_DIR}/tests/host_bench/first_frame_watch.cpp)
+  target_compile_options(first_frame_watch PRIVATE ${KORVAN_WARNINGS})
+  target_include_directories(first_frame_watch PRIVATE ${X11_INCLUDE_DIR})
+  target_link_libraries(first_frame_watch PRIVATE ${X11_LIBRARIES} ${X11_Xdamage_LIB})
+endif()
+
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)

@@ -26,6 +26,7 @@ set(KORVAN_PURE_SOURCES
   src/update/content_hash.cpp
   src/update/disk_space_need.cpp
   src/update/entry_object.cpp
+  src/update/handshake_turns.cpp
   src/update/hash_cache.cpp
   src/update/manifest.cpp
   src/update/release_record.cpp

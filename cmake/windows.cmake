@@ -105,6 +105,14 @@ foreach(bench_src ${KORVAN_WIN_BENCHES})
   target_link_options(${bench} PRIVATE -municode)
 endforeach()
 
+# The start-up benchmark's yardstick: a bare Win32 window of the launcher's
+# size, linked with nothing of the launcher's (tests/bench/startup_bench.py).
+add_executable(bare_window WIN32 ${CMAKE_SOURCE_DIR}/tests/bench/bare_window.cpp)
+target_compile_options(bare_window PRIVATE ${KORVAN_WARNINGS})
+target_compile_definitions(bare_window PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_options(bare_window PRIVATE -municode -static -static-libgcc -static-libstdc++)
+target_link_libraries(bare_window PRIVATE user32 gdi32)
+
 enable_testing()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -150,13 +158,19 @@ foreach(py ${KORVAN_INTEGRATION_TESTS})
 endforeach()
 # The tests that prove a download's integrity (tampered, short and long
 # bodies, cancel, a killed process, files past 4 GiB, chunked updates and
-# their resume) again with eight files in flight, the other mode of the
-# KORVAN_TRANSFERS setting.
+# their resume) run above at the build's KORVAN_TRANSFERS, and again in the
+# other mode: one file at a time when the build fetches several, eight at
+# once when it fetches one.
+if(KORVAN_TRANSFERS EQUAL 1)
+  set(_korvan_other_transfers 8)
+else()
+  set(_korvan_other_transfers 1)
+endif()
 foreach(name test_worker_failures test_kill test_nginx_patch test_chunked_update)
-  add_test(NAME integration.transfers8.${name}
+  add_test(NAME integration.transfers${_korvan_other_transfers}.${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/integration/with_own_wine.sh
                    python3 -m unittest -v ${name}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
-  set_tests_properties(integration.transfers8.${name} PROPERTIES TIMEOUT 5400 COST 1000
-    ENVIRONMENT "KORVAN_TEST_TRANSFERS=8;KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
+  set_tests_properties(integration.transfers${_korvan_other_transfers}.${name} PROPERTIES TIMEOUT 5400 COST 1000
+    ENVIRONMENT "KORVAN_TEST_TRANSFERS=${_korvan_other_transfers};KORVAN_BUILD_DIR=${CMAKE_BINARY_DIR};KORVAN_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVAN_HOST_BUILD_DIR=${CMAKE_SOURCE_DIR}/build/host")
 endforeach()

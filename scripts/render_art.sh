@@ -96,6 +96,19 @@ for code in pt en es fr de tr; do
   opaque_png "$art/flags/$code.svg" 18 12 "$images/flag_$code.png"
 done
 
+echo "glyph sheet"
+# Every glyph and flag side by side, tops aligned, in the order of kGlyphRows
+# (src/render/images.cpp): the launcher decodes this one picture and cuts its
+# 24 icons from it.
+sheet=()
+for key in home user book cart headset gear repair chev check close min arrow folder; do
+  sheet+=("$images/icon_$key.png")
+done
+for name in discord instagram tiktok youtube facebook; do sheet+=("$images/social_$name.png"); done
+for code in pt en es fr de tr; do sheet+=("$images/flag_$code.png"); done
+im -background none "${sheet[@]}" -gravity NorthWest +append -depth 8 "${png_clean[@]}" \
+   -define png:color-type=6 "PNG32:$images/glyphs.png"
+
 echo "news pictures and splash"
 jpeg "$art/news/news1_fortress.svg" 432 224 "$images/news_1.jpg"
 jpeg "$art/news/news2_camp.svg" 432 224 "$images/news_2.jpg"

@@ -25,6 +25,9 @@ packages+=(osslsigncode openssl)
 # The link benchmark (tests/bench/link_bench.py): a delayed link between
 # network namespaces, and ip.
 packages+=(vde2 iproute2)
+# The start-up benchmark (tests/bench/startup_bench.py) watches the display
+# for the first frame through X's damage reports.
+packages+=(libx11-dev libxdamage-dev)
 # Releases in S3-compatible object storage: libcurl signs the publishing
 # tool's requests; the tests run Ceph's radosgw on loopback (one monitor,
 # manager and OSD; about 450 MB installed) and Varnish as a second cache.

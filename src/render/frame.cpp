@@ -40,7 +40,9 @@ bool snapshots_over_picture = false;
 // The records of the frame on screen: of all of it but the play button's
 // area (none while the flat colour stands in for the background picture,
 // since each frame asks GDI+ for the picture again, and after a copy that
-// showed only part of the frame), and of the button.
+// showed only part of the frame), and of the button. The back buffer holds
+// that frame; after ComposeFrame it is not on screen until the window's
+// first paint copies it.
 std::optional<FramePicture> painted_picture;
 std::optional<PlayButtonInput> painted_play_button;
 
@@ -132,9 +134,65 @@ void SetFrameGraphicsModes(Graphics& g) {
   g.SetPixelOffsetMode(PixelOffsetModeHalf);
 }
 
+namespace {
+
+// The whole frame into the back buffer, its hit regions rebuilt.
+void ComposeWholeFrame(const FrameRecord& record) {
+  const FramePicture& picture = record.picture;
+  ClearHitRegions();
+  Graphics g(back_buffer.dc);
+  PaintBackground(g);
+  SetFrameGraphicsModes(g);
+
+  // Stacking order of the picture and of the hit regions: each modal layer
+  // lies over everything painted before it.
+  PaintThroughSnapshot(g, top_bar_snapshot, picture.top_bar, PaintTopBar);
+  // The carousel is kept only at rest; in flight it differs every frame.
+  if (const std::optional<NewsCarouselInput> resting = Resting(picture.carousel)) {
+    PaintThroughSnapshot(g, carousel_snapshot, *resting, PaintNewsCarousel);
+  } else {
+    PaintNewsCarousel(g, picture.carousel);
+  }
+  PaintStatusPanel(g, picture.status, record.play_button);
+  if (picture.language_menu.open) PaintLanguageMenu(g, picture.language_menu);
+  if (picture.options.open) PaintOptionsPanel(g, picture.options);
+  if (picture.detail.card >= 0) PaintNewsDetail(g, picture.detail);
+}
+
+bool Composed(const FrameRecord& record) {
+  return painted_picture == record.picture && painted_play_button == record.play_button;
+}
+
+}  // namespace
+
+void PrepareFrameBackground(HDC target) {
+  if (!EnsureBackBuffer(target)) return;
+  Graphics g(back_buffer.dc);
+  PaintBackground(g);
+}
+
+void ComposeFrame(HDC target, const FrameRecord& record) {
+  if (!EnsureBackBuffer(target) || Composed(record)) return;
+  ComposeWholeFrame(record);
+  // On screen once the window's first paint copies it.
+  if (background_cache) {
+    painted_picture = record.picture;
+  } else {
+    painted_picture.reset();
+  }
+  painted_play_button = record.play_button;
+}
+
 void PaintFrame(HDC target, const FrameRecord& record, const RECT& shown) {
   if (!EnsureBackBuffer(target)) return;
   const FramePicture& picture = record.picture;
+  if (Composed(record)) {
+    // The back buffer holds this very frame (composed before the window was
+    // shown, or the window uncovered): it is only copied.
+    BitBlt(target, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, back_buffer.dc,
+           shown.left, shown.top, SRCCOPY);
+    return;
+  }
   const RECT play_area = AreaRect(kPlayButtonArea);
   if (Inside(shown, play_area) && painted_picture == picture && PaintPlayButtonAreaOnly(record.play_button)) {
     BitBlt(target, play_area.left, play_area.top, kPlayButtonArea.width, kPlayButtonArea.height,
@@ -142,26 +200,7 @@ void PaintFrame(HDC target, const FrameRecord& record, const RECT& shown) {
     painted_play_button = record.play_button;
     return;
   }
-  ClearHitRegions();
-  {
-    Graphics g(back_buffer.dc);
-    PaintBackground(g);
-    SetFrameGraphicsModes(g);
-
-    // Stacking order of the picture and of the hit regions: each modal layer
-    // lies over everything painted before it.
-    PaintThroughSnapshot(g, top_bar_snapshot, picture.top_bar, PaintTopBar);
-    // The carousel is kept only at rest; in flight it differs every frame.
-    if (const std::optional<NewsCarouselInput> resting = Resting(picture.carousel)) {
-      PaintThroughSnapshot(g, carousel_snapshot, *resting, PaintNewsCarousel);
-    } else {
-      PaintNewsCarousel(g, picture.carousel);
-    }
-    PaintStatusPanel(g, picture.status, record.play_button);
-    if (picture.language_menu.open) PaintLanguageMenu(g, picture.language_menu);
-    if (picture.options.open) PaintOptionsPanel(g, picture.options);
-    if (picture.detail.card >= 0) PaintNewsDetail(g, picture.detail);
-  }
+  ComposeWholeFrame(record);
   BitBlt(target, 0, 0, kFrameWidth, kFrameHeight, back_buffer.dc, 0, 0, SRCCOPY);
   // Where the copy shows only part of the frame, the rest of the window may
   // hold an older one: the next tick paints it all.

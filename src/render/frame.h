@@ -26,9 +26,22 @@ inline constexpr RECT kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 // regions. `shown` is the part of `target` the copy will show (a window's
 // update rectangle): when it lies inside the play button's area and the rest
 // of the record equals the frame last painted, only that area is composed
-// and copied; the rest of the back buffer already holds those pixels.
+// and copied; the rest of the back buffer already holds those pixels. A
+// record equal to the frame last painted, button and all, is not composed
+// again: `shown` is copied from the back buffer, and its regions stand.
 // Reads no clock and moves no state: the record says how everything stands.
 void PaintFrame(HDC target, const FrameRecord& record, const RECT& shown = kWholeFrame);
+
+// The whole frame into the back buffer and nothing copied anywhere: for a
+// window not yet shown, whose first paint then only copies it (PaintFrame
+// finds it composed). `target` is what the back buffer is made compatible
+// with, as by PaintFrame.
+void ComposeFrame(HDC target, const FrameRecord& record);
+
+// The background alone into the back buffer, with its cached copy and kept
+// picture made: the part of the first frame that needs no fonts, made while
+// they are still on their way. The frame that follows finds them made.
+void PrepareFrameBackground(HDC target);
 
 // What of the frame on screen differs from the frame `record` would paint,
 // by comparing it with the record last painted. False: nothing, it is the

@@ -12,19 +12,23 @@ std::unique_ptr<Bitmap> news_images[3];
 
 namespace {
 
-struct IconRow {
+// The glyphs and flags lie side by side in one picture, left to right in
+// this order, each at the sheet's top edge (resources/images/glyphs.png,
+// which scripts/render_art.sh puts together from the single pictures): one
+// decode gives all 24, where decoding each on its own costs a decoder's
+// set-up 24 times.
+struct GlyphRow {
   const char* key;
-  int resource_id;
+  int width, height;
 };
 
-// The order in which start-up loads them.
-constexpr IconRow kIconRows[] = {
-    {"home", 212},       {"user", 215},        {"book", 204},      {"cart", 205},
-    {"headset", 211},    {"gear", 210},        {"repair", 214},    {"chev", 207},
-    {"check", 206},      {"close", 208},       {"min", 213},       {"arrow", 203},
-    {"folder", 209},     {"s_discord", 219},   {"s_instagram", 221}, {"s_tiktok", 222},
-    {"s_youtube", 223},  {"s_facebook", 220},  {"f_pt", 202},      {"f_en", 201},
-    {"f_es", 224},       {"f_fr", 225},        {"f_de", 226},      {"f_tr", 227},
+constexpr GlyphRow kGlyphRows[] = {
+    {"home", 16, 16},      {"user", 16, 16},      {"book", 16, 16},        {"cart", 16, 16},
+    {"headset", 16, 16},   {"gear", 16, 16},      {"repair", 16, 16},      {"chev", 16, 16},
+    {"check", 16, 16},     {"close", 16, 16},     {"min", 16, 16},         {"arrow", 16, 16},
+    {"folder", 16, 16},    {"s_discord", 17, 17}, {"s_instagram", 17, 17}, {"s_tiktok", 17, 17},
+    {"s_youtube", 17, 17}, {"s_facebook", 17, 17}, {"f_pt", 18, 12},       {"f_en", 18, 12},
+    {"f_es", 18, 12},      {"f_fr", 18, 12},      {"f_de", 18, 12},        {"f_tr", 18, 12},
 };
 
 Bitmap* FindIcon(const std::string& key) {
@@ -51,11 +55,33 @@ std::unique_ptr<Bitmap> LoadResourceBitmap(int resource_id) {
   return bitmap;
 }
 
-void LoadEmbeddedImages() {
-  background_image = LoadResourceBitmap(kBackgroundImageId);
+void LoadEmbeddedIcons() {
   icon_set.clear();
-  for (const IconRow& row : kIconRows) icon_set[row.key] = LoadResourceBitmap(row.resource_id);
+  const std::unique_ptr<Bitmap> sheet = LoadResourceBitmap(kGlyphSheetId);
+  int x = 0;
+  for (const GlyphRow& row : kGlyphRows) {
+    std::unique_ptr<Bitmap> icon;
+    // A sheet too small for a row leaves that icon out, as a missing picture would.
+    if (sheet && x + row.width <= static_cast<int>(sheet->GetWidth()) &&
+        row.height <= static_cast<int>(sheet->GetHeight())) {
+      icon.reset(sheet->Clone(Rect(x, 0, row.width, row.height), PixelFormat32bppARGB));
+      if (icon && icon->GetLastStatus() != Ok) icon.reset();
+    }
+    icon_set[row.key] = std::move(icon);
+    x += row.width;
+  }
+}
+
+void LoadBackgroundImage() { background_image = LoadResourceBitmap(kBackgroundImageId); }
+
+void LoadEmbeddedNewsPictures() {
   for (int i = 0; i < 3; ++i) news_images[i] = LoadResourceBitmap(kNewsImageIds[i]);
+}
+
+void LoadEmbeddedImages() {
+  LoadBackgroundImage();
+  LoadEmbeddedIcons();
+  LoadEmbeddedNewsPictures();
 }
 
 void ReleaseEmbeddedImages() {

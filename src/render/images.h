@@ -1,7 +1,7 @@
 #pragma once
 // The pictures embedded in the executable: the background, the icons and
 // flags, the news pictures. Decoded once at start-up and kept until the
-// process ends. Interface thread only.
+// process ends. Interface thread only, but for the two loads that say so.
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 
 inline constexpr int kBackgroundImageId = 200;
 inline constexpr int kNewsImageIds[3] = {216, 217, 218};
+inline constexpr int kGlyphSheetId = 233;  // every icon and flag, see LoadEmbeddedIcons
 
 // The RCDATA resource of this id in the program's own module, decoded (PNG or
 // JPEG); null when it is missing or does not decode.
@@ -23,8 +24,17 @@ extern IconSet icon_set;
 extern std::unique_ptr<Gdiplus::Bitmap> background_image;
 extern std::unique_ptr<Gdiplus::Bitmap> news_images[3];
 
-// The background, then the 24 icons in their table order, then the three
-// news pictures. Replaces whatever was loaded before.
+// The 24 icons, cut from the one picture that holds them all. Replaces
+// whatever icons were loaded before.
+void LoadEmbeddedIcons();
+
+// The background picture, and the three news pictures, decoded; each
+// replaces what was loaded before. Any thread, while no other touches them
+// (start-up decodes them beside the interface thread's own work).
+void LoadBackgroundImage();
+void LoadEmbeddedNewsPictures();
+
+// The background, the icons and the news pictures.
 void LoadEmbeddedImages();
 
 // Shutdown, before GDI+ goes (see ReleaseFonts).

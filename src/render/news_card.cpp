@@ -29,13 +29,40 @@ void OutlineBox(Graphics& g, Argb colour, const CardRect& box) {
   g.DrawRectangle(&pen, box.x, box.y, box.w, box.h);
 }
 
+// While painting, leaves out what lies 2 px and more inside the rounded
+// rectangle: an opaque fill over it covers those pixels wholly (a pixel
+// whose centre lies 2 px inside the edge lies wholly inside it), so what
+// is painted under it there need not be.
+template <typename Paint>
+void PaintOutside(Graphics& g, float x, float y, float w, float h, float radius, Paint paint) {
+  const GraphicsState unclipped = g.Save();
+  GraphicsPath covered(FillModeAlternate);
+  AddRoundedRect(covered, x + 2, y + 2, w - 4, h - 4, radius - 2);
+  const Region inside(&covered);
+  g.ExcludeClip(&inside);
+  paint();
+  g.Restore(unclipped);
+}
+
 void DrawShadowAndFrame(Graphics& g, const CardRect& r, float o) {
   const Argb shadow = Rgba(0, 0, 0, static_cast<uint8_t>(o * 18));
-  for (int k = 6; k >= 1; --k) {
-    const float s = static_cast<float>(k);
-    FillRoundedRect(g, shadow, r.x - s + 3, r.y - s + 6, r.w + 2 * s, r.h + 2 * s, 8);
+  const auto shadow_layers = [&] {
+    for (int k = 6; k >= 1; --k) {
+      const float s = static_cast<float>(k);
+      FillRoundedRect(g, shadow, r.x - s + 3, r.y - s + 6, r.w + 2 * s, r.h + 2 * s, 8);
+    }
+  };
+  const auto frame = [&] { FillRoundedRect(g, WithOpacity(Palette::Maroon, o), r.x, r.y, r.w, r.h, 6); };
+  // Opaque, the frame hides the six shadow layers under it, and the
+  // parchment the frame's colour: each is painted only where it shows, the
+  // same pixels for a fraction of the work.
+  if (o >= 1) {
+    PaintOutside(g, r.x, r.y, r.w, r.h, 6, shadow_layers);
+    PaintOutside(g, r.x + 5, r.y + 5, r.w - 10, r.h - 10, 4, frame);
+  } else {
+    shadow_layers();
+    frame();
   }
-  FillRoundedRect(g, WithOpacity(Palette::Maroon, o), r.x, r.y, r.w, r.h, 6);
   StrokeRoundedRect(g, WithOpacity(Rgba(150, 70, 50, 255), o), r.x, r.y, r.w, r.h, 6, 1);
   FillRoundedRect(g, WithOpacity(Palette::Parchment, o), r.x + 5, r.y + 5, r.w - 10, r.h - 10, 4);
 }
@@ -122,8 +149,14 @@ void DrawNewsPicture(Graphics& g, Bitmap* picture, const CardRect& box, float op
 void PaintNewsCard(Graphics& g, const NewsCard& card, Bitmap* picture, const CardRect& r, float o,
                    bool featured, int32_t hit_id, const CardLook& look) {
   if (o <= 0.02f) return;
-  DrawShadowAndFrame(g, r, o);
+  PaintNewsCardBack(g, r, o);
+  PaintNewsCardFront(g, card, picture, r, o, featured, hit_id, look);
+}
 
+void PaintNewsCardBack(Graphics& g, const CardRect& r, float o) { DrawShadowAndFrame(g, r, o); }
+
+void PaintNewsCardFront(Graphics& g, const NewsCard& card, Bitmap* picture, const CardRect& r, float o,
+                        bool featured, int32_t hit_id, const CardLook& look) {
   float picture_top = r.y + 12;
   float picture_height = 112;
   if (!featured) {

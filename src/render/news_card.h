@@ -24,6 +24,14 @@ void PaintNewsCard(Gdiplus::Graphics& g, const NewsCard& card, Gdiplus::Bitmap* 
                    const CardRect& rect, float opacity, bool featured, int32_t hit_id,
                    const CardLook& look);
 
+// PaintNewsCard in two layers, the same pixels painted one after the other:
+// the back (shadow, frame and parchment), which is the same for every card
+// of a size, and the front (everything else), over it.
+void PaintNewsCardBack(Gdiplus::Graphics& g, const CardRect& rect, float opacity);
+void PaintNewsCardFront(Gdiplus::Graphics& g, const NewsCard& card, Gdiplus::Bitmap* picture,
+                        const CardRect& rect, float opacity, bool featured, int32_t hit_id,
+                        const CardLook& look);
+
 // The regions a featured card at `rect` registers: the read-more button (24),
 // then the body above it (25).
 void RegisterFeaturedCardRegions(const CardRect& rect);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct CardPicture {
 constexpr size_t kMaxPictures = 12;
 std::vector<CardPicture> pictures;  // most recently used last
 
+// The back of every card of a layout (shadow, frame, parchment), painted
+// once: a card's picture begins as a copy of it. [0] small, [1] featured.
+CardPicture backs[2];
+
 PictureKey KeyFor(int index, bool featured, const CardLook& look) {
   return PictureKey{index, featured, news_list_version,
                     CardLook{look.language, featured && look.read_more_lit}};
@@ -63,8 +68,10 @@ PictureKey KeyFor(int index, bool featured, const CardLook& look) {
 
 CardRect RestingRect(bool featured) { return CardSlotRect(featured ? 0.0f : 1.0f); }
 
-bool PaintPicture(const PictureKey& key, CardPicture* picture) {
-  const CardRect rest = RestingRect(key.featured);
+// A picture of the layout's size, cleared to transparent (as CreateDIBSection
+// leaves it); *bits its pixels. False when there is no memory for one.
+bool NewPicture(bool featured, CardPicture* picture, void** bits) {
+  const CardRect rest = RestingRect(featured);
   const int width = static_cast<int>(rest.w) + 2 * kMargin;
   const int height = static_cast<int>(rest.h) + 2 * kMargin;
   BITMAPINFO info = {};
@@ -74,30 +81,60 @@ bool PaintPicture(const PictureKey& key, CardPicture* picture) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+  if (!bitmap || !*bits) {
     if (bitmap) DeleteObject(bitmap);
     return false;
   }
-  {
-    // Cleared to transparent by CreateDIBSection; the card and its shadow
-    // are painted over that with their own alpha.
-    Bitmap pixels(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits));
-    Graphics g(&pixels);
-    SetFrameGraphicsModes(g);
-    // The card paints its regions as it would in the frame; a picture has none.
-    const size_t regions = hit_regions.size();
-    PaintNewsCard(g, news_list[static_cast<size_t>(key.index)], NewsPicture(key.index),
-                  CardRect{kMargin, kMargin, rest.w, rest.h}, 1, key.featured, -1, key.look);
-    hit_regions.resize(regions);
-    g.Flush(FlushIntentionSync);
-  }
-  GdiFlush();
-  picture->key = key;
   picture->bitmap = bitmap;
   picture->width = width;
   picture->height = height;
+  return true;
+}
+
+// Paints into the picture's pixels with the frame's modes; the card and its
+// shadow go over what is there with their own alpha.
+template <typename Paint>
+void PaintInto(CardPicture* picture, void* bits, Paint paint) {
+  {
+    Bitmap pixels(picture->width, picture->height, picture->width * 4, PixelFormat32bppPARGB,
+                  static_cast<BYTE*>(bits));
+    Graphics g(&pixels);
+    SetFrameGraphicsModes(g);
+    paint(g);
+    g.Flush(FlushIntentionSync);
+  }
+  GdiFlush();
+}
+
+// The kept back of the layout, painted first when it is not kept; null when
+// there is no memory for one.
+const CardPicture* BackOf(bool featured) {
+  CardPicture& back = backs[featured ? 1 : 0];
+  if (back.bitmap) return &back;
+  void* bits = nullptr;
+  if (!NewPicture(featured, &back, &bits)) return nullptr;
+  const CardRect rest = RestingRect(featured);
+  PaintInto(&back, bits, [&](Graphics& g) { PaintNewsCardBack(g, CardRect{kMargin, kMargin, rest.w, rest.h}, 1); });
+  return &back;
+}
+
+bool PaintPicture(const PictureKey& key, CardPicture* picture) {
+  const CardPicture* back = BackOf(key.featured);
+  void* bits = nullptr;
+  if (!back || !NewPicture(key.featured, picture, &bits)) return false;
+  DIBSECTION section = {};
+  if (GetObject(back->bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits) return false;
+  std::memcpy(bits, section.dsBm.bmBits, static_cast<size_t>(picture->width) * picture->height * 4);
+  const CardRect rest = RestingRect(key.featured);
+  PaintInto(picture, bits, [&](Graphics& g) {
+    // The card paints its regions as it would in the frame; a picture has none.
+    const size_t regions = hit_regions.size();
+    PaintNewsCardFront(g, news_list[static_cast<size_t>(key.index)], NewsPicture(key.index),
+                       CardRect{kMargin, kMargin, rest.w, rest.h}, 1, key.featured, -1, key.look);
+    hit_regions.resize(regions);
+  });
+  picture->key = key;
   return true;
 }
 
@@ -177,4 +214,12 @@ bool DrawNewsCardPicture(Graphics& g, int index, const CardRect& r, float opacit
   return painted;
 }
 
-void ReleaseNewsCardPictures() { pictures.clear(); }
+void PrepareNewsCardBacks() {
+  BackOf(false);
+  BackOf(true);
+}
+
+void ReleaseNewsCardPictures() {
+  pictures.clear();
+  for (CardPicture& back : backs) back = CardPicture();
+}

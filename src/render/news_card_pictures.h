@@ -1,7 +1,8 @@
 #pragma once
 // Each news card painted once per look into a picture of its own (shadow,
 // frame, photo, texts), which the carousel then draws at the card's
-// rectangle in every frame. A slide moves and scales five cards for ten
+// rectangle in every frame. The shadow and frame are the same for every card
+// of a layout: painted once, each picture begins as a copy of them. A slide moves and scales five cards for ten
 // frames; painting each anew, with its six shadow layers, its scaled photo
 // and its wrapped text, costs several times what drawing its picture does.
 // Interface thread only.
@@ -23,5 +24,10 @@ bool DrawNewsCardPicture(Gdiplus::Graphics& g, int index, const CardRect& rect, 
 // painted. Lets a slide paint the pictures it will need before it needs them.
 bool PrepareNewsCardPicture(int index, bool featured, const CardLook& look);
 
-// Shutdown, before GDI+ goes.
+// Paints the backs every card picture of a layout begins from, unless they
+// are kept. Needs neither fonts nor news; start-up paints them on a thread
+// of its own while the interface thread draws nothing.
+void PrepareNewsCardBacks();
+
+// Shutdown, before GDI+ goes: the pictures and the backs.
 void ReleaseNewsCardPictures();

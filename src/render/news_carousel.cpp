@@ -14,6 +14,7 @@
 #include "render/news_card_pictures.h"
 #include "render/news_carousel.h"
 #include "render/news_layout.h"
+#include "render/news_pictures.h"
 #include "render/painters.h"
 #include "render/palette.h"
 #include "render/shapes.h"
@@ -71,15 +72,40 @@ void PaintNewsCarousel(Graphics& g, const NewsCarouselInput& input) {
   // One picture the rest of the slide will need, painted ahead in a frame
   // that painted none, so that no frame of the slide paints more than one.
   if (sliding && !painted_a_picture) PrepareSlidePicture(entries, offset, look);
-  // At rest, the pictures of the automatic advance's slide: its frames then
-  // only draw them. (A step the other way paints what it lacks as it goes.)
-  if (!sliding && n >= 2) {
-    const int c = input.current_card;
-    PrepareNewsCardPicture((c + 1) % n, true, look);
-    PrepareNewsCardPicture(c, false, look);
-    PrepareNewsCardPicture((c + 2) % n, false, look);
-  }
   PaintPageDots(g, n, input.current_card);
+}
+
+namespace {
+
+// The cards the record shows (drawn as something).
+std::vector<CarouselEntry> ShownEntries(const NewsCarouselInput& input) {
+  std::vector<CarouselEntry> shown;
+  const int n = NewsCardCount();
+  if (n == 0) return shown;
+  for (const CarouselEntry& e :
+       CarouselEntries(n, input.current_card, input.slide_offset, input.slide_direction != 0))
+    if (e.opacity > 0.02f) shown.push_back(e);
+  return shown;
+}
+
+}  // namespace
+
+void DecodeShownNewsPictures(const NewsCarouselInput& input) {
+  for (const CarouselEntry& e : ShownEntries(input)) NewsPicture(e.card);
+}
+
+void PrepareShownCardPictures(const NewsCarouselInput& input) {
+  const CardLook look{input.language, input.read_more_hovered};
+  for (const CarouselEntry& e : ShownEntries(input)) PrepareNewsCardPicture(e.card, e.featured, look);
+}
+
+bool PrepareCarouselAhead(const NewsCarouselInput& input) {
+  const int n = NewsCardCount();
+  if (input.slide_direction != 0 || n < 2) return false;
+  const CardLook look{input.language, input.read_more_hovered};
+  const int c = input.current_card;
+  return PrepareNewsCardPicture((c + 1) % n, true, look) || PrepareNewsCardPicture(c, false, look) ||
+         PrepareNewsCardPicture((c + 2) % n, false, look);
 }
 
 std::optional<NewsCarouselInput> Resting(const NewsCarouselInput& input) {

@@ -7,12 +7,10 @@
 
 using namespace Gdiplus;
 
-namespace {
-
-// The whole file, if it is an ordinary disk file of 1 byte to 8 MiB. A name
-// such as "CON" or "COM1" passes the name rule but opens a device, whose
-// reads could block the interface thread; those are refused before reading.
-bool ReadImageBytes(const std::wstring& path, std::string* bytes) {
+// A name such as "CON" or "COM1" passes the name rule but opens a device,
+// whose reads could block the interface thread; those are refused before
+// reading.
+bool ReadImageFile(const std::wstring& path, std::string* bytes) {
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid() || GetFileType(file.handle) != FILE_TYPE_DISK) return false;
@@ -20,9 +18,11 @@ bool ReadImageBytes(const std::wstring& path, std::string* bytes) {
   if (!GetFileSizeEx(file.handle, &size) || size.QuadPart <= 0 ||
       static_cast<uint64_t>(size.QuadPart) > kMaxImageFileBytes)
     return false;
-  // One byte more than the limit, so a file that grew after the size query
-  // is still caught.
-  bytes->assign(static_cast<size_t>(kMaxImageFileBytes) + 1, '\0');
+  // One byte more than its size, so a file that grew after the size query
+  // is caught: it is being written, and its picture is refused. (The update
+  // replaces a file by moving the whole new one into place.)
+  const size_t expected = static_cast<size_t>(size.QuadPart);
+  bytes->assign(expected + 1, '\0');
   size_t total = 0;
   while (total < bytes->size()) {
     DWORD got = 0;
@@ -33,14 +33,14 @@ bool ReadImageBytes(const std::wstring& path, std::string* bytes) {
     total += got;
   }
   bytes->resize(total);
-  return total > 0 && total <= kMaxImageFileBytes;
+  return total > 0 && total <= expected;
 }
 
 // Decodes through a memory stream and copies the pixels into a bitmap of our
 // own: the copy forces the full decode now, so a picture that is damaged
 // past its header fails here instead of drawing half, and the result no
 // longer depends on the stream.
-std::unique_ptr<Bitmap> DecodeImage(const std::string& bytes) {
+std::unique_ptr<Bitmap> DecodeImageBytes(const std::string& bytes) {
   const ScopedComRef<IStream> stream(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
                                                        static_cast<UINT>(bytes.size())));
   if (!stream.object) return nullptr;
@@ -69,10 +69,8 @@ std::unique_ptr<Bitmap> DecodeImage(const std::string& bytes) {
   return copy;
 }
 
-}  // namespace
-
 std::unique_ptr<Bitmap> LoadImageFile(const std::wstring& path) {
   std::string bytes;
-  if (!ReadImageBytes(path, &bytes)) return nullptr;
-  return DecodeImage(bytes);
+  if (!ReadImageFile(path, &bytes)) return nullptr;
+  return DecodeImageBytes(bytes);
 }

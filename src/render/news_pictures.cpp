@@ -1,6 +1,7 @@
 #include "render/news_pictures.h"
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "content/news.h"
@@ -12,8 +13,11 @@ using namespace Gdiplus;
 namespace {
 
 // The embedded picture is looked up when asked for, so a card never points
-// at one that was loaded again since.
+// at one that was loaded again since. A card's file is read with its list
+// and decoded when the card is first drawn: the first frame decodes only
+// the pictures it shows.
 struct CardPicture {
+  std::string file_bytes;           // read with the list, until decoded
   std::unique_ptr<Bitmap> decoded;  // from the card's own file; shown when there
   int news_picture = -1;            // else this embedded one, -1 for none
 };
@@ -37,7 +41,8 @@ void LoadNewsPictures() {
   for (size_t i = 0; i < news_list.size(); ++i) {
     const NewsCard& card = news_list[i];
     CardPicture& picture = card_pictures[i];
-    if (!card.picture_file.empty()) picture.decoded = LoadImageFile(card.picture_file);
+    if (!card.picture_file.empty() && !ReadImageFile(card.picture_file, &picture.file_bytes))
+      std::string().swap(picture.file_bytes);
     picture.news_picture = card.news_picture;
   }
   built = true;
@@ -47,7 +52,11 @@ void LoadNewsPictures() {
 Bitmap* NewsPicture(int index) {
   LoadNewsPictures();
   if (index < 0 || index >= static_cast<int>(card_pictures.size())) return nullptr;
-  const CardPicture& picture = card_pictures[static_cast<size_t>(index)];
+  CardPicture& picture = card_pictures[static_cast<size_t>(index)];
+  if (!picture.file_bytes.empty()) {
+    picture.decoded = DecodeImageBytes(picture.file_bytes);
+    std::string().swap(picture.file_bytes);  // its memory goes too
+  }
   return picture.decoded ? picture.decoded.get() : EmbeddedNewsPicture(picture.news_picture);
 }
 
@@ -55,6 +64,7 @@ void SetNewsPicture(int index, std::unique_ptr<Bitmap> picture) {
   LoadNewsPictures();
   if (index < 0 || index >= static_cast<int>(card_pictures.size())) return;
   CardPicture& card = card_pictures[static_cast<size_t>(index)];
+  card.file_bytes.clear();
   card.decoded = std::move(picture);
   card.news_picture = -1;
 }

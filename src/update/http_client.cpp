@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run_log.h"
+#include "update/handshake_turns.h"
 #include "update/http_request.h"
 
 uint32_t http_header_deadline_ms = kHttpHeaderDeadlineMs;
@@ -34,12 +35,28 @@ constexpr DWORD kHostNameChars = 256;
 constexpr DWORD kUrlPathChars = 2048;
 constexpr DWORD kCancelPollMs = 50;   // how soon a cancel ends the retry's pause
 constexpr DWORD kRetryPauseMs = 250;  // before the one retry of a request whose connection broke
+// Sends again of one call whose TLS handshake broke off. After a break the
+// session's handshakes go one at a time, which a stack that breaks them at
+// the same moment holds; one that still breaks them gets a few more
+// chances, and a server that offers nothing the client speaks (only TLS 1.3
+// to Wine's WinHTTP) costs each request a few handshakes, not a hang.
+constexpr int kHandshakeRetries = 3;
+
+}  // namespace
+
+struct HttpSession {
+  HINTERNET handle = nullptr;
+  HandshakeTurns turns;  // of the requests of every thread that shares the session
+};
+
+namespace {
 
 // The session and connection of one call, and the URL's path.
 struct Connection {
   ScopedInternet session{nullptr};
   ScopedInternet connection{nullptr};
   DWORD request_flags = 0;
+  HandshakeTurns* turns = nullptr;  // the kept session's, over TLS; none for a call of its own
   wchar_t path[kUrlPathChars] = {};
 };
 
@@ -49,7 +66,7 @@ HINTERNET OpenSessionHandle() {
 }
 
 // Connects on the kept session when there is one, else on a session of its own.
-bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection* out) {
+bool OpenConnection(const std::wstring& url, HttpSession* kept, Connection* out) {
   wchar_t host[kHostNameChars] = {};
   URL_COMPONENTS parts = {};
   parts.dwStructSize = sizeof parts;
@@ -58,7 +75,7 @@ bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection*
   parts.lpszUrlPath = out->path;
   parts.dwUrlPathLength = kUrlPathChars;
   if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return false;
-  HINTERNET session = kept_session;
+  HINTERNET session = kept ? kept->handle : nullptr;
   if (!session) {
     out->session.handle = OpenSessionHandle();
     if (!out->session.handle) return false;
@@ -67,6 +84,7 @@ bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection*
   out->connection.handle = WinHttpConnect(session, host, parts.nPort, 0);
   if (!out->connection.handle) return false;
   out->request_flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+  if (kept && out->request_flags != 0) out->turns = &kept->turns;
   return true;
 }
 
@@ -76,7 +94,8 @@ bool OpenConnection(const std::wstring& url, HINTERNET kept_session, Connection*
 bool SendGet(const WorkerContext& context, const Connection& connection,
              const std::wstring& extra_header, HttpRequest* request, DWORD* status) {
   if (!OpenHttpRequest(connection.connection.handle, connection.path, connection.request_flags, request) ||
-      !SendAndAwaitHeaders(context, request, extra_header, GetTickCount64() + http_header_deadline_ms))
+      !SendAndAwaitHeaders(context, request, extra_header, GetTickCount64() + http_header_deadline_ms,
+                           connection.turns))
     return false;
   DWORD status_size = sizeof *status;
   return WinHttpQueryHeaders(request->handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -168,9 +187,18 @@ void NoteRequestFailure(const HttpRequest& request, DWORD status, HttpFailure* f
   if (failure->error == 0 && status == 0 && failure->bound == HttpBound::kNone) failure->error = last_error;
 }
 
-bool IsCertificateError(DWORD error) {
+// The certificate's faults among the flags of a secure failure: all but
+// the one that says the channel itself failed.
+DWORD CertificateFaults(DWORD secure_flags) {
+  return secure_flags & ~static_cast<DWORD>(WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR);
+}
+
+// Errors that refuse the server's certificate itself. A secure failure
+// (12175) is one only with the certificate's faults in its flags; a secure
+// channel error (12157) is a handshake that broke off, whatever the
+// certificate.
+bool IsCertificateError(DWORD error, DWORD secure_flags) {
   switch (error) {
-    case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
@@ -178,11 +206,41 @@ bool IsCertificateError(DWORD error) {
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
       return true;
     default:
-      return false;
+      return CertificateFaults(secure_flags) != 0;
   }
+}
+
+// A TLS handshake that failed without a word against the certificate. Some
+// WinHTTP implementations hand the security package's own internal error
+// up as is instead of the channel error it stands for.
+bool IsHandshakeError(DWORD error) {
+  return error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR || error == ERROR_WINHTTP_SECURE_FAILURE ||
+         error == static_cast<DWORD>(SEC_E_INTERNAL_ERROR);
+}
+
+// The certificate's faults in words, for the run log: "" when none is known.
+std::string CertificateFaultNames(DWORD secure_flags) {
+  static const struct {
+    DWORD flag;
+    const char* name;
+  } kFaults[] = {
+      {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA, "issuer not trusted"},
+      {WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, "made out to another name"},
+      {WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID, "expired or not yet valid"},
+      {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT, "invalid"},
+      {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, "revoked"},
+      {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED, "revocation not checkable"},
+      {WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE, "not for server authentication"},
+  };
+  std::string names;
+  for (const auto& fault : kFaults) {
+    if ((secure_flags & fault.flag) == 0) continue;
+    names += names.empty() ? ": " : ", ";
+    names += fault.name;
+  }
+  return names;
 }
 
 // One line per failed call: the URL and what went wrong, in words a support
@@ -193,7 +251,7 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
     RunLog("http GET %s not sent: its phase's deadline had passed", LogText(url).c_str());
     return;
   }
-  char cause[160];
+  char cause[256];
   if (context.cancel->load()) {
     snprintf(cause, sizeof cause, "cancelled");
   } else if (failure.what) {
@@ -212,8 +270,13 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
              kHttpSlowestBytesPerWait, http_receive_wait_ms / 1000.0, failure.status);
   } else if (failure.error == ERROR_WINHTTP_REDIRECT_FAILED) {
     snprintf(cause, sizeof cause, "redirect refused (WinHTTP error %lu)", failure.error);
-  } else if (failure.secure_flags != 0 || IsCertificateError(failure.error)) {
-    snprintf(cause, sizeof cause, "certificate refused (WinHTTP error %lu, flags 0x%lx)", failure.error,
+  } else if (IsCertificateError(failure.error, failure.secure_flags)) {
+    snprintf(cause, sizeof cause, "certificate refused (WinHTTP error %lu, flags 0x%lx%s)", failure.error,
+             failure.secure_flags, CertificateFaultNames(failure.secure_flags).c_str());
+  } else if (IsHandshakeError(failure.error) || failure.secure_flags != 0) {
+    // Not a certificate refusal for all that is known: Wine's WinHTTP ends
+    // a handshake with a certificate it does not trust so too, with no flags.
+    snprintf(cause, sizeof cause, "TLS handshake failed (WinHTTP error %lu, flags 0x%lx)", failure.error,
              failure.secure_flags);
   } else if (failure.error != 0) {
     snprintf(cause, sizeof cause, "WinHTTP error %lu", failure.error);
@@ -227,54 +290,72 @@ void LogHttpFailure(const WorkerContext& context, const std::wstring& url, const
 
 // Whether a request that got no answer failed with its connection: reset
 // or closed under it, or a TLS handshake that broke off without a word on
-// the certificate (a refused one comes with its reasons). Some WinHTTP
-// implementations hand the security package's own internal error up as is
-// instead of the channel error it stands for.
+// the certificate (a refused one comes with its reasons).
 bool IsBrokenConnection(const HttpFailure& failure) {
-  if (failure.status != 0 || failure.secure_flags != 0) return false;
-  return failure.error == ERROR_WINHTTP_CONNECTION_ERROR || failure.error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR ||
-         failure.error == static_cast<DWORD>(SEC_E_INTERNAL_ERROR);
+  if (failure.status != 0 || IsCertificateError(failure.error, failure.secure_flags)) return false;
+  return failure.error == ERROR_WINHTTP_CONNECTION_ERROR || IsHandshakeError(failure.error);
 }
 
+// A broken connection before the request went out over TLS: its handshake
+// broke off (or the connection under it, which some stacks report alike).
+bool IsBrokenHandshake(const Connection& connection, const HttpRequest& request, const HttpFailure& failure) {
+  return connection.turns != nullptr && !request.sent && IsBrokenConnection(failure);
+}
+
+// What is left of a call's sends again over a kept session.
+struct RetriesLeft {
+  bool connection = true;              // one, for a connection that broke after its handshake
+  int handshakes = kHandshakeRetries;  // for handshakes that broke off
+};
+
 // SendGet, noting why it failed. A call over a kept session sends a request
-// whose connection broke before any answer came once more, on a connection
-// of its own: such a session keeps several connections busy and hands them
+// whose connection broke before any answer came again, on another
+// connection: such a session keeps several connections busy and hands them
 // on, so one of them breaking is no verdict on the server, and nothing of
 // that request reached the caller, so every byte is still checked as before.
-// *retry_left is the call's one retry.
+// A broken handshake first slows the session's new handshakes down to one
+// at a time (handshake_turns.h). A call of its own (retries null) sends nothing twice.
 bool SendGetLogged(const WorkerContext& context, const Connection& connection, const std::wstring& url,
-                   const std::wstring& extra_header, bool* retry_left, HttpRequest* request, DWORD* status,
+                   const std::wstring& extra_header, RetriesLeft* retries, HttpRequest* request, DWORD* status,
                    HttpFailure* failure) {
-  // Past the deadline no request is made: its failure line would name a
-  // request that never reached the server.
-  if (context.deadline_ms != 0 && GetTickCount64() >= context.deadline_ms) {
-    failure->not_sent = true;
-    return false;
+  for (;;) {
+    // Past the deadline no request is made: its failure line would name a
+    // request that never reached the server.
+    if (context.deadline_ms != 0 && GetTickCount64() >= context.deadline_ms) {
+      failure->not_sent = true;
+      return false;
+    }
+    if (SendGet(context, connection, extra_header, request, status)) return true;
+    NoteRequestFailure(*request, *status, failure);
+    if (!retries || context.cancel->load() || !IsBrokenConnection(*failure)) return false;
+    if (IsBrokenHandshake(connection, *request, *failure)) {
+      if (retries->handshakes == 0) return false;
+      --retries->handshakes;
+      const int most = HandshakeBrokeOff(connection.turns);
+      RunLog("http GET %s: TLS handshake failed (WinHTTP error %lu), sending again; new handshakes one at a "
+             "time, later up to %d at once", LogText(url).c_str(), failure->error, most);
+    } else {
+      if (!retries->connection) return false;
+      retries->connection = false;
+      RunLog("http GET %s: connection broke before an answer (WinHTTP error %lu), asking once more",
+             LogText(url).c_str(), failure->error);
+      // Connections that break together (a link's hiccup, a server shedding
+      // load) break again if asked at once; the pause is short and a cancel ends it.
+      for (DWORD waited = 0; waited < kRetryPauseMs && !context.cancel->load(); waited += kCancelPollMs)
+        Sleep(kCancelPollMs);
+      if (context.cancel->load()) return false;
+    }
+    *failure = HttpFailure();
+    *status = 0;
+    request->Release();
   }
-  if (SendGet(context, connection, extra_header, request, status)) return true;
-  NoteRequestFailure(*request, *status, failure);
-  if (!*retry_left || context.cancel->load() || !IsBrokenConnection(*failure)) return false;
-  *retry_left = false;
-  RunLog("http GET %s: connection broke before an answer (WinHTTP error %lu), asking once more",
-         LogText(url).c_str(), failure->error);
-  // Connections that break together (a link's hiccup, a server shedding
-  // load) break again if asked at once; the pause is short and a cancel ends it.
-  for (DWORD waited = 0; waited < kRetryPauseMs && !context.cancel->load(); waited += kCancelPollMs)
-    Sleep(kCancelPollMs);
-  if (context.cancel->load()) return false;
-  *failure = HttpFailure();
-  *status = 0;
-  request->Release();
-  if (SendGet(context, connection, extra_header, request, status)) return true;
-  NoteRequestFailure(*request, *status, failure);
-  return false;
 }
 
 bool GetWhole(const WorkerContext& context, const Connection& connection, const std::wstring& url,
-              bool* retry_left, const HttpBodyCallback& on_block, HttpFailure* failure) {
+              RetriesLeft* retries, const HttpBodyCallback& on_block, HttpFailure* failure) {
   HttpRequest request;
   DWORD status = 0;
-  if (!SendGetLogged(context, connection, url, std::wstring(), retry_left, &request, &status, failure))
+  if (!SendGetLogged(context, connection, url, std::wstring(), retries, &request, &status, failure))
     return false;
   if (status != 200) {
     NoteRequestFailure(request, status, failure);
@@ -324,17 +405,18 @@ struct BodyRange {
 // piece_bytes, otherwise Range requests of at most piece_bytes (with
 // If-Range when continuing), each answered by exactly that range. Only the
 // first answer may be the whole body (status 200), and only where allowed.
-bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+bool GetPieces(HttpSession* kept, const WorkerContext& context, const std::wstring& url, uint64_t size,
                uint64_t piece_bytes, const BodyRange& wanted, const std::wstring& if_range, bool* whole,
                std::wstring* validator, const HttpBodyCallback& on_block, HttpFailure* failure) {
   Connection connection;
-  if (!OpenConnection(url, kept_session, &connection)) {
+  if (!OpenConnection(url, kept, &connection)) {
     failure->error = GetLastError();
     return false;
   }
-  bool retry_left = kept_session != nullptr;
+  RetriesLeft kept_retries;
+  RetriesLeft* const retries = kept ? &kept_retries : nullptr;
   const bool plain = wanted.from == 0 && wanted.end == size && (piece_bytes == 0 || size <= piece_bytes);
-  if (plain && !validator) return GetWhole(context, connection, url, &retry_left, on_block, failure);
+  if (plain && !validator) return GetWhole(context, connection, url, retries, on_block, failure);
   if (piece_bytes == 0) piece_bytes = size;
   for (uint64_t first = wanted.from; plain || first < wanted.end;) {
     const uint64_t length = wanted.end - first < piece_bytes ? wanted.end - first : piece_bytes;
@@ -344,7 +426,7 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
     if (!plain && wanted.from != 0 && !if_range.empty()) header += L"\r\nIf-Range: " + if_range;
     HttpRequest request;
     DWORD status = 0;
-    if (!SendGetLogged(context, connection, url, header, &retry_left, &request, &status, failure)) return false;
+    if (!SendGetLogged(context, connection, url, header, retries, &request, &status, failure)) return false;
     const bool first_answer = first == wanted.from;
     if (first_answer && validator) *validator = Validator(request.handle);
     uint64_t received = 0;
@@ -387,7 +469,7 @@ bool GetPieces(HINTERNET kept_session, const WorkerContext& context, const std::
 // of this request; so does a download stopped through its cancel flag
 // (another file failed, or the window closed).
 // *status_out, when given, gets the last response's status (0 when none came).
-bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::wstring& url, uint64_t size,
+bool GetAndLog(HttpSession* kept, const WorkerContext& context, const std::wstring& url, uint64_t size,
                uint64_t piece_bytes, const BodyRange& wanted, const std::wstring& if_range, bool* whole,
                std::wstring* validator, const HttpBodyCallback& on_block, const char* refusal,
                uint32_t* status_out = nullptr) {
@@ -398,7 +480,7 @@ bool GetAndLog(HINTERNET kept_session, const WorkerContext& context, const std::
     return false;
   };
   HttpFailure failure;
-  const bool ok = GetPieces(kept_session, context, url, size, piece_bytes, wanted, if_range, whole, validator,
+  const bool ok = GetPieces(kept, context, url, size, piece_bytes, wanted, if_range, whole, validator,
                             watched, &failure);
   if (status_out) *status_out = ok ? 200 : static_cast<uint32_t>(failure.status);
   if (ok) return true;
@@ -416,13 +498,12 @@ BodyRange WholeBody(uint64_t size) { return BodyRange{0, size, true}; }
 
 }  // namespace
 
-struct HttpSession {
-  HINTERNET handle = nullptr;
-};
-
 HttpSession* OpenHttpSession() {
   const HINTERNET handle = OpenSessionHandle();
-  return handle ? new HttpSession{handle} : nullptr;
+  if (!handle) return nullptr;
+  HttpSession* session = new HttpSession;
+  session->handle = handle;
+  return session;
 }
 
 void CloseHttpSession(HttpSession* session) {
@@ -444,21 +525,21 @@ bool HttpGetPieces(const WorkerContext& context, const std::wstring& url, uint64
 
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block) {
-  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes, WholeBody(size),
+  return GetAndLog(session, context, url, size, piece_bytes, WholeBody(size),
                    std::wstring(), nullptr, nullptr, on_block, nullptr);
 }
 
 bool HttpGetRestOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                    uint64_t piece_bytes, const HttpResume& resume, bool* whole, std::wstring* validator,
                    const HttpBodyCallback& on_block) {
-  return GetAndLog(session ? session->handle : nullptr, context, url, size, piece_bytes,
+  return GetAndLog(session, context, url, size, piece_bytes,
                    BodyRange{resume.from, size, true}, resume.validator, whole, validator, on_block, nullptr);
 }
 
 bool HttpGetRangeOn(HttpSession* session, const WorkerContext& context, const std::wstring& url, uint64_t size,
                     uint64_t first, uint64_t length, bool* ignored, const HttpBodyCallback& on_block) {
   if (ignored) *ignored = false;
-  return GetAndLog(session ? session->handle : nullptr, context, url, size, kHttpPieceBytes,
+  return GetAndLog(session, context, url, size, kHttpPieceBytes,
                    BodyRange{first, first + length, false}, std::wstring(), ignored, nullptr, on_block, nullptr);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The launcher's only network code: blocking HTTP or HTTPS GETs, each call
 // with its own WinHTTP session, handing the body to a callback block by
-// block. No retries here or above, but for one: a call over a kept session
-// (below) sends a request whose connection broke before any answer came
-// once more. The caller decides what a false means.
+// block. No retries here or above, but for these: a call over a kept
+// session (below) sends again a request whose connection broke before any
+// answer came, once, or whose TLS handshake broke off, up to three times.
+// The caller decides what a false means.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,9 +68,11 @@ struct HttpSession;
 HttpSession* OpenHttpSession();        // null when none could be opened
 void CloseHttpSession(HttpSession* session);
 
-// HttpGetPieces over a kept session. A request whose connection was reset,
-// or whose TLS handshake broke off, before any answer came is sent once more
-// in the call, over another connection; the run log has a line for it.
+// HttpGetPieces over a kept session. A request whose connection was reset
+// before any answer came is sent once more in the call, over another
+// connection; one whose TLS handshake broke off up to three times more, and
+// the session's new handshakes then go one at a time, later a few at once
+// (handshake_turns.h). The run log has a line for each.
 bool HttpGetPiecesOn(HttpSession* session, const WorkerContext& context, const std::wstring& url,
                      uint64_t size, uint64_t piece_bytes, const HttpBodyCallback& on_block);
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "update/handshake_turns.h"
 #include "update/http_client.h"
 
 uint32_t http_receive_wait_ms = kHttpReceiveWaitMs;
@@ -244,6 +245,7 @@ void HttpRequest::Release() {
   handle = nullptr;
   state = nullptr;
   ended_by = HttpBound::kNone;
+  sent = false;
 }
 
 bool OpenHttpRequest(HINTERNET connection, const wchar_t* path, DWORD flags, HttpRequest* request) {
@@ -273,11 +275,23 @@ bool OpenHttpRequest(HINTERNET connection, const wchar_t* path, DWORD flags, Htt
 }
 
 bool SendAndAwaitHeaders(const WorkerContext& context, HttpRequest* request, const std::wstring& extra_header,
-                         ULONGLONG deadline_ms) {
-  return Run(context, request, Operation::kSend, extra_header, 0, WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE,
-             deadline_ms, HttpBound::kHeaders, nullptr) &&
-         Run(context, request, Operation::kReceive, std::wstring(), 0, WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE,
-             deadline_ms, HttpBound::kHeaders, nullptr);
+                         ULONGLONG deadline_ms, HandshakeTurns* turns) {
+  if (turns && !TakeHandshakeTurn(turns, [&] {
+        const ULONGLONG now = GetTickCount64();
+        if (context.deadline_ms != 0 && now >= context.deadline_ms && context.deadline_ms <= deadline_ms)
+          request->ended_by = HttpBound::kPhase;
+        else if (now >= deadline_ms)
+          request->ended_by = HttpBound::kHeaders;
+        return context.cancel->load() || request->ended_by != HttpBound::kNone;
+      }))
+    return false;
+  // WinHTTP completes the send once the request is written, after the
+  // connection and its handshake, before any answer.
+  request->sent = Run(context, request, Operation::kSend, extra_header, 0, WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE,
+                      deadline_ms, HttpBound::kHeaders, nullptr);
+  if (turns) EndHandshakeTurn(turns, request->sent);
+  return request->sent && Run(context, request, Operation::kReceive, std::wstring(), 0,
+                              WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline_ms, HttpBound::kHeaders, nullptr);
 }
 
 bool AwaitDataAvailable(const WorkerContext& context, HttpRequest* request, DWORD* available) {

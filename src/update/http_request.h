@@ -18,6 +18,8 @@
 
 #include "update/worker_context.h"
 
+struct HandshakeTurns;
+
 // The bound that ended a wait which gave up, for the run log.
 enum class HttpBound {
   kNone,
@@ -36,6 +38,9 @@ struct HttpRequest {
   // still inside a WinHTTP call on it.
   HttpRequestState* state = nullptr;
   HttpBound ended_by = HttpBound::kNone;  // why the last wait gave up, if a bound ended it
+  // The request went out: its connection was open and, over TLS, its
+  // handshake done. A failure before is one of the connection or handshake.
+  bool sent = false;
 
   HttpRequest() = default;
   HttpRequest(const HttpRequest&) = delete;
@@ -51,9 +56,11 @@ struct HttpRequest {
 bool OpenHttpRequest(HINTERNET connection, const wchar_t* path, DWORD flags, HttpRequest* request);
 
 // Sends the request (with extra header lines, or none) and waits for its
-// response headers, both by deadline_ms (a GetTickCount64 value).
+// response headers, both by deadline_ms (a GetTickCount64 value). With
+// turns, the send waits for its handshake turn (handshake_turns.h) and holds
+// it until the request has gone out.
 bool SendAndAwaitHeaders(const WorkerContext& context, HttpRequest* request,
-                         const std::wstring& extra_header, ULONGLONG deadline_ms);
+                         const std::wstring& extra_header, ULONGLONG deadline_ms, HandshakeTurns* turns);
 
 // How much of the body has arrived (0 at its end), within one receive wait.
 bool AwaitDataAvailable(const WorkerContext& context, HttpRequest* request, DWORD* available);

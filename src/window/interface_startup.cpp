@@ -19,6 +19,8 @@
 #include "render/images.h"
 #include "render/news_pictures.h"
 #include "update/worker.h"
+#include "window/frame_state.h"
+#include "window/startup_loads.h"
 #include "window/ui_state.h"
 #include "window/window_proc.h"
 
@@ -70,14 +72,15 @@ int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
   ULONG_PTR gdiplus_token = 0;
   Gdiplus::GdiplusStartupInput gdiplus_input;
   Gdiplus::GdiplusStartup(&gdiplus_token, &gdiplus_input, nullptr);
-  CreateFontFamilies();
-  LoadEmbeddedImages();
-  // The news needs the language. Its pictures are read with it, before the
-  // worker starts and may replace the files of the folder launcher.
+  // The news needs the language. Its picture files are read with it, before
+  // the worker starts and may replace the files of the folder launcher.
   LoadNews();
   LoadNewsPictures();
   LoadLinks();
   LoadGameOptions();
+  // The fonts and pictures of the first frame are made beside the window.
+  StartupLoads loads;
+  StartStartupLoads(&loads, FrameRecordAt(NowSeconds()).picture.carousel);
   ui.start_time = NowSeconds();
   ui.last_card_change = NowSeconds();
   ui.speed_sample_time = NowSeconds();
@@ -91,9 +94,12 @@ int RunInterface(HINSTANCE instance, int show_command, HANDLE instance_mutex) {
     RunLog("window could not be created (error %lu)", GetLastError());
     exit_code = 1;
   }
+  FinishStartupLoads(&loads, window);
   if (window) {
     const DWORD corners = kRoundCorners;
     DwmSetWindowAttribute(window, kCornerPreferenceAttribute, &corners, sizeof(corners));
+    // Shown with its first frame ready: never empty, never half drawn.
+    ComposeFirstFrame(window);
     ShowWindow(window, show_command);
     UpdateWindow(window);
     RunMessageLoop();

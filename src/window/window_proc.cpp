@@ -18,9 +18,11 @@
 #include "content/news.h"
 #include "core/command_line.h"
 #include "core/run_log.h"
+#include "core/scoped_handle.h"
 #include "core/single_instance.h"
 #include "render/frame.h"
 #include "render/hit_regions.h"
+#include "render/news_carousel.h"
 #include "update/worker_status.h"
 #include "window/carousel.h"
 #include "window/click_actions.h"
@@ -41,13 +43,19 @@ bool IsVolumeSlider(int id) { return id == kOptionsMusicId || id == kOptionsEffe
 // The record the last tick built; a paint before the first tick builds its own.
 std::optional<FrameRecord> tick_record;
 
+// Work for later frames waits this long after the start, so it never holds
+// up the first ones (nor their way to the screen).
+constexpr double kPaintAheadAfterSeconds = 0.5;
+
 void OnCreate(HWND window) {
   ui.main_window = window;
   SetTimer(window, kInterfaceTimerId, kFramePeriodMs, nullptr);
   // main_window is set before the worker exists, so a repair or a relaunch
-  // always finds the window.
+  // always finds the window. The run starts from the message loop, once the
+  // first frame is on screen: nothing it does is needed for that frame, and
+  // its connection, hashing and disk work would only slow it down.
   if (screenshot_request.state_name != L"frames" && !screenshot_request.simulate)
-    StartWorker(MainWindowRun());
+    PostMessageW(window, WM_START_UPDATE, 0, 0);
 }
 
 void OnDestroy(HWND window) {
@@ -64,6 +72,17 @@ void OnPaint(HWND window) {
   if (dc) PaintFrame(dc, tick_record ? *tick_record : FrameRecordAt(NowSeconds()), paint.rcPaint);
   EndPaint(window, &paint);
 }
+
+}  // namespace
+
+void ComposeFirstFrame(HWND window) {
+  // The record the first paint would have built; the paint then finds it composed.
+  tick_record = FrameRecordAt(NowSeconds());
+  ScopedWindowDc window_dc(window);
+  if (window_dc.dc) ComposeFrame(window_dc.dc, *tick_record);
+}
+
+namespace {
 
 bool OnSetCursor(HWND window, LPARAM lparam) {
   if (LOWORD(lparam) != HTCLIENT) return false;
@@ -162,6 +181,8 @@ void OnTimer(HWND window) {
   const double now = NowSeconds();
   AdvanceFrameState(now);
   tick_record = FrameRecordAt(now);
+  // The next slide's pictures, one a tick, once the first frames are up.
+  if (now - ui.start_time >= kPaintAheadAfterSeconds) PrepareCarouselAhead(tick_record->picture.carousel);
   // A frame identical to the one on screen is not composed again, and where
   // only the play button's glow moved only its area is: an idle window then
   // costs next to nothing between ticks that change something.
@@ -201,6 +222,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;  // the default processing releases the capture
     case WM_MOUSELEAVE: ui.hover_id = -1; return 0;
     case WM_WORKER_DONE: OnWorkerDone(wparam); return 0;
+    case WM_START_UPDATE: StartWorker(MainWindowRun()); return 0;
     case WM_CLOSE:
       // Alt+F4 and the taskbar: the default processing destroys the window.
       MarkLauncherClosing();

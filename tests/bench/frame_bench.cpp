@@ -24,6 +24,7 @@
 #include "render/frame.h"
 #include "render/gdiplus_api.h"
 #include "render/images.h"
+#include "render/news_carousel.h"
 #include "render/news_layout.h"
 #include "update/worker_status.h"
 #include "window/frame_state.h"
@@ -55,13 +56,15 @@ int wmain(int argc, wchar_t** argv) {
   auto tick = [target] {
     const double now = NowSeconds();
     AdvanceFrameState(now);
-    PaintFrame(target, FrameRecordAt(now));
+    const FrameRecord record = FrameRecordAt(now);
+    PrepareCarouselAhead(record.picture.carousel);
+    PaintFrame(target, record);
   };
   tick();  // first frame makes the back buffer and the cached background
   constexpr int kFramesPerSlide = 10;
   const int cards = NewsCardCount();
-  // The first frame at rest after each slide, where the carousel paints the
-  // pictures of the next slide ahead; timed apart from the slide frames.
+  // The first tick at rest after each slide, which paints the first of the
+  // next slide's pictures ahead; timed apart from the slide frames.
   std::vector<double> rest_ms;
   auto time_frame = [&](std::vector<double>* into) {
     LARGE_INTEGER start, end;

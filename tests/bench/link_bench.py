@@ -6,23 +6,32 @@ worker driver under Wine in the other. Never a test: it prints numbers and
 judges nothing. Needs root (namespaces, tap devices), vde2, nginx and curl.
 
   small    2,000 small files into an empty folder
-  large    3 files of 64 MiB
-           each: the worker with 1 and with 8 files at once, curl over one
-           connection, curl --parallel --parallel-max 8
+  large    3 files of 64 MiB (LINK_BENCH_LARGE_MIB changes the size)
+           each: the worker with 1 file at once and with the build's default
+           (KORVAN_TRANSFERS of the build tree), curl over one connection,
+           curl --parallel --parallel-max 8; and the TLS connections nginx
+           saw per worker run
   restart  a 1 GiB file, the run cancelled at 60 % and started again: the
-           bytes the restart fetched (nginx's log), with 1 and with 8 at once
+           bytes the restart fetched (nginx's log), with 1 and with the default
+  fails    10 runs of the worker at the default, HTTPS without keep-alive,
+           2,000 small files, on the 40 ms link and on plain loopback (nginx
+           inside the worker's own namespace): the runs that failed, and the
+           handshakes the run logs say were tried again
 
 Usage (after a build; starts and stops its own Wine server and display):
-  python3 tests/bench/link_bench.py [small] [large] [restart]
+  python3 tests/bench/link_bench.py [small] [large] [restart] [fails]
 LINK_BENCH_FILES changes the number of small files, LINK_BENCH_ROUNDS the
-rounds per figure (medians; default 1). Every namespace, device and process
-it makes is removed at the end, however it ends.
+rounds per figure (medians; default 1), LINK_BENCH_TRANSFERS the default
+against which one file at a time is set, LINK_BENCH_RUNS the runs of fails.
+Every namespace, device and process it makes is removed at the end, however
+it ends.
 """
 import os
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import bench_setup  # the import path and the builds, before the imports below
@@ -34,15 +43,33 @@ import worker_harness as w  # noqa: E402
 
 ROUNDS = int(os.environ.get("LINK_BENCH_ROUNDS", "1"))
 SMALL_FILES = int(os.environ.get("LINK_BENCH_FILES", "2000"))
+FAIL_RUNS = int(os.environ.get("LINK_BENCH_RUNS", "10"))
+LARGE_MIB = int(os.environ.get("LINK_BENCH_LARGE_MIB", "64"))
 HOST = "korvan-patch.test"
+LOCAL_HOST = "korvan-local.test"  # the same server's files on the client's own loopback
 CLIENT_NS, SERVER_NS, LINK_NS = "korvan_lb_cli", "korvan_lb_srv", "korvan_lb_link"
 # Addresses that exist only inside the namespaces made here.
 CLIENT_IP, SERVER_IP = "10.228.0.1", "10.228.0.2"
 PORT = 8443
 ONE_WAY_MS = 20
 
-SERVER = tls_server.SERVER.replace("listen 127.0.0.1:{port} ssl;", "listen %s:{port} ssl;" % SERVER_IP)
+# Every request with the TLS connection it came on, to count connections.
+CONNECTIONS_LOG = ("server_name localhost;\n    access_log {root}/connections.log connections;")
+SERVER = tls_server.SERVER.replace("listen 127.0.0.1:{port} ssl;", "listen {address}:{port} ssl;").replace(
+    "server_name localhost;", CONNECTIONS_LOG)
 NO_KEEPALIVE = SERVER.replace("server_name localhost;", "server_name localhost;\n    keepalive_timeout 0;")
+LOG_FORMAT = "  log_format connections '$connection $connection_requests $ssl_session_reused $request';\n"
+
+
+def default_transfers():
+    """The build's KORVAN_TRANSFERS, unless LINK_BENCH_TRANSFERS says otherwise."""
+    if os.environ.get("LINK_BENCH_TRANSFERS"):
+        return int(os.environ["LINK_BENCH_TRANSFERS"])
+    with open(os.path.join(w.h.BUILD_DIR, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("KORVAN_TRANSFERS:"):
+                return int(line.split("=", 1)[1])
+    return 1
 
 
 def sh(*args, check=True):
@@ -64,7 +91,7 @@ class Link:
         # /etc/hosts of the client namespace names the server (ip netns exec mounts it).
         os.makedirs("/etc/netns/" + CLIENT_NS, exist_ok=True)
         with open("/etc/netns/%s/hosts" % CLIENT_NS, "w") as f:
-            f.write("127.0.0.1 localhost\n%s %s\n" % (SERVER_IP, HOST))
+            f.write("127.0.0.1 localhost %s\n%s %s\n" % (LOCAL_HOST, SERVER_IP, HOST))
         for side, ns, ip in (("c", CLIENT_NS, CLIENT_IP), ("s", SERVER_NS, SERVER_IP)):
             sh("ip", "link", "add", "klb%s0" % side, "netns", ns, "type", "veth", "peer", "name", "klb%s1" % side,
                "netns", LINK_NS)
@@ -104,23 +131,43 @@ class Link:
 
 
 class Server:
-    """nginx in the server namespace with the operators' TLS block."""
+    """nginx with the operators' TLS block: in the server namespace across
+    the link, or (local) on the client namespace's own loopback."""
 
-    def __init__(self, work, www, cert, key, keepalive):
-        self.root = os.path.join(work, "nginx_" + ("ka" if keepalive else "noka"))
+    def __init__(self, work, www, cert, key, keepalive, local=False):
+        self.local = local
+        self.root = os.path.join(work, "nginx_%s%s" % ("ka" if keepalive else "noka", "_local" if local else ""))
         os.makedirs(os.path.join(self.root, "tmp"), exist_ok=True)
         conf = os.path.join(self.root, "nginx.conf")
-        block = (SERVER if keepalive else NO_KEEPALIVE).format(port=PORT, cert=cert, key=key, www=www,
-                                                               locations=tls_server.LOCATIONS)
+        block = (SERVER if keepalive else NO_KEEPALIVE).format(
+            address="127.0.0.1" if local else SERVER_IP, port=PORT, cert=cert, key=key, www=www,
+            locations=tls_server.LOCATIONS, root=self.root)
         with open(conf, "w") as f:
-            f.write(nginx_host.HEAD.format(root=self.root) + block + "}\n")
-        self.proc = subprocess.Popen(in_ns(SERVER_NS, nginx_host.NGINX, "-c", conf, "-p", self.root),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            f.write(nginx_host.HEAD.format(root=self.root) + LOG_FORMAT + block + "}\n")
+        command = [nginx_host.NGINX, "-c", conf, "-p", self.root]
+        # Started from inside the client namespace (where this runs): the
+        # server's own namespace is entered, the local one is this one.
+        self.proc = subprocess.Popen(command if local else in_ns(SERVER_NS, *command), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
-            if sh(*in_ns(CLIENT_NS, "curl", "-sk", "-o", "/dev/null", "https://%s:%d/" % (HOST, PORT)),
-                  check=False).returncode == 0:
+            if sh("curl", "-sk", "-o", "/dev/null", "https://%s:%d/" % (self.host(), PORT), check=False).returncode == 0:
                 break
             time.sleep(0.1)
+
+    def host(self):
+        return LOCAL_HOST if self.local else HOST
+
+    def connections(self):
+        """(TLS connections, requests) of the log so far; the log starts anew."""
+        path = os.path.join(self.root, "connections.log")
+        time.sleep(0.3)
+        try:
+            with open(path) as f:
+                lines = f.read().splitlines()
+            os.truncate(path, 0)
+        except OSError:
+            return 0, 0
+        return len({line.split()[0] for line in lines if line}), len(lines)
 
     def body_bytes(self, name):
         """body_bytes_sent of the log lines for `name`, in order."""
@@ -137,10 +184,9 @@ class Server:
         self.proc.wait(10)
 
 
-def round_trip_ms():
+def round_trip_ms(host=HOST):
     """The TCP connect time from client to server: one round trip."""
-    r = sh(*in_ns(CLIENT_NS, "curl", "-sk", "-o", "/dev/null", "-w", "%{time_connect}",
-                  "https://%s:%d/" % (HOST, PORT)), check=False)
+    r = sh("curl", "-sk", "-o", "/dev/null", "-w", "%{time_connect}", "https://%s:%d/" % (host, PORT), check=False)
     return float(r.stdout or "nan") * 1000.0
 
 
@@ -157,19 +203,23 @@ def object_name(www, path):
     return "files/" + path
 
 
-def base_url():
-    return "https://%s:%d/patch/" % (HOST, PORT)
+def base_url(host=HOST):
+    return "https://%s:%d/patch/" % (host, PORT)
 
 
-def worker_run(transfers, *extra, game=None):
+def worker_run(transfers, *extra, game=None, host=HOST):
     """One worker run in the client namespace, into `game` or an empty game
     folder: seconds, the result and the folder (the caller removes it)."""
     game = game or w.Game()
-    cmd = in_ns(CLIENT_NS, "wine", w.DRIVER, "--base", base_url(), "--game", w.win_path(game.path),
-                "--transfers", str(transfers), "--timeout", "1800", *extra)
-    r = subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=1900)
-    result = w.RunResult(r.stdout.decode("utf-8", "replace").replace("\r\n", "\n"))
+    cmd = ["wine", w.DRIVER, "--base", base_url(host), "--game", w.win_path(game.path),
+           "--transfers", str(transfers), "--timeout", "1800", *extra]
+    # Its report goes through a file: a Wine helper that the run starts (the
+    # desktop) inherits its output and would hold a pipe open long after it.
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(cmd, cwd=game.path, env=w.h.wine_env(), stdin=subprocess.DEVNULL, stdout=out,
+                       stderr=subprocess.DEVNULL, timeout=1900)
+        out.seek(0)
+        result = w.RunResult(out.read().decode("utf-8", "replace").replace("\r\n", "\n"))
     return (result.run_ms[0] / 1000.0 if result.runs else float("nan")), result, game
 
 
@@ -184,15 +234,15 @@ def curl_seconds(ca, names, parallel):
     if parallel:
         args += ["--parallel", "--parallel-max", "8"]
     start = time.time()
-    sh(*in_ns(CLIENT_NS, *args))
+    sh(*args)
     took = time.time() - start
     shutil.rmtree(out, ignore_errors=True)
     return took
 
 
-def publish_for_tls(work, tree):
-    """The tree published below work/www/patch, and a certificate for HOST
-    from an authority that the Wine prefix trusts until distrusted."""
+def publish_for_tls(work, tree, host=HOST):
+    """The tree published below work/www/patch, and a certificate for the
+    host from an authority that the Wine prefix trusts until distrusted."""
     patch = publish_dir(work, tree)
     shutil.rmtree(tree)
     www = os.path.join(work, "www")
@@ -200,7 +250,7 @@ def publish_for_tls(work, tree):
     os.rename(patch, os.path.join(www, "patch"))
     os.chmod(www, 0o755)
     authority = tls_server.Authority(work, "link_ca")
-    cert, key = authority.issue("link_server", HOST)
+    cert, key = authority.issue("link_server", host)
     authority.trust_in_prefix()
     return www, authority, cert, key
 
@@ -213,14 +263,18 @@ def compare(work, tree, names, label):
             print("round trip: %.1f ms" % round_trip_ms())
             try:
                 figures = {}
+                connections = {}
+                server.connections()  # the checks of its start
                 for _ in range(ROUNDS):
-                    for n in (1, 8):
+                    for n in sorted({1, default_transfers()}):
+                        server.connections()  # curl's of the round before
                         took, result, game = worker_run(n)
                         ok = result.done == [(0, len(names))]
                         if not ok:
                             print("  worker N=%d: %s" % (n, result.text.strip().replace("\n", " ")[:300]))
                         game.remove()
                         figures.setdefault("worker N=%d%s" % (n, "" if ok else " (FAILED)"), []).append(took)
+                        connections[n] = server.connections()
                     figures.setdefault("curl, one connection", []).append(curl_seconds(authority.pem, names, False))
                     figures.setdefault("curl --parallel-max 8", []).append(curl_seconds(authority.pem, names, True))
                 print("%s, %s:" % (label, "keep-alive" if keepalive else "no keep-alive"))
@@ -229,6 +283,8 @@ def compare(work, tree, names, label):
                     m = statistics.median(values)
                     print("  %-26s %8.2f s  (%.2f-%.2f; / curl --parallel 8: %.2f)"
                           % (name, m, min(values), max(values), m / peer))
+                for n, (count, requests) in sorted(connections.items()):
+                    print("  worker N=%d, last round: %d TLS connections for %d requests" % (n, count, requests))
             finally:
                 server.stop()
     finally:
@@ -246,8 +302,8 @@ def bench_large(work):
     os.makedirs(tree)
     names = ["big%d.pck" % i for i in range(3)]
     for name in names:
-        worker_bench.write_big(os.path.join(tree, name), 64 * MIB)
-    compare(work, tree, names, "== 3 x 64 MiB over a 40 ms round trip")
+        worker_bench.write_big(os.path.join(tree, name), LARGE_MIB * MIB)
+    compare(work, tree, names, "== 3 x %d MiB over a 40 ms round trip" % LARGE_MIB)
 
 
 def bench_restart(work, size=GIB):
@@ -259,7 +315,7 @@ def bench_restart(work, size=GIB):
     server = Server(work, www, cert, key, True)
     served_as = object_name(www, "big.pck")
     try:
-        for n in (1, 8):
+        for n in sorted({1, default_transfers()}):
             _, first, game = worker_run(n, "--cancel-at", "2:1:%d" % int(size * 0.6))
             try:
                 _, second, _ = worker_run(n, game=game)
@@ -274,8 +330,44 @@ def bench_restart(work, size=GIB):
         authority.distrust_in_prefix()
 
 
+def handshakes_tried_again(game):
+    """Run-log lines of handshakes broken off and sent again."""
+    return sum(1 for line in game.log().splitlines() if "handshake" in line and "again" in line)
+
+
+def bench_fails(work):
+    n = default_transfers()
+    tree = os.path.join(work, "tree")
+    names = write_small_tree(tree, SMALL_FILES, 20, lambda i: 1024 + (i * 37) % 8192)
+    # The loopback server has a certificate of its own, for its own name.
+    www, authority, cert, key = publish_for_tls(work, tree)
+    local_cert, local_key = authority.issue("local_server", LOCAL_HOST)
+    try:
+        for local in (False, True):
+            server = Server(work, www, local_cert if local else cert, local_key if local else key, False, local)
+            where = "plain loopback" if local else "the 40 ms link"
+            print("== %d runs at N=%d, %d small files, HTTPS without keep-alive, on %s (round trip %.1f ms)"
+                  % (FAIL_RUNS, n, len(names), where, round_trip_ms(server.host())))
+            try:
+                failed, seconds, again = 0, [], 0
+                for run in range(FAIL_RUNS):
+                    took, result, game = worker_run(n, host=server.host())
+                    if result.done != [(0, len(names))]:
+                        failed += 1
+                        print("  run %d failed: %s" % (run + 1, result.text.strip().replace("\n", " ")[:300]))
+                    again += handshakes_tried_again(game)
+                    seconds.append(took)
+                    game.remove()
+                print("  failed runs: %d of %d; handshakes tried again: %d; seconds median %.2f (%.2f-%.2f)"
+                      % (failed, FAIL_RUNS, again, statistics.median(seconds), min(seconds), max(seconds)))
+            finally:
+                server.stop()
+    finally:
+        authority.distrust_in_prefix()
+
+
 def main(argv):
-    benches = {"small": bench_small, "large": bench_large, "restart": bench_restart}
+    benches = {"small": bench_small, "large": bench_large, "restart": bench_restart, "fails": bench_fails}
     if os.environ.get("LINK_BENCH_INSIDE"):
         return bench_setup.run_benches(argv, benches, __doc__, __file__)
     if any(name not in benches for name in argv[1:]):

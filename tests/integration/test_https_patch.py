@@ -83,10 +83,14 @@ class HttpsEndToEnd(unittest.TestCase):
                 log_before = len(self.game.log())
                 r = w.run_worker(self.nginx.url(index), self.game, "--lang", "en")
                 self.assertEqual(r.done, [(1, 0)], r.text)
-                # The run log says it was the certificate, for support.
+                # The run log says what the system said, for support: a
+                # refused certificate with what was wrong with it (Windows),
+                # or, where the system gave no reasons (Wine: 12157, no
+                # flags), a failed handshake, never a refusal without reasons.
                 self.assertRegex(self.game.log()[log_before:],
-                                 r"\] http GET %srelease\.txt failed: certificate refused \(WinHTTP error \d+, "
-                                 r"flags 0x[0-9a-f]+\)\r\n" % re.escape(self.nginx.url(index)))
+                                 r"\] http GET %srelease\.txt failed: (certificate refused \(WinHTTP error \d+, "
+                                 r"flags 0x[0-9a-f]+: [a-z ,]+\)|TLS handshake failed \(WinHTTP error 12157, "
+                                 r"flags 0x0\))\r\n" % re.escape(self.nginx.url(index)))
                 self.assertEqual(r.num("phase"), 4, r.text)  # offline
                 # Only the run log may have changed: no game file, no partial
                 # file, no hash cache.
@@ -101,10 +105,13 @@ class HttpsEndToEnd(unittest.TestCase):
 
 @unittest.skipUnless(tls_server.available(), "nginx or openssl is not installed")
 class BrokenHandshakes(unittest.TestCase):
-    """A TLS handshake that breaks off on the way (a front that hangs up on
-    chosen connections before nginx): a call over a kept session, as a run
-    with several files at once makes, asks once more on a new connection; a
-    call of its own, as in the one-file-at-a-time mode, does not retry."""
+    """TLS handshakes that break off on the way (a front that hangs up on
+    chosen connections before nginx). A call over a kept session, as a run
+    with several files at once makes, sends again a request whose handshake
+    broke, a bounded number of times, and its session's handshakes then go
+    one at a time; a call of its own, as in the one-file-at-a-time mode,
+    does not retry. Either way the run log says the handshake broke off,
+    never that the certificate was refused."""
 
     @classmethod
     def setUpClass(cls):
@@ -113,7 +120,9 @@ class BrokenHandshakes(unittest.TestCase):
         cls.authority = tls_server.Authority(cls.certs, "trusted")
         cls.authority.trust_in_prefix()
         cls.body = os.urandom(300 * 1024 + 5)
-        cls.patch = w.Patch().publish({"pack/x.pck": cls.body}, version="hs-1")
+        cls.files = {"pack/x.pck": cls.body}
+        cls.files.update({"small/f%02d.dat" % i: os.urandom(1000 + i) for i in range(24)})
+        cls.patch = w.Patch().publish(cls.files, version="hs-1")
         os.chmod(cls.patch.work, 0o755)
         cls.nginx = tls_server.Nginx(cls.patch.work, [cls.authority.issue("good", "localhost")])
 
@@ -124,11 +133,12 @@ class BrokenHandshakes(unittest.TestCase):
         cls.authority.distrust_in_prefix()
         shutil.rmtree(cls.certs, ignore_errors=True)
 
-    def test_a_kept_session_asks_once_more_after_a_broken_handshake(self):
+    def test_a_kept_session_sends_again_after_broken_handshakes_a_bounded_number_of_times(self):
         cases = [  # connections hung up on, kept session, fetched, connections made
             ({1}, True, True, 2),
-            ({1, 2}, True, False, 2),  # once more, not for ever
-            ({1}, False, False, 1),    # the default mode has no retries
+            ({1, 2, 3}, True, True, 4),
+            ({1, 2, 3, 4, 5}, True, False, 4),  # three times more, not for ever
+            ({1}, False, False, 1),             # a call of its own has no retries
         ]
         for hang_up, kept, fetched, connections in cases:
             with self.subTest(hang_up=hang_up, kept=kept):
@@ -145,6 +155,37 @@ class BrokenHandshakes(unittest.TestCase):
                     self.assertEqual(front.accepted, connections)
                 finally:
                     front.stop()
+
+    def test_handshakes_that_cannot_meet_go_one_at_a_time_and_every_file_comes(self):
+        # A stack that breaks every handshake made while another runs: the
+        # first ones of a run with eight files at once always meet.
+        front = tls_server.HangUpFront(self.nginx.ports[0], colliding=True)
+        game = w.Game()
+        try:
+            r = w.run_worker(front.url(), game, "--transfers", "8")
+            self.assertEqual(r.done, [(0, len(self.files))], r.text + game.log())
+            self.assertEqual(w.read_tree(game.path), self.files)
+            self.assertGreater(front.collided, 0)
+            log = game.log()
+            self.assertRegex(log, r"http GET \S+: TLS handshake failed \(WinHTTP error \d+\), sending again; "
+                                  r"new handshakes one at a time, later up to \d+ at once\r\n")
+            self.assertNotIn("certificate", log)
+        finally:
+            front.stop()
+            game.remove()
+
+    def test_a_server_that_breaks_every_handshake_leaves_the_player_offline_with_a_true_line(self):
+        front = tls_server.HangUpFront(self.nginx.ports[0], range(1, 1000))
+        game = w.Game()
+        try:
+            r = w.run_worker(front.url(), game, "--lang", "en")
+            self.assertEqual(r.done, [(1, 0)], r.text)
+            self.assertRegex(game.log(), r"\] http GET %srelease\.txt failed: TLS handshake failed "
+                                         r"\(WinHTTP error \d+, flags 0x[0-9a-f]+\)\r\n" % re.escape(front.url()))
+            self.assertNotIn("certificate refused", game.log())
+        finally:
+            front.stop()
+            game.remove()
 
 
 if __name__ == "__main__":

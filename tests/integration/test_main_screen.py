@@ -3,6 +3,7 @@ the language chooser, its menu and the switch to another language.
 
 What the window shows is compared with the launcher's own screenshot mode,
 which paints the same frame without a player."""
+import os
 import subprocess
 import time
 import unittest
@@ -14,6 +15,7 @@ NAVIGATION = (200, 20, 530, 38)  # x, y, w, h: the top bar's navigation row
 # The menu box down to the strip's separator: its lowest 10 pixels lie over
 # the play button's glow, which differs between the live phase and the shot's.
 MENU = (590, 306, 180, 160)
+PLAY_BUTTON = (756, 480, 188, 42)
 
 
 def rgb(args):
@@ -94,6 +96,42 @@ class LanguageMenu(unittest.TestCase):
 
             self.assertTrue(h.post_message(h.WINDOW_CLASS, h.WM_CLOSE))
             self.assertEqual(h.wait_exit(proc), 0)
+
+
+class FirstFrame(unittest.TestCase):
+    """The window is shown with its first frame already composed: the first
+    pixels the display receives for it (first_frame_watch waits for the X
+    server's first damage report of the new window and keeps its picture)
+    are the whole main screen, never an empty or half drawn window."""
+
+    # Above the status strip: the strip says what the run says at that
+    # moment, the top bar and the news are the same at every moment.
+    ABOVE_STRIP = (0, 0, 1000, 466)
+
+    def setUp(self):
+        self.game = h.GameFolder()
+        self.game.write("config/launcher_lang.txt", b"en\r\n")
+
+    def tearDown(self):
+        self.game.remove()
+
+    def test_the_first_frame_on_the_display_is_the_whole_main_screen(self):
+        for state in ("ready", "connect"):
+            code, _ = h.run(self.game.exe, ["--shot", state + ".png", state, "en"], cwd=self.game.path)
+            self.assertEqual(code, 0)
+        h.xdotool("mousemove", "0", "0")  # nothing hovered
+        shot = self.game.file("first.ppm")
+        watch = os.path.join(h.HOST_BUILD_DIR, "first_frame_watch")
+        r = subprocess.run([watch, "--shot", shot, "--", "wine", self.game.exe], cwd=self.game.path,
+                           env=h.wine_env(), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           timeout=h.HANG_DEADLINE)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(differing_pixels(png_crop(shot, self.ABOVE_STRIP),
+                                          png_crop(self.game.file("ready.png"), self.ABOVE_STRIP)), 0)
+        # The strip is drawn too: the run is still looking for updates, and
+        # its play button is the one the shot of that phase shows.
+        self.assertEqual(differing_pixels(png_crop(shot, PLAY_BUTTON),
+                                          png_crop(self.game.file("connect.png"), PLAY_BUTTON)), 0)
 
 
 if __name__ == "__main__":

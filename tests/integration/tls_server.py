@@ -135,15 +135,29 @@ class Nginx:
 
 class HangUpFront:
     """A TCP front on a loopback port before a TLS server (nginx) that hangs
-    up on the connections whose numbers are in hang_up (counted from 1 in the
-    order accepted) as soon as the client's first bytes (its hello) arrive,
-    and passes every other one through untouched: a handshake that fails on
-    the way, as one can on a real network. `accepted` counts connections."""
+    up on chosen connections as soon as the client's first bytes (its hello)
+    arrive, and passes every other one through untouched: a handshake that
+    fails on the way, as one can on a real network. It hangs up on the
+    connections whose numbers are in hang_up (counted from 1 in the order
+    accepted), and, with colliding, on every connection that arrives while
+    another one's handshake runs (until the client's first application-data
+    record), as a TLS stack that cannot make two at once would fail them.
+    Until the first such meeting, a connection that comes alone waits up to
+    HOLD_SECONDS for another before it goes on, so that handshakes made at
+    once do meet, however slowly the machine lets the client make them.
+    `accepted` counts connections, `collided` those hung up on for meeting
+    another."""
 
-    def __init__(self, backend_port, hang_up):
+    HOLD_SECONDS = 3
+
+    def __init__(self, backend_port, hang_up=(), colliding=False):
         self.backend_port = backend_port
         self.hang_up = set(hang_up)
+        self.colliding = colliding
         self.accepted = 0
+        self.collided = 0
+        self._shaking = set()  # connections whose handshake runs
+        self._met = threading.Event()  # a second connection came while the first shook hands
         self._lock = threading.Lock()
         self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -165,9 +179,16 @@ class HangUpFront:
             with self._lock:
                 self.accepted += 1
                 number = self.accepted
-            threading.Thread(target=self._serve, args=(client, number in self.hang_up), daemon=True).start()
+                hang_up = number in self.hang_up
+                if self.colliding and self._shaking:
+                    hang_up = True
+                    self.collided += 1
+                    self._met.set()
+                if self.colliding and not hang_up:
+                    self._shaking.add(number)
+            threading.Thread(target=self._serve, args=(client, number, hang_up), daemon=True).start()
 
-    def _serve(self, client, hang_up):
+    def _serve(self, client, number, hang_up):
         with client:
             if hang_up:
                 client.settimeout(30)
@@ -176,27 +197,55 @@ class HangUpFront:
                 except OSError:
                     pass
                 return
+            if self.colliding:
+                self._met.wait(self.HOLD_SECONDS)
             try:
                 backend = socket.create_connection(("127.0.0.1", self.backend_port), timeout=30)
             except OSError:
+                self._handshake_over(number)
                 return
             with backend:
-                ahead = threading.Thread(target=_pipe, args=(client, backend), daemon=True)
+                ahead = threading.Thread(target=_pipe, args=(client, backend, lambda: self._handshake_over(number)),
+                                         daemon=True)
                 ahead.start()
                 _pipe(backend, client)
                 ahead.join(30)
+            self._handshake_over(number)
+
+    def _handshake_over(self, number):
+        with self._lock:
+            self._shaking.discard(number)
 
     def stop(self):
         self._listener.close()
 
 
-def _pipe(source, sink):
-    """Copies until either side ends, then ends the other side's sending."""
+def _pipe(source, sink, on_application_data=None):
+    """Copies until either side ends, then ends the other side's sending.
+    on_application_data is called at the first TLS record of application
+    data that passes (the end of the sender's handshake)."""
+    waiting, skip = b"", 0  # the next record's header so far; bytes left of the record being passed
     try:
         while True:
             data = source.recv(65536)
             if not data:
                 break
+            if on_application_data:
+                view = waiting + data
+                at = 0
+                while True:
+                    if skip:
+                        taken = min(skip, len(view) - at)
+                        skip -= taken
+                        at += taken
+                    if skip or len(view) - at < 5:
+                        break
+                    if view[at] == 23:
+                        on_application_data()
+                        on_application_data = None
+                        break
+                    skip = 5 + int.from_bytes(view[at + 3:at + 5], "big")
+                waiting = view[at:] if on_application_data and not skip else b""
             sink.sendall(data)
     except OSError:
         pass

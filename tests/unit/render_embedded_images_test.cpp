@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "content/text_file.h"
 #include "render/images.h"
 #include "support/gdi_canvas.h"
 
@@ -44,6 +45,37 @@ TEST(EmbeddedImages, EveryPictureLoadsAtItsSize) {
   ReleaseEmbeddedImages();
   EXPECT_EQ(background_image, nullptr);
   EXPECT_TRUE(icon_set.empty());
+}
+
+// The icons are cut from one sheet (resources/images/glyphs.png) by the
+// launcher's own table of widths: each must be, pixel for pixel, the single
+// picture it was made from, or the sheet and the table have drifted apart.
+TEST(EmbeddedImages, EachIconIsItsOwnPictureCutFromTheSheet) {
+  EnsureGdiplus();
+  LoadEmbeddedIcons();
+  const std::wstring images = Utf8ToWide(KORVAN_TEST_SOURCE_DIR) + L"/resources/images/";
+  ASSERT_EQ(icon_set.size(), 24u);
+  for (const auto& [key, icon] : icon_set) {
+    std::wstring file = L"icon_" + Utf8ToWide(key) + L".png";
+    if (key.rfind("s_", 0) == 0) file = L"social_" + Utf8ToWide(key.substr(2)) + L".png";
+    if (key.rfind("f_", 0) == 0) file = L"flag_" + Utf8ToWide(key.substr(2)) + L".png";
+    Gdiplus::Bitmap single((images + file).c_str());
+    ASSERT_EQ(single.GetLastStatus(), Gdiplus::Ok) << key;
+    ASSERT_NE(icon, nullptr) << key;
+    ASSERT_EQ(icon->GetWidth(), single.GetWidth()) << key;
+    ASSERT_EQ(icon->GetHeight(), single.GetHeight()) << key;
+    int differing = 0;
+    for (UINT y = 0; y < single.GetHeight(); ++y) {
+      for (UINT x = 0; x < single.GetWidth(); ++x) {
+        Gdiplus::Color a, b;
+        icon->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &a);
+        single.GetPixel(static_cast<INT>(x), static_cast<INT>(y), &b);
+        if (a.GetValue() != b.GetValue()) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << key;
+  }
+  ReleaseEmbeddedImages();
 }
 
 }  // namespace

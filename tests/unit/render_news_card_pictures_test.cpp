@@ -13,6 +13,8 @@
 #include "render/news_card_pictures.h"
 #include "render/news_carousel.h"
 #include "render/news_pictures.h"
+#include "render/palette.h"
+#include "render/shapes.h"
 #include "support/painter_scope.h"
 #include "support/frame_records.h"
 
@@ -94,6 +96,54 @@ TEST(NewsCardPictures, ANewLookIsPaintedAgain) {
   PaintNewsCarouselAt(again.g(), kTestNow);
   again.Flush();
   EXPECT_GT(DifferentPixels(first.canvas, again.canvas, 228, 112, 444, 414), 100);
+}
+
+// The back of an opaque card paints its shadow layers only outside the
+// frame, and the frame's colour only outside the parchment, where they show:
+// pixel for pixel what painting every layer whole paints. Fractional
+// rectangles too, as a slide places cards painted without a picture.
+TEST(NewsCardBack, PaintsExactlyWhatEveryLayerPaintedWholePaints) {
+  PainterScope scope;
+  const CardRect rects[] = {CardSlotRect(0), CardSlotRect(1), {100.4f, 90.7f, 183.3f, 271.6f}};
+  for (const CardRect& r : rects) {
+    PaintTarget back(kBackground), whole(kBackground);
+    PaintNewsCardBack(back.g(), r, 1);
+    back.Flush();
+    for (int k = 6; k >= 1; --k) {
+      const float s = static_cast<float>(k);
+      FillRoundedRect(whole.g(), Rgba(0, 0, 0, 18), r.x - s + 3, r.y - s + 6, r.w + 2 * s, r.h + 2 * s, 8);
+    }
+    FillRoundedRect(whole.g(), Palette::Maroon, r.x, r.y, r.w, r.h, 6);
+    StrokeRoundedRect(whole.g(), Rgba(150, 70, 50, 255), r.x, r.y, r.w, r.h, 6, 1);
+    FillRoundedRect(whole.g(), Palette::Parchment, r.x + 5, r.y + 5, r.w - 10, r.h - 10, 4);
+    whole.Flush();
+    EXPECT_EQ(DifferentPixels(back.canvas, whole.canvas, 0, 0, 1000, 560), 0) << r.x << "," << r.y;
+  }
+}
+
+// A frame at rest paints the pictures of the cards it shows and no others:
+// the first frame waits for nothing else. The next slide's pictures come
+// ahead of it, one a call, and then there is nothing left to paint.
+TEST(NewsCardPictures, AtRestOnlyTheCardsShownArePaintedTheNextSlidesComeOneACall) {
+  PainterScope scope;
+  NewsScope news;
+  ASSERT_EQ(NewsCardCount(), 3);
+  ui.current_card = 0;
+  ui.slide_direction = 0;
+  PaintTarget target(kBackground);
+  PaintNewsCarouselAt(target.g(), kTestNow);
+  const NewsCarouselInput resting = FrameRecordAt(kTestNow).picture.carousel;
+  const CardLook look = CardLookNow();
+  // Shown: card 0 in the centre, card 2 left and card 1 right, all kept.
+  EXPECT_FALSE(PrepareNewsCardPicture(0, true, look));
+  EXPECT_FALSE(PrepareNewsCardPicture(2, false, look));
+  EXPECT_FALSE(PrepareNewsCardPicture(1, false, look));
+  // The advance brings card 1 to the centre beside cards 0 and 2 small.
+  int painted = 0;
+  while (PrepareCarouselAhead(resting)) ASSERT_LE(++painted, 3);
+  EXPECT_EQ(painted, 2);  // card 1 featured and card 0 small; card 2 small was kept
+  EXPECT_FALSE(PrepareNewsCardPicture(1, true, look));
+  EXPECT_FALSE(PrepareNewsCardPicture(0, false, look));
 }
 
 }  // namespace
