@@ -143,10 +143,30 @@ void CloseAll(std::vector<HANDLE>* handles) {
   handles->clear();
 }
 
+// The threads alive now, each held open: a held thread keeps its id, so no
+// thread started later can take it. A thread that has just ended (the one
+// ThreadStartOfStdThread joined) may still be listed for a moment; its id is
+// left out, since the run's thread may be given it.
+std::set<DWORD> LiveThreadIds(std::vector<HANDLE>* held) {
+  std::set<DWORD> ids;
+  for (DWORD id : ThreadIds()) {
+    HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!h) continue;
+    if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+      ids.insert(id);
+      held->push_back(h);
+    } else {
+      CloseHandle(h);
+    }
+  }
+  return ids;
+}
+
 bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
   CloseAll(run_threads);
   ThreadStartOfStdThread();  // before the snapshot: its thread is no run's
-  const std::set<DWORD> before = ThreadIds();
+  std::vector<HANDLE> held;
+  const std::set<DWORD> before = LiveThreadIds(&held);
   run_started_ms = GetTickCount64();
   const WorkerStart start{.report = WorkerReport{ui.main_window, WM_WORKER_DONE},
                           .counters = &counters,
@@ -159,6 +179,7 @@ bool StartTracked(bool repair, std::vector<HANDLE>* run_threads) {
     started = StartWorker(start);
   }
   *run_threads = NewThreads(before);
+  CloseAll(&held);
   return started;
 }
 
