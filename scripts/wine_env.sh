@@ -73,6 +73,32 @@ REG
     wineserver -k </dev/null >/dev/null 2>&1 || true
     _korvan_wine_server
   fi
+  _korvan_hold_desktop "$build_dir"
+}
+
+# Wine's desktop process ends a second after its last client and is started
+# again by the next process that draws, with that process's standard error:
+# under ctest, the pipe of a test that has already passed, held open while
+# the tests after it keep the desktop busy. A process that holds the desktop
+# for the server's lifetime, started with no output, keeps the one desktop
+# process started here (tests/tools/kt_hold_desktop.cpp). A tree built
+# without the tools (the demo's) runs no ctest and does without.
+_korvan_hold_desktop() {
+  local holder="$1/kt_hold_desktop.exe"
+  [ -f "$holder" ] || return 0
+  local ready
+  ready="$(cd "$WINEPREFIX" && pwd)/.korvan-desktop-held"
+  rm -f "$ready"
+  wine "$holder" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  local pid=$!
+  # A second or two when idle; the bound only catches a holder that hangs.
+  for _ in $(seq 1 1200); do
+    [ -f "$ready" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "wine_env: the desktop of $WINEPREFIX could not be held open" >&2
+  return 1
 }
 
 # For one of several tests that run side by side: everything Wine keeps per
