@@ -14,7 +14,10 @@ namespace {
 
 void LoadFamilies(StartupLoads* loads) {
   CreateFontFamilies();
-  loads->card_parts.wait();
+  {
+    std::unique_lock<std::mutex> hold(loads->card_parts_lock);
+    loads->card_parts_changed.wait(hold, [loads] { return loads->card_parts_ready; });
+  }
   PrepareShownCardPictures(loads->first_carousel);
 }
 
@@ -25,7 +28,11 @@ void LoadPictures(StartupLoads* loads) {
   PrepareNewsCardBacks();
   LoadEmbeddedNewsPictures();
   DecodeShownNewsPictures(loads->first_carousel);
-  loads->card_parts.count_down();
+  {
+    const std::lock_guard<std::mutex> hold(loads->card_parts_lock);
+    loads->card_parts_ready = true;
+  }
+  loads->card_parts_changed.notify_all();
 }
 
 void LoadBackdrop() {

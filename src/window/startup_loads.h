@@ -16,15 +16,21 @@
 // the same result.
 #include <windows.h>
 
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "render/painter_inputs.h"
 
 struct StartupLoads {
   NewsCarouselInput first_carousel;  // the carousel of the first frame
-  // The pictures thread's share, which the card pictures need besides the fonts.
-  std::latch card_parts{1};
+  // The pictures thread's share, which the card pictures need besides the
+  // fonts. A mutex and a condition, not std::latch: the toolchain's latch
+  // waits without a futex, and there a wake-up can be lost (a start that
+  // hung before its first frame, its families thread waiting for ever).
+  std::mutex card_parts_lock;
+  std::condition_variable card_parts_changed;
+  bool card_parts_ready = false;
   std::thread families, pictures, backdrop;
   bool families_left = false, pictures_left = false, backdrop_left = false;  // to the finish
 };
