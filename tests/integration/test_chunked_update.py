@@ -234,7 +234,11 @@ class ChunkedUpdate(unittest.TestCase):
         self.assertGreater(kept, 8 * MIB + MIB)
         self.assertLessEqual(kept, 11 * MIB)
         second = self.assert_continued(v2, 8 * MIB)
-        self.assertLess(second, 8 * MIB - (kept - 8 * MIB) + 64 * 1024)
+        # What was kept is not fetched again. The chunks that straddle each
+        # end of the changed region are new too, and the first of them is
+        # not among the 8 MiB copied: up to two of the largest chunks (32 KiB
+        # for this size) at each end beyond the region itself.
+        self.assertLess(second, 8 * MIB - (kept - 8 * MIB) + 4 * 32 * 1024)
 
     def slowed(self, data):
         self.server.set_fault("objects/" + w.sha256(data), trickle=4 * MIB)

@@ -38,6 +38,13 @@ class EntryCase(w.PatchRunCase):
     def paths_asked(self):
         return [p for p, _ in self.server.requests]
 
+    def assertAsked(self, in_order, downloads):
+        """The connect phase's requests in their order, then the files'
+        downloads, which several transfers at once make in any order."""
+        asked = self.paths_asked()
+        self.assertEqual(asked[:len(in_order)], in_order)
+        self.assertEqual(sorted(asked[len(in_order):]), sorted(downloads))
+
     def assertNothingWritten(self):
         self.assertIsNone(self.game.cache_text())
         self.assertFalse(self.game.exists("a.txt") or self.game.exists("config/launcher_manifest.txt"))
@@ -49,8 +56,7 @@ class ReadsObjects(EntryCase):
         r = self.run_worker()
         self.assertEqual((r.done, r["version"]), ([(0, 2)], "test-1"), r.text)
         self.assertEqual(w.read_tree(self.game.path), FILES)
-        self.assertEqual(self.paths_asked(),
-                         NO_RECORD + ["entry.txt", object_path(manifest), object_path(signature)] +
+        self.assertAsked(NO_RECORD + ["entry.txt", object_path(manifest), object_path(signature)],
                          [object_path(w.sha256(FILES[p])) for p in ("a.txt", "pack/x.pck")])
         # The verified pair is kept for the next start.
         self.assertEqual(self.game.read("config/launcher_manifest.txt"), self.patch.read("manifest.txt"))
@@ -81,7 +87,8 @@ class ReadsObjects(EntryCase):
                 self.assertEqual(self.game.read("config/launcher_manifest.sig"), self.patch.read("manifest.sig"))
 
     def test_what_the_entry_fetch_gives_decides_the_layout_or_offline(self):
-        plain = NO_RECORD + ["entry.txt", "manifest.txt", "manifest.sig", "files/a.txt", "files/pack/x.pck"]
+        plain = (NO_RECORD + ["entry.txt", "manifest.txt", "manifest.sig"], ["files/a.txt", "files/pack/x.pck"])
+        offline = (NO_RECORD + ["entry.txt"], [])
         cases = {
             # No entry object: the plain layout, as every server had it.
             "404": ({"status": 404}, (0, 2), plain),
@@ -92,9 +99,9 @@ class ReadsObjects(EntryCase):
             "a later format": ({"body": b"KORVAN-ENTRY 2\nwhatever\n"}, (0, 2), plain),
             "a page for every name": ({"body": b"<html>welcome</html>"}, (0, 2), plain),
             # The server could not be asked: offline, as for manifest.txt.
-            "500": ({"status": 500}, (1, 0), NO_RECORD + ["entry.txt"]),
-            "503": ({"status": 503}, (1, 0), NO_RECORD + ["entry.txt"]),
-            "over 1,024 bytes": ({"body": self.entry_text() + b"#" * 1024}, (1, 0), NO_RECORD + ["entry.txt"]),
+            "500": ({"status": 500}, (1, 0), offline),
+            "503": ({"status": 503}, (1, 0), offline),
+            "over 1,024 bytes": ({"body": self.entry_text() + b"#" * 1024}, (1, 0), offline),
         }
         for name, (fault, done, asked) in cases.items():
             with self.subTest(name):
@@ -104,7 +111,7 @@ class ReadsObjects(EntryCase):
                 self.server.set_fault("entry.txt", **fault)
                 r = self.run_worker()
                 self.assertEqual(r.done, [done], r.text)
-                self.assertEqual(self.paths_asked(), asked)
+                self.assertAsked(*asked)
                 if done[0] == 1:
                     self.assertEqual((r.num("phase"), r["status"]), (4, LOOKING))
                     self.assertNothingWritten()
