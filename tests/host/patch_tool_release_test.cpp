@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -506,27 +505,6 @@ TEST(PatchToolRelease, ReleasesShareUnchangedFilesAndASwitchKeepsThePreviousObje
   EXPECT_EQ(verify.exit_code, 0) << verify.out;
 }
 
-}  // namespace
-
-namespace {
-
-// Holds the served link's lock as a running release command would.
-struct HeldLock {
-  int fd = -1;
-  explicit HeldLock(const ServerTree& tree) {
-    fd = open((tree.www + "/.patch.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
-  void Release() {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  ~HeldLock() { Release(); }
-};
-
 std::vector<std::string> SwitchArgs(const ServerTree& tree, const std::string& release,
                                     const char* wait) {
   return {"release",      "switch",          tree.link,     tree.releases + "/" + release,
@@ -540,7 +518,7 @@ TEST(PatchToolRelease, ACommandThatFindsTheLinkBusyWaitsOrGivesUpAndSaysSo) {
   ServerTree tree;
   ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2"));
   ASSERT_EQ(tree.Switch("r1").exit_code, 0);
-  HeldLock held(tree);
+  HeldLock held(tree.www + "/.patch.lock");
   ASSERT_GE(held.fd, 0);
   for (const std::vector<std::string>& args :
        {SwitchArgs(tree, "r2", "0"), std::vector<std::string>{"release", "rollback", tree.link,
@@ -574,7 +552,7 @@ TEST(PatchToolRelease, CommandsStartedTogetherNeverBothClaimTheLink) {
     ServerTree tree;
     ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2") && tree.Publish("r3"));
     ASSERT_EQ(tree.Switch("r1").exit_code, 0);
-    HeldLock held(tree);
+    HeldLock held(tree.www + "/.patch.lock");
     RunningTool to_r2 = StartPatchTool(SwitchArgs(tree, "r2", "300"));
     RunningTool to_r3 = StartPatchTool(SwitchArgs(tree, "r3", "300"));
     ASSERT_TRUE(WaitForToolError(to_r2, "waiting") && WaitForToolError(to_r3, "waiting"));
@@ -595,7 +573,7 @@ TEST(PatchToolRelease, CommandsStartedTogetherNeverBothClaimTheLink) {
     ASSERT_TRUE(tree.Publish("r1", 1700000000) && tree.Publish("r2", 1700001000) &&
                 tree.Publish("r3", 1700002000));
     ASSERT_EQ(tree.Switch("r3").exit_code, 0);
-    HeldLock held(tree);
+    HeldLock held(tree.www + "/.patch.lock");
     RunningTool to_r1 = StartPatchTool(SwitchArgs(tree, "r1", "300"));
     RunningTool prune = StartPatchTool(
         {"release", "prune", tree.releases, tree.link, "--keep", "1", "--wait", "300"});
@@ -621,7 +599,7 @@ TEST(PatchToolRelease, ALinkChangedWhileASwitchWaitsIsNotReplaced) {
   ServerTree tree;
   ASSERT_TRUE(tree.Publish("r1") && tree.Publish("r2") && tree.Publish("r3"));
   ASSERT_EQ(tree.Switch("r1").exit_code, 0);
-  HeldLock held(tree);
+  HeldLock held(tree.www + "/.patch.lock");
   RunningTool waiting = StartPatchTool(SwitchArgs(tree, "r2", "300"));
   ASSERT_TRUE(WaitForToolError(waiting, "waiting"));
   ASSERT_EQ(unlink(tree.link.c_str()), 0);

@@ -1,9 +1,6 @@
 // publish --replace takes turns with the other commands that replace what
 // is served at a path, and never exits 0 over another publish's work.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,24 +8,6 @@
 #include "host/tool_harness.h"
 
 namespace {
-
-// Holds PATCH_DIR's lock file as a running publish --replace or release
-// command would.
-struct HeldLock {
-  int fd = -1;
-  explicit HeldLock(const std::string& path) {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
-  void Release() {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  ~HeldLock() { Release(); }
-};
 
 std::vector<std::string> PublishArgs(const HostTempDir& dir, const std::string& version, bool replace) {
   std::vector<std::string> args = {"publish", dir / ("game-" + version), dir / "www/patch", "--key",

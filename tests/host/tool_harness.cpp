@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <ftw.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,3 +154,16 @@ ToolRun RunPatchTool(const std::vector<std::string>& args) {
 std::string TestSecretKeyPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_patch_key.secret"; }
 std::string TestReleaseKeyPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_release_key.secret"; }
 std::string TestReleasePublicPath() { return KORVAN_TEST_SOURCE_DIR "/tests/keys/test_release_key.public"; }
+
+HeldLock::HeldLock(const std::string& path) {
+  fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+void HeldLock::Release() {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}

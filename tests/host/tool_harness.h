@@ -22,6 +22,17 @@ bool PathExists(const std::string& path);  // without following a final link
 // Every entry below root ("a", "a/b.txt", ...), sorted; folders included.
 std::vector<std::string> ListTree(const std::string& root);
 
+// Holds a lock file as a running publish --replace or release command does
+// (flock, exclusive), until Release or the end of its scope.
+struct HeldLock {
+  int fd = -1;
+  explicit HeldLock(const std::string& path);
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { Release(); }
+  void Release();
+};
+
 struct ToolRun {
   int exit_code = -1;  // -1 when the tool could not run or died from a signal
   std::string out;

@@ -46,6 +46,15 @@ def wine_env(extra=None):
     return env
 
 
+def http_get(url, *args, timeout=600):
+    """One request by kt_http_get (the launcher's HTTP client) and the facts
+    it prints: sha256 as text, every other field a number."""
+    r = subprocess.run(["wine", tool("kt_http_get"), url, *args], env=wine_env(),
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    fields = dict(kv.split("=", 1) for kv in r.stdout.decode().split())
+    return {k: (v if k == "sha256" else int(v)) for k, v in fields.items()}
+
+
 def start(exe, args=(), cwd=None, env=None):
     """Starts a Windows program under Wine; its output goes to pipes."""
     return subprocess.Popen(["wine", exe, *args], cwd=cwd, env=wine_env(env),

@@ -5,7 +5,6 @@ run log names the request that was really made. The bounds are lowered
 here (2 s); the time limits below only catch a hang."""
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
@@ -27,10 +26,7 @@ FLOOD_BYTES = 16 * 1024 * 1024
 
 
 def http_get(url, *args):
-    r = subprocess.run(["wine", h.tool("kt_http_get"), url, *args], env=h.wine_env(),
-                       stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_SECONDS)
-    fields = dict(kv.split("=", 1) for kv in r.stdout.decode().split())
-    return {k: (v if k == "sha256" else int(v)) for k, v in fields.items()}
+    return h.http_get(url, *args, timeout=HANG_SECONDS)
 
 
 class HostileTransfers(unittest.TestCase):

@@ -2,7 +2,6 @@
 fault-injecting patch server."""
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
@@ -12,13 +11,6 @@ import patch_server
 import worker_harness as w
 
 BIG = os.urandom(5 * 1024 * 1024 + 123)
-
-
-def http_get(url, *args, timeout=600):
-    r = subprocess.run(["wine", h.tool("kt_http_get"), url, *args], env=h.wine_env(),
-                       stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-    fields = dict(kv.split("=", 1) for kv in r.stdout.decode().split())
-    return {k: (v if k == "sha256" else int(v)) for k, v in fields.items()}
 
 
 class HttpTransfer(unittest.TestCase):
@@ -39,7 +31,7 @@ class HttpTransfer(unittest.TestCase):
         self.server.clear_faults()
 
     def test_body_arrives_whole_in_blocks_of_at_most_256_kib(self):
-        r = http_get(self.url + "big.bin")
+        r = h.http_get(self.url + "big.bin")
         self.assertEqual(r["ok"], 1)
         self.assertEqual((r["bytes"], r["sha256"]), (len(BIG), w.sha256(BIG)))
         self.assertLessEqual(r["max_block"], 262144)
@@ -51,31 +43,31 @@ class HttpTransfer(unittest.TestCase):
         for status in (201, 204, 206, 304, 404, 500, 503):
             with self.subTest(status=status):
                 self.server.set_fault("big.bin", status=status)
-                self.assertEqual(http_get(self.url + "big.bin")["ok"], 0)
-                self.assertEqual(http_get(self.url + "big.bin", "--cap", "4194304")["ok"], 0)
-        self.assertEqual(http_get(self.url + "missing.txt", "--cap", "4194304")["ok"], 0)
+                self.assertEqual(h.http_get(self.url + "big.bin")["ok"], 0)
+                self.assertEqual(h.http_get(self.url + "big.bin", "--cap", "4194304")["ok"], 0)
+        self.assertEqual(h.http_get(self.url + "missing.txt", "--cap", "4194304")["ok"], 0)
 
     def test_empty_body_succeeds_without_a_callback(self):
-        r = http_get(self.url + "empty.bin")
+        r = h.http_get(self.url + "empty.bin")
         self.assertEqual((r["ok"], r["blocks"], r["bytes"]), (1, 0, 0))
-        r = http_get(self.url + "empty.bin", "--cap", "0")
+        r = h.http_get(self.url + "empty.bin", "--cap", "0")
         self.assertEqual((r["ok"], r["bytes"]), (1, 0))
 
     def test_cap_accepts_exactly_the_maximum_and_refuses_one_byte_more(self):
         for name, cap, ok in (("1024.bin", 1024, 1), ("1025.bin", 1024, 0), ("1025.bin", 1025, 1)):
             with self.subTest(name=name, cap=cap):
-                self.assertEqual(http_get(self.url + name, "--cap", str(cap))["ok"], ok)
+                self.assertEqual(h.http_get(self.url + name, "--cap", str(cap))["ok"], ok)
         # A close-delimited body is held to the cap just the same.
         self.server.set_fault("1025.bin", no_length=True)
-        self.assertEqual(http_get(self.url + "1025.bin", "--cap", "1024")["ok"], 0)
+        self.assertEqual(h.http_get(self.url + "1025.bin", "--cap", "1024")["ok"], 0)
 
     def test_cancel_stops_before_the_next_block(self):
-        r = http_get(self.url + "big.bin", "--cancel-after", "2")
+        r = h.http_get(self.url + "big.bin", "--cancel-after", "2")
         self.assertEqual((r["ok"], r["blocks"]), (0, 2))
         self.assertLess(r["bytes"], len(BIG))
 
     def test_a_refusing_callback_fails_the_call(self):
-        r = http_get(self.url + "big.bin", "--refuse-after", "1")
+        r = h.http_get(self.url + "big.bin", "--refuse-after", "1")
         self.assertEqual((r["ok"], r["blocks"]), (0, 1))
 
     def test_short_or_broken_bodies_never_pass_as_the_whole_file(self):
@@ -85,7 +77,7 @@ class HttpTransfer(unittest.TestCase):
         for fault in ({"cut": 100000}, {"drop": 300000}):
             with self.subTest(fault=fault):
                 self.server.set_fault("big.bin", **fault)
-                r = http_get(self.url + "big.bin")
+                r = h.http_get(self.url + "big.bin")
                 self.assertFalse(r["ok"] == 1 and r["bytes"] == len(BIG), r)
                 self.assertLess(r["bytes"], len(BIG))
 
@@ -93,13 +85,13 @@ class HttpTransfer(unittest.TestCase):
         for fault in ({"trickle": 2 * 1024 * 1024}, {"stall": 3, "stall_at": 1000000}):
             with self.subTest(fault=fault):
                 self.server.set_fault("big.bin", **fault)
-                r = http_get(self.url + "big.bin")
+                r = h.http_get(self.url + "big.bin")
                 self.assertEqual((r["ok"], r["sha256"]), (1, w.sha256(BIG)))
 
     def test_a_body_fetched_in_pieces_arrives_whole_over_range_requests(self):
         piece = 1024 * 1024
         before = len(self.server.requests)
-        r = http_get(self.url + "big.bin", "--size", str(len(BIG)), "--piece", str(piece))
+        r = h.http_get(self.url + "big.bin", "--size", str(len(BIG)), "--piece", str(piece))
         self.assertEqual((r["ok"], r["bytes"], r["sha256"]), (1, len(BIG), w.sha256(BIG)))
         ranges = [headers.get("Range") for _, headers in self.server.requests[before:]]
         self.assertEqual(ranges, ["bytes=%d-%d" % (at, min(at + piece, len(BIG)) - 1)
@@ -116,7 +108,7 @@ class HttpTransfer(unittest.TestCase):
                 self.server.clear_faults()
                 if fault:
                     self.server.set_fault("big.bin", **fault)
-                r = http_get(self.url + "big.bin", "--size", str(size), "--piece", piece)
+                r = h.http_get(self.url + "big.bin", "--size", str(size), "--piece", piece)
                 self.assertEqual(r["ok"], ok, r)
                 if ok:
                     self.assertEqual((r["bytes"], r["sha256"]), (len(BIG), w.sha256(BIG)))
@@ -129,34 +121,34 @@ class HttpTransfer(unittest.TestCase):
         for extra in ((), ("--size", str(len(BIG)), "--piece", "1048576")):
             with self.subTest(extra=extra):
                 start = time.time()
-                r = http_get(self.url + "big.bin", "--header-deadline", "2000", *extra)
+                r = h.http_get(self.url + "big.bin", "--header-deadline", "2000", *extra)
                 elapsed = time.time() - start
                 self.assertEqual((r["ok"], r["blocks"]), (0, 0))
                 self.assertLess(elapsed, 120)
 
     def test_https_url_asks_for_tls_and_the_port_comes_from_the_url(self):
         before = self.server.tls_hellos
-        r = http_get(self.url.replace("http://", "https://") + "big.bin")
+        r = h.http_get(self.url.replace("http://", "https://") + "big.bin")
         self.assertEqual(r["ok"], 0)  # a plain server cannot answer a TLS hello
         self.assertEqual(self.server.tls_hellos, before + 1)
         closed = "http://127.0.0.1:%d/patch/big.bin" % patch_server.free_port()
-        self.assertEqual(http_get(closed)["ok"], 0)
+        self.assertEqual(h.http_get(closed)["ok"], 0)
 
     def test_path_is_escaped_by_the_platform(self):
-        r = http_get(self.url + "dir with space/a b.txt")
+        r = h.http_get(self.url + "dir with space/a b.txt")
         self.assertEqual((r["ok"], r["bytes"]), (1, 6))
 
     def test_unusable_urls_fail(self):
         for url in ("", "not a url", "ftp://127.0.0.1/patch/x", "http://"):
             with self.subTest(url=url):
-                self.assertEqual(http_get(url)["ok"], 0)
+                self.assertEqual(h.http_get(url)["ok"], 0)
 
     def test_a_server_that_stops_sending_times_out_after_the_receive_wait(self):
         # The receive time-out (60 s) bounds each wait for data: a server that
         # goes silent mid-body for 15 minutes ends the transfer long before.
         self.server.set_fault("big.bin", stall=900, stall_at=500000)
         start = time.time()
-        r = http_get(self.url + "big.bin", timeout=850)
+        r = h.http_get(self.url + "big.bin", timeout=850)
         elapsed = time.time() - start
         self.assertFalse(r["ok"] == 1 and r["bytes"] == len(BIG), r)
         self.assertLess(elapsed, 600)
